@@ -1,0 +1,20 @@
+#include "app/application.h"
+
+#include "app/mainwindow.h"
+
+#include <QEvent>
+
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+bool TApplication::notify(QObject* receiver, QEvent* event)
+{
+    if (!FHintsShown && event->type() == QEvent::ToolTip)
+        return true;
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (...) {
+        if (TMain* main = TMain::Instance())
+            main->AppException(std::current_exception());
+        return false;
+    }
+}

@@ -1,0 +1,534 @@
+#include "app/mainwindow.h"
+
+#include "app/startscreen.h"
+#include "core/appinfo.h"
+#include "core/debuglog.h"
+#include "core/deployment.h"
+#include "core/errorreport.h"
+#include "core/exceptions.h"
+#include "core/jumphistory.h"
+#include "core/language.h"
+#include "core/shell.h"
+#include "core/textforms.h"
+#include "core/threads.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QInputMethod>
+#include <QLabel>
+#include <QMessageBox>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QThread>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+std::atomic<TMain*> mainInstance{nullptr};
+
+const QString kPushServiceArgument = u"-StartAsPushService"_s;
+
+void logPlain(const QString& caller, const QString& text)
+{
+    ZQDebug_Write(QString(), caller, text);
+}
+
+// "RGB:220 020 060" → colour; anything else → invalid (no fill).
+QColor colourFromText(const QString& text)
+{
+    static const QRegularExpression rgb(u"^RGB:\\s*(\\d{1,3})\\s+(\\d{1,3})\\s+(\\d{1,3})\\s*$"_s,
+                                        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = rgb.match(text);
+    if (!m.hasMatch())
+        return {};
+    return QColor(std::min(255, m.captured(1).toInt()), std::min(255, m.captured(2).toInt()),
+                  std::min(255, m.captured(3).toInt()));
+}
+
+}  // namespace
+
+TMain::TMain(const QStringList& arguments, TMainServices services) : FServices(std::move(services))
+{
+    setObjectName(u"TMain"_s);
+    mainInstance.store(this);
+
+    ZQJumpH_Enter(u"**APP**"_s);
+    InstallHooks();
+    FMain_Init = true;
+    FSessionRestart = true;
+    shellvalues::SetStartPhase(true);
+    // The application-event service (suspend/resume) and the push-token messages of
+    // mobile platforms have no counterpart on a Linux desktop.
+
+    ZQMain_SetCaption(QString());
+    shellvalues::SetPushServiceMode(arguments.size() == 1 && arguments.first() == kPushServiceArgument);
+    if (shellvalues::PushServiceMode())
+        ZQMain_SetCaption(u"Benachrichtigungsdienst"_s);
+
+    FDebugAnzeigeSize = -1;
+    shellvalues::ClearUmgebung(false);
+
+    FRStart = new RStart(this);
+    FRStart->IStart()->setVisible(false);
+    FRStart->IStart_pelmora()->setVisible(true);
+    FRStart->setVisible(true);
+
+    resize(1024, 768);
+    ZQMain_SetStatus(ZQSprache_GetText(u"STARTING"_s, u"App"_s));
+}
+
+TMain::~TMain()
+{
+    Main_Destroy();
+}
+
+TMain* TMain::Instance()
+{
+    return mainInstance.load();
+}
+
+void TMain::InstallHooks()
+{
+    auto hooks = std::make_shared<ZQShellHooks>();
+    const QPointer<TMain> self(this);
+    hooks->OnBeendeSession = [self](const QString& titel, const QString& text, bool restart) {
+        if (TMain* main = TMain::Instance())
+            main->Beende_Session(titel, text, restart);
+    };
+    hooks->OnSetStatus = [self](const QString& stxt, const QString& atxt) {
+        if (self)
+            self->SetStatus(stxt, atxt);
+    };
+    hooks->OnBeenden = [] {
+        TMain* main = TMain::Instance();
+        return main ? main->Beenden() : true;
+    };
+    hooks->OnRefreshScreen = [self] {
+        if (self)
+            self->RefreshScreen();
+    };
+    hooks->OnUmgebungChanged = [self] {
+        if (self)
+            self->UpdateBottomInfo();
+    };
+    hooks->OnSetCaption = [self](const QString& text) {
+        ZQTask_SyncToMain(u"TMain.SetCaptionInfo"_s, [self, text] {
+            if (self)
+                self->SetCaptionInfo(text);
+        });
+    };
+    hooks->OnSystemfehler = [](const QString& title, const QString& text, bool critical) {
+        if (TMain* main = TMain::Instance())
+            main->OnSystemfehler(title, text, critical);
+    };
+    hooks->OnNotifBadge = [self](const QString& count) {
+        if (self)
+            self->SetNotifBadge(count);
+    };
+    // OnDebugLine and OnDebugOption belong to the debug panel, which fills them.
+    ZQMain_SetHooks(std::move(hooks));
+}
+
+bool TMain::event(QEvent* event)
+{
+    if (event->type() == QEvent::WindowActivate)
+        Main_Activate();
+    return QWidget::event(event);
+}
+
+void TMain::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    PlaceChildren();
+}
+
+void TMain::PlaceChildren()
+{
+    int bottom = height();
+    if (FBottomInfo) {
+        const int h = FBottomInfo->heightForWidth(width());
+        const int lineHeight = h > 0 ? h : FBottomInfo->sizeHint().height();
+        bottom -= lineHeight;
+        FBottomInfo->setGeometry(0, bottom, width(), lineHeight);
+    }
+    if (FRStart)
+        FRStart->setGeometry(0, 0, width(), std::max(0, bottom));
+}
+
+void TMain::Main_Activate()
+{
+    {
+        ZQJumpScope scope(u"TMain.Main_Activate"_s);
+        logPlain(u"TMain.Main_Activate"_s, u"#### Became Active"_s);
+        if (FMain_Init) {
+            FMain_Init = false;
+            shellvalues::SetStartPhase(true);
+            const QPointer<TMain> self(this);
+            const auto startFailed = [](const QString&) { shellvalues::SetStartPhase(false); };
+            FTask_Start = ZQTask_NeuerTask(
+                u"TMain.Main_Activate|WaitForMain"_s,
+                [self, startFailed] {
+                    ZQTask_QueueToMain(
+                        u"TMain.Main_Activate|DelayedStart"_s,
+                        [self] {
+                            if (self)
+                                self->Main_Start_Queue();
+                        },
+                        startFailed, false);
+                },
+                startFailed, false, 0);
+            return;
+        }
+    }
+    Main_ShowPriority();
+    // The keep-alive timer, once it exists, is asked here to send a keep-alive now.
+}
+
+void TMain::ShowStep(const QString& step)
+{
+    ZQMain_SetVertProg(ZQSprache_GetText(u"LOADING"_s, step));
+}
+
+void TMain::Main_Start_Queue()
+{
+    ZQJumpScope scope(u"TMain.Main_Start_Queue"_s);
+
+    ZQSprache_Laden(ZQSprache_SystemSprache());
+    // The style "STANDARD" is selected here once styles exist.
+    ZQMain_SetStatus(ZQSprache_GetText(u"STARTING"_s, u"App"_s));
+
+    ShowStep(u"FILECTRL"_s);
+    // The file controller is created here; its start-up maintenance may end the program.
+    if (Beenden()) {
+        close();
+        return;
+    }
+
+    // Reloaded because a language file in the Resources folder, known only now, may
+    // override the built-in texts.
+    ZQSprache_Laden(ZQSprache_SystemSprache());
+    // The style of the "Design" settings section is selected here once settings and
+    // styles exist.
+    UpdateBottomInfo();
+    ZQMain_SetStatus(ZQSprache_GetText(u"STARTING"_s, u"App"_s));
+
+    ShowStep(u"ZQDebug"_s);
+    // The debug log object is created here.
+    FDebugAnzeigeSize = -1;
+    logPlain(u"TMain.Main_Start_Queue"_s,
+             u"App wird gestartet (ThreadId: "_s + ZQTask_ThreadIDText(ZQTask_MainThreadID()) + u")..."_s);
+
+    ShowStep(u"DeviceInfo"_s);
+    // The device information is created here.
+
+    ShowStep(u"DBSystemSettings"_s);
+    StartDatabase();
+
+    if (shellvalues::PushServiceMode()) {
+        ZQMain_SetVertProg(u"Benachrichtigungsdienst"_s);
+    } else {
+        // Here, in this order: the updater's info mail into the device information; the
+        // object controller (step "ZQObjCtrl"); the session client (step "TCPCtrl"); the
+        // Bluetooth controller (step "BTCtrl"); the stored auto-login credentials; the
+        // navigation bar; the main menu.
+        ShowStep(u"ZQObjCtrl"_s);
+        ShowStep(u"TCPCtrl"_s);
+        ShowStep(u"BTCtrl"_s);
+        ZQMain_SetStatus(QString());
+        WillkommenShow();
+    }
+    shellvalues::SetStartPhase(false);
+}
+
+void TMain::StartDatabase()
+{
+    if (!FServices.createDatenbank)
+        return;
+    std::unique_ptr<IZQDatenbank> db = FServices.createDatenbank(u"system"_s, u"settings"_s);
+    if (!db->Connect()) {
+        const QString error = db->LastFehler();
+        db.reset();
+        throw EZQException(u"Fehler bei der Datenbankinitialisierung!(1)"_s + appinfo::LineMarker + error);
+    }
+    db->SetKey(u"ZQ_TEST"_s);
+    db->ReadKey();
+    db->SetAktDatensatz(QString::number(QRandomGenerator::global()->bounded(1000)));
+    if (!db->WriteKey()) {
+        const QString error = db->LastFehler();
+        db.reset();
+        throw EZQException(u"Fehler bei der Datenbankinitialisierung!(2)"_s + appinfo::LineMarker + error);
+    }
+    db->SetKey(u"DEVICE_ID"_s);
+    if (db->ReadKey())
+        shellvalues::SetDeviceID(db->AktDatensatz().trimmed());
+    FDatenbank = std::move(db);
+}
+
+void TMain::SetStatus(const QString& stxt, const QString& atxt)
+{
+    if (!FRStart)
+        return;
+    ZQJumpScope scope(u"TMain.SetStatus"_s, true);
+    ZQJumpH_Info(stxt);
+
+    if (QInputMethod* input = QGuiApplication::inputMethod(); input && input->isVisible())
+        input->hide();
+
+    const bool ending = Beenden();
+    if (!stxt.isEmpty() || ending || shellvalues::StartPhase()) {
+        // Until the status box exists, the start screen carries every status text.
+        if (FRStart->isHidden()) {
+            FRStart->show();
+            Main_ShowPriority();
+        }
+        FRStart->setStatusText(ZQ_DisplayText(stxt));
+        // The start screen has no button: its action runs at once.
+        if (!atxt.isEmpty())
+            ZQMain_StatusAction();
+        return;
+    }
+    if (!shellvalues::PushServiceMode() && !FRStart->isHidden()) {
+        FRStart->hide();
+        FRStart->setStatusText(QString());
+    }
+}
+
+void TMain::SetCaptionInfo(const QString& text)
+{
+    setWindowTitle(appinfo::AppName + u" | "_s + text);
+}
+
+void TMain::UpdateBottomInfo()
+{
+    QString colour;
+    QString text;
+    const QString testUmgebung = shellvalues::TestUmgebung();
+    const QString testMandant = shellvalues::TestMandant();
+    const QString umgebungsinfo = shellvalues::Umgebungsinfo();
+    if (!testUmgebung.isEmpty()) {
+        colour = u"RGB:220 020 020"_s;
+        text += appinfo::LineMarker + u"Testumgebung: "_s + testUmgebung;
+    }
+    if (!testMandant.isEmpty()) {
+        colour = u"RGB:220 020 060"_s;
+        text += appinfo::LineMarker + testMandant;
+    }
+    if (!umgebungsinfo.isEmpty())
+        text += appinfo::LineMarker + umgebungsinfo;
+    text += appinfo::LineMarker + appinfo::AppName + u" "_s + appinfo::ClientVersion + u"("_s + appinfo::ClientBits
+            + u"Bit) ("_s + ZQDeployment_Value(u"Maker"_s, u"WebAddress"_s) + u")"_s;
+    text.remove(0, 1);
+
+    if (!FBottomInfo) {
+        FBottomInfo = new QLabel(this);
+        FBottomInfo->setObjectName(u"BottomInfo"_s);
+        FBottomInfo->setAlignment(Qt::AlignCenter);
+        FBottomInfo->setTextFormat(Qt::PlainText);
+        FBottomInfo->setWordWrap(true);
+        FBottomInfo->setContentsMargins(4, 2, 4, 2);
+        QFont font = FBottomInfo->font();
+        font.setPointSizeF(font.pointSizeF() * 0.8);
+        FBottomInfo->setFont(font);
+        FBottomInfo->show();
+    }
+    const QColor fill = colourFromText(colour);
+    FBottomInfo->setProperty("fillColour", colour);
+    FBottomInfo->setAutoFillBackground(fill.isValid());
+    QPalette pal = FBottomInfo->palette();
+    pal.setColor(QPalette::Window, fill.isValid() ? fill : palette().color(QPalette::Window));
+    pal.setColor(QPalette::WindowText, fill.isValid() ? QColor(Qt::white) : palette().color(QPalette::WindowText));
+    FBottomInfo->setPalette(pal);
+    FBottomInfo->setText(ZQ_DisplayText(text));
+    PlaceChildren();
+}
+
+void TMain::RefreshScreen()
+{
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 1000);
+    QThread::msleep(1);
+}
+
+void TMain::SetNotifBadge(const QString&)
+{
+    // The badge lives on the navigation bar, which does not exist yet.
+}
+
+void TMain::Main_ShowPriority()
+{
+    PlaceChildren();
+    // Open boxes and the status box come first once they exist.
+    if (FRStart && !FRStart->isHidden()) {
+        FRStart->raise();
+        if (FBottomInfo)
+            FBottomInfo->raise();
+    }
+}
+
+bool TMain::Beenden()
+{
+    bool result = FMain_beenden.load();
+    const QPointer<TMain> self(this);
+    ZQTask_SyncToMain(u"TMain.Beenden?"_s, [&result, self] { result = self ? self->FMain_beenden.load() : true; });
+    return result;
+}
+
+void TMain::Beende_Session(const QString& titel, const QString& text, bool restart)
+{
+    if (Beenden())
+        return;
+    ZQJumpScope scope(u"TMain.Beende_Session"_s);
+    const QPointer<TMain> self(this);
+    if (!shellvalues::PushServiceMode()) {
+        ZQTask_SyncToMain(u"TMain.Beende_Session|SetVars"_s, [self, titel, text, restart] {
+            if (!self)
+                return;
+            self->FBeenden_Meldung_Titel = titel;
+            self->FBeenden_Meldung_Text = text;
+            self->FMain_beenden.store(true);
+            self->FSessionRestart = restart;
+            // After any session end in normal mode the welcome step stops the program.
+            self->FSessionRestart = false;
+        });
+        ZQTask_QueueToMain(u"TMain.Beende_Session|Reset"_s, [self] {
+            if (self)
+                self->ResetSession();
+        });
+    } else if (!restart && !ZQMain_Beenden()) {
+        ZQTask_SyncToMain(u"TMain.Beende_Session|SetKZ"_s, [self] {
+            if (!self)
+                return;
+            self->FMain_beenden.store(true);
+        });
+        ZQTask_QueueToMain(u"TMain.Beende_Session|CloseService"_s, [self] {
+            if (self)
+                self->close();
+        });
+    }
+}
+
+void TMain::ResetSession()
+{
+    ZQJumpScope scope(u"TMain.ResetSession"_s);
+    logPlain(u"TMain.ResetSession"_s,
+             u"Sitzung wird beendet... (T: "_s + FBeenden_Meldung_Titel + u" - Txt: "_s + FBeenden_Meldung_Text + u")"_s);
+    // The object controller hides its windows here once it exists.
+    ZQSprache_Laden(ZQSprache_SystemSprache());
+    shellvalues::ClearUmgebung(true);
+    UpdateBottomInfo();
+    ZQMain_SetStatus(QString());
+    FRStart->show();
+    Main_ShowPriority();
+    const bool wasLoggedIn = !shellvalues::UserLoggedIn().isEmpty();
+    ZQMain_SetStatus(wasLoggedIn ? ZQSprache_GetText(u"STOPPING"_s, u"SESSION"_s) : u"*"_s);
+    RefreshScreen();
+    shellvalues::SetSessionID(QString());
+    // Here the object controller, the session client, the file controller's session
+    // folder, debug mode and the main menu are reset once they exist.
+    ZQMain_SetStatus((wasLoggedIn ? ZQSprache_GetText(u"LOGOUT_SUCC"_s) + appinfo::LineMarker : QString()) + u" "_s);
+    shellvalues::SetUserLoggedIn(QString());
+
+    if (!FBeenden_Meldung_Titel.isEmpty() && !FBeenden_Meldung_Text.isEmpty()) {
+        ZQTask_Beenden(FTask_ReleaseMeld, 0);
+        const QPointer<TMain> self(this);
+        const QString titel = FBeenden_Meldung_Titel;
+        const QString text = FBeenden_Meldung_Text;
+        const auto messageBox = FServices.messageBox;
+        FTask_ReleaseMeld = ZQTask_NeuerTask(
+            u"TMain.ResetSession|ReleaseMeldung"_s,
+            [self, titel, text, messageBox] {
+                logPlain(u"TMain.ResetSession"_s, u"-> BeendenMeldung"_s);
+                if (messageBox)
+                    messageBox(titel, text, u"SYSTEM,OK"_s, u"I"_s, 0);
+                logPlain(u"TMain.ResetSession"_s, u"-> WillkommenShow"_s);
+                ZQTask_QueueToMain(u"TMain.ResetSession|Willkommen"_s, [self] {
+                    if (self)
+                        self->WillkommenShow();
+                });
+            },
+            {}, false, 0);
+    } else {
+        WillkommenShow();
+    }
+    logPlain(u"TMain.ResetSession"_s, u"-> ResetSession vollständig eingeleitet!"_s);
+}
+
+void TMain::WillkommenShow()
+{
+    if (!FSessionRestart) {
+        ZQMain_SetStatus(ZQSprache_GetText(u"STOPPING"_s, u"App"_s));
+        ForceKillApp();
+        return;
+    }
+    ZQMain_SetCaption(ZQSprache_GetText(u"WELCOME"_s));
+    // The login starts here once the session client exists.
+}
+
+void TMain::ForceKillApp()
+{
+    FMain_beenden.store(true);
+    close();
+    if (QCoreApplication::instance()) {
+        QCoreApplication::exit(0);
+        return;
+    }
+    std::_Exit(99);
+}
+
+void TMain::AppException(const std::exception_ptr& error)
+{
+    if (Beenden() || FMain_Systemfehler) {
+        const QList<ZQExceptionLevel> chain = ZQExceptionChain(error);
+        const QString message = (chain.isEmpty() ? QString() : chain.first().message)
+                                + u"\r\n\r\nSehr kritischer Fehler!\r\nFehler-Report zum ursprünglichen Fehler war ggf. nicht möglich!"_s;
+        QMessageBox::critical(this, appinfo::AppName, message);
+        ForceKillApp();
+        return;
+    }
+    ZQJumpScope scope(u"TMain.AppException"_s);
+    FMain_Systemfehler = true;
+    ZQLogException(QString(), u"TMain.AppException"_s, error, true);
+}
+
+void TMain::OnSystemfehler(const QString& title, const QString& text, bool critical)
+{
+    if (!Beenden())
+        Beende_Session(title, text, !critical);
+}
+
+void TMain::closeEvent(QCloseEvent* event)
+{
+    // Without a session client nothing can hold the window open; the logout question
+    // joins here with the session.
+    event->accept();
+}
+
+void TMain::WaitForTask(const QString& logText, ZQTaskRef& task, int timeout)
+{
+    logPlain(u"TMain.Main_Destroy"_s, logText);
+    ZQTask_Beenden(task, timeout);
+}
+
+void TMain::Main_Destroy()
+{
+    if (FDestroyed)
+        return;
+    FDestroyed = true;
+    ZQJumpH_Leave(u"**APP**"_s);
+    if (!ZQMain_Beenden()) {
+        FMain_beenden.store(true);
+    }
+    WaitForTask(u"**Warte auf BeendenFrageTask(FTask_BeendenFrage)...**"_s, FTask_BeendenFrage, 0);
+    WaitForTask(u"**Warte auf ResizeTask(FTask_Resize)...**"_s, FTask_Resize, 0);
+    WaitForTask(u"**Warte auf Task(FTask_Start)...**"_s, FTask_Start, 0);
+    WaitForTask(u"**Warte auf Task(FTask_ReleaseMeld)...**"_s, FTask_ReleaseMeld, 0);
+    WaitForTask(u"**Warte auf Task(FTask_NotifRcv)...**"_s, FTask_NotifRcv, 500);
+
+    FDatenbank.reset();
+    ZQSprache_Freigeben();
+    QThread::msleep(500);
+
+    ZQMain_SetHooks(nullptr);
+    mainInstance.store(nullptr);
+}

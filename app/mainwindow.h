@@ -1,0 +1,92 @@
+#pragma once
+
+#include "app/services.h"
+#include "core/tasks.h"
+
+#include <QPointer>
+#include <QStringList>
+#include <QWidget>
+
+#include <atomic>
+
+class QLabel;
+class RStart;
+
+// The main window: hub of the program. It fills the shell hooks, shows the start
+// screen, runs the start queue after its first activation and owns the services the
+// start queue creates. One instance for the process life. Main thread unless noted.
+class TMain : public QWidget {
+    Q_OBJECT
+
+public:
+    // Main_Create. arguments are the command-line arguments without the program name.
+    TMain(const QStringList& arguments, TMainServices services);
+    // Main_Destroy.
+    ~TMain() override;
+
+    // The main window, or null before creation and after destruction. Any thread.
+    static TMain* Instance();
+
+    void SetStatus(const QString& stxt, const QString& atxt);
+    void SetCaptionInfo(const QString& text);
+    void UpdateBottomInfo();
+    void RefreshScreen();
+    void SetNotifBadge(const QString& count);
+    void Main_ShowPriority();
+
+    // The program is ending. Any thread.
+    bool Beenden();
+    // Ends the session; the first call wins. Any thread.
+    void Beende_Session(const QString& titel, const QString& text, bool restart);
+    void ResetSession();
+    void WillkommenShow();
+    void ForceKillApp();
+    // An exception that nothing else caught.
+    void AppException(const std::exception_ptr& error);
+
+    // What the window shows, for the shell's own checks and tests.
+    RStart* StartScreen() const { return FRStart; }
+    QLabel* BottomInfo() const { return FBottomInfo; }
+    bool Main_Init() const { return FMain_Init; }
+    bool SessionRestart() const { return FSessionRestart; }
+    const ZQTaskRef& StartTask() const { return FTask_Start; }
+    IZQDatenbank* Datenbank() const { return FDatenbank.get(); }
+
+protected:
+    bool event(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void Main_Activate();
+    void Main_Start_Queue();
+    void ShowStep(const QString& step);
+    void StartDatabase();
+    void OnSystemfehler(const QString& title, const QString& text, bool critical);
+    void Main_Destroy();
+    void WaitForTask(const QString& logText, ZQTaskRef& task, int timeout);
+    void PlaceChildren();
+    void InstallHooks();
+
+    TMainServices FServices;
+
+    bool FMain_Init = true;
+    bool FSessionRestart = true;
+    std::atomic<bool> FMain_beenden{false};
+    bool FMain_Systemfehler = false;
+    bool FDestroyed = false;
+    int FDebugAnzeigeSize = -1;
+    QString FBeenden_Meldung_Titel;
+    QString FBeenden_Meldung_Text;
+
+    ZQTaskRef FTask_Start;
+    ZQTaskRef FTask_Resize;
+    ZQTaskRef FTask_BeendenFrage;
+    ZQTaskRef FTask_ReleaseMeld;
+    ZQTaskRef FTask_NotifRcv;
+
+    std::unique_ptr<IZQDatenbank> FDatenbank;
+
+    RStart* FRStart = nullptr;
+    QLabel* FBottomInfo = nullptr;
+};

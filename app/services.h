@@ -1,0 +1,25 @@
+#pragma once
+
+#include "core/datenbank.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+// How the main window obtains the services its start queue brings up. Each service
+// fills its factory when it exists; an empty factory means the step only shows its
+// progress. Tests put fakes here.
+struct TMainServices {
+    // Opens (without connecting) the local database with the given name and table.
+    std::function<std::unique_ptr<IZQDatenbank>(const QString& name, const QString& table)> createDatenbank;
+
+    // Shows a message box and waits for its answer. Called on a task, never on the main
+    // thread.
+    std::function<QString(const QString& title, const QString& text, const QString& options,
+                          const QString& picture, int defaultButton)>
+        messageBox;
+};
+
+// The services of the real program.
+TMainServices TMain_DefaultServices();

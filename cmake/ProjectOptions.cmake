@@ -1,0 +1,38 @@
+# One interface target carries the language level, the warnings and the strict Qt
+# defines for the project's own code; every library and executable links it.
+add_library(pelmora_options INTERFACE)
+target_compile_features(pelmora_options INTERFACE cxx_std_20)
+target_compile_options(pelmora_options INTERFACE -Wall -Wextra -Wpedantic -Werror)
+target_compile_definitions(pelmora_options INTERFACE
+  QT_NO_CAST_FROM_ASCII
+  QT_NO_CAST_TO_ASCII
+  QT_NO_NARROWING_CONVERSIONS_IN_CONNECT
+  QT_USE_QSTRINGBUILDER
+  QT_NO_KEYWORDS)
+target_include_directories(pelmora_options INTERFACE ${PROJECT_SOURCE_DIR})
+
+set(_pelmora_sanitize "")
+if(PELMORA_ASAN)
+  set(_pelmora_sanitize -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+elseif(PELMORA_TSAN)
+  set(_pelmora_sanitize -fsanitize=thread -fno-omit-frame-pointer)
+endif()
+if(_pelmora_sanitize)
+  # Applied globally so that GoogleTest objects built here agree with the project's.
+  add_compile_options(${_pelmora_sanitize})
+  add_link_options(${_pelmora_sanitize})
+endif()
+
+# Each source folder is one library; a lower layer never links a higher one.
+# A layer whose services are still to come is an interface target, so that the
+# dependency chain already holds and its first source only changes this call.
+function(pelmora_layer name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  if(ARG_SOURCES)
+    add_library(${name} STATIC ${ARG_SOURCES})
+    target_link_libraries(${name} PUBLIC pelmora_options ${ARG_DEPS})
+  else()
+    add_library(${name} INTERFACE)
+    target_link_libraries(${name} INTERFACE pelmora_options ${ARG_DEPS})
+  endif()
+endfunction()

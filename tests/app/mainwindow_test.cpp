@@ -1,0 +1,293 @@
+#include "app/mainwindow.h"
+#include "app/startscreen.h"
+#include "core/appinfo.h"
+#include "core/knownfolders.h"
+#include "core/language.h"
+#include "core/shell.h"
+#include "tests/support/shellfixture.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMutex>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// A key/value store in memory that can be told to fail.
+class FakeDatenbank : public IZQDatenbank {
+public:
+    struct Shared {
+        QHash<QString, QString> rows;
+        bool failConnect = false;
+        bool failWrite = false;
+        int connects = 0;
+    };
+
+    explicit FakeDatenbank(std::shared_ptr<Shared> shared) : FShared(std::move(shared)) {}
+
+    bool Connect() override
+    {
+        ++FShared->connects;
+        if (FShared->failConnect) {
+            FLastFehler = u"Datei beschädigt"_s;
+            return false;
+        }
+        return true;
+    }
+    void SetKey(const QString& key) override { FKey = key; }
+    bool ReadKey() override
+    {
+        FValue = FShared->rows.value(FKey);
+        return FShared->rows.contains(FKey);
+    }
+    bool WriteKey() override
+    {
+        if (FShared->failWrite) {
+            FLastFehler = u"schreibgeschützt"_s;
+            return false;
+        }
+        FShared->rows.insert(FKey, FValue);
+        return true;
+    }
+    QString AktDatensatz() const override { return FValue; }
+    void SetAktDatensatz(const QString& value) override { FValue = value; }
+    QString LastFehler() const override { return FLastFehler; }
+
+private:
+    std::shared_ptr<Shared> FShared;
+    QString FKey;
+    QString FValue;
+    QString FLastFehler;
+};
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    struct Message {
+        QString title;
+        QString text;
+        QString options;
+    };
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(FErrorDir.isValid());
+        knownfolders::setErrorFolder(FErrorDir.path() + u'/');
+        FDb = std::make_shared<FakeDatenbank::Shared>();
+    }
+
+    void TearDown() override
+    {
+        FWindow.reset();
+        knownfolders::setErrorFolder(QString());
+        shellvalues::ClearUmgebung(true);
+        shellvalues::SetDeviceID(QString());
+        ZQMain_SetStatus(u"*"_s);
+    }
+
+    TMainServices services()
+    {
+        TMainServices s;
+        s.createDatenbank = [db = FDb](const QString&, const QString&) { return std::make_unique<FakeDatenbank>(db); };
+        s.messageBox = [this](const QString& title, const QString& text, const QString& options, const QString&, int) {
+            QMutexLocker lock(&FMutex);
+            FMessages.append({title, text, options});
+            return u"OK"_s;
+        };
+        return s;
+    }
+
+    void create(const QStringList& arguments = {})
+    {
+        FWindow = std::make_unique<TMain>(arguments, services());
+    }
+
+    // Shows the window and waits until the start queue ran.
+    void startUp()
+    {
+        create();
+        FWindow->show();
+        FWindow->activateWindow();
+        ASSERT_TRUE(pumpUntil([&] { return !FWindow->Main_Init() && !shellvalues::StartPhase(); }));
+    }
+
+    QList<Message> messages()
+    {
+        QMutexLocker lock(&FMutex);
+        return FMessages;
+    }
+
+    QTemporaryDir FErrorDir;
+    std::shared_ptr<FakeDatenbank::Shared> FDb;
+    std::unique_ptr<TMain> FWindow;
+    QMutex FMutex;
+    QList<Message> FMessages;
+};
+
+TEST_F(MainWindowTest, CreationShowsTheStartScreenWithTheStartingText)
+{
+    ZQSprache_Laden(u"de"_s);
+    create();
+    EXPECT_EQ(FWindow->windowTitle(), u"pelmora | "_s);
+    EXPECT_EQ(FWindow->size(), QSize(1024, 768));
+    ASSERT_NE(FWindow->StartScreen(), nullptr);
+    EXPECT_FALSE(FWindow->StartScreen()->isHidden());
+    EXPECT_TRUE(FWindow->StartScreen()->IStart()->isHidden());
+    EXPECT_FALSE(FWindow->StartScreen()->IStart_pelmora()->isHidden());
+    EXPECT_EQ(FWindow->StartScreen()->statusText(), u"Starte App..."_s);
+    EXPECT_TRUE(FWindow->Main_Init());
+    EXPECT_FALSE(ZQMain_Beenden());
+}
+
+struct ArgumentsCase {
+    QStringList arguments;
+    bool pushService;
+};
+
+class MainWindowArgumentsTest : public MainWindowTest, public ::testing::WithParamInterface<ArgumentsCase> {};
+
+TEST_P(MainWindowArgumentsTest, OnlyTheSingleExactArgumentSelectsTheNotificationService)
+{
+    create(GetParam().arguments);
+    EXPECT_EQ(shellvalues::PushServiceMode(), GetParam().pushService);
+    EXPECT_EQ(FWindow->windowTitle(),
+              GetParam().pushService ? u"pelmora | Benachrichtigungsdienst"_s : u"pelmora | "_s);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, MainWindowArgumentsTest,
+    ::testing::Values(ArgumentsCase{{}, false}, ArgumentsCase{{u"-StartAsPushService"_s}, true},
+                      ArgumentsCase{{u"-startaspushservice"_s}, false},
+                      ArgumentsCase{{u"x"_s, u"-StartAsPushService"_s}, false},
+                      ArgumentsCase{{u"-StartAsPushService"_s, u"x"_s}, false}));
+
+TEST_F(MainWindowTest, FirstActivationRunsTheStartQueueOnce)
+{
+    startUp();
+    EXPECT_EQ(FDb->connects, 1);
+    EXPECT_NE(FWindow->Datenbank(), nullptr);
+    // The write test left a number 0..999.
+    bool ok = false;
+    const int value = FDb->rows.value(u"ZQ_TEST"_s).toInt(&ok);
+    EXPECT_TRUE(ok);
+    EXPECT_GE(value, 0);
+    EXPECT_LE(value, 999);
+    EXPECT_EQ(FWindow->windowTitle(), u"pelmora | "_s + ZQSprache_GetText(u"WELCOME"_s));
+    ASSERT_NE(FWindow->BottomInfo(), nullptr);
+
+    // Another activation only brings the right thing to the front.
+    QEvent activate(QEvent::WindowActivate);
+    QApplication::sendEvent(FWindow.get(), &activate);
+    pumpFor(50);
+    EXPECT_EQ(FDb->connects, 1);
+}
+
+TEST_F(MainWindowTest, DeviceIdComesFromTheDatabaseWithoutBlanks)
+{
+    FDb->rows.insert(u"DEVICE_ID"_s, u"  A1B2C3  "_s);
+    startUp();
+    EXPECT_EQ(shellvalues::DeviceID(), u"A1B2C3"_s);
+}
+
+TEST_F(MainWindowTest, StatusWithActionOnTheStartScreenRunsTheActionAtOnce)
+{
+    create();
+    int runs = 0;
+    ZQMain_SetStatus(u"Warte"_s, u"Abbruch"_s, [&] { ++runs; });
+    EXPECT_EQ(runs, 1);
+    EXPECT_FALSE(ZQMain_HasStatusAction());
+    EXPECT_TRUE(ZQMain_GetStatus().text.isEmpty());
+}
+
+TEST_F(MainWindowTest, StatusTextShowsInDisplayFormAndClearsAfterTheStartPhase)
+{
+    startUp();
+    ZQMain_SetStatus(u"Zeile 1"_s + appinfo::LineMarker + u"Preis 5 "_s + QChar(0x0080));
+    EXPECT_FALSE(FWindow->StartScreen()->isHidden());
+    EXPECT_EQ(FWindow->StartScreen()->statusText(), u"Zeile 1\r\nPreis 5 €"_s);
+    ZQMain_SetStatus(QString());
+    EXPECT_TRUE(FWindow->StartScreen()->isHidden());
+    EXPECT_TRUE(FWindow->StartScreen()->statusText().isEmpty());
+}
+
+TEST_F(MainWindowTest, BottomLineShowsTestEnvironmentFirstAndTheClientColour)
+{
+    startUp();
+    ZQMain_SetTestUmgebung(u"QS-System"_s);
+    EXPECT_EQ(FWindow->BottomInfo()->property("fillColour").toString(), u"RGB:220 020 020"_s);
+    ZQMain_SetTestMandant(u"Mandant 7"_s);
+    ZQMain_SetUmgebungsinfo(u"Build 12"_s);
+    EXPECT_EQ(FWindow->BottomInfo()->property("fillColour").toString(), u"RGB:220 020 060"_s);
+    const QString text = FWindow->BottomInfo()->text();
+    EXPECT_TRUE(text.startsWith(u"Testumgebung: QS-System\r\nMandant 7\r\nBuild 12\r\npelmora 1.6.1.18555(64Bit) ("_s))
+        << text.toStdString();
+    EXPECT_TRUE(FWindow->BottomInfo()->autoFillBackground());
+}
+
+TEST_F(MainWindowTest, PlainBottomLineHasNoFill)
+{
+    startUp();
+    EXPECT_TRUE(FWindow->BottomInfo()->property("fillColour").toString().isEmpty());
+    EXPECT_FALSE(FWindow->BottomInfo()->autoFillBackground());
+    EXPECT_TRUE(FWindow->BottomInfo()->text().startsWith(u"pelmora 1.6.1.18555(64Bit) ("_s));
+}
+
+struct DbFailureCase {
+    bool failConnect;
+    QString message;
+};
+
+class MainWindowDbFailureTest : public MainWindowTest, public ::testing::WithParamInterface<DbFailureCase> {};
+
+TEST_P(MainWindowDbFailureTest, DatabaseFailureEndsTheProgramWithTheReport)
+{
+    FDb->failConnect = GetParam().failConnect;
+    FDb->failWrite = !GetParam().failConnect;
+    create();
+    FWindow->show();
+    FWindow->activateWindow();
+    ASSERT_TRUE(pumpUntil([&] { return !messages().isEmpty(); }));
+    EXPECT_FALSE(shellvalues::StartPhase());
+    EXPECT_EQ(FWindow->Datenbank(), nullptr);
+    const Message m = messages().first();
+    // No test environment: the generic title, and the critical part names the technical cause.
+    EXPECT_EQ(m.title, ZQSprache_GetText(u"ERROR_SYSTEM"_s));
+    EXPECT_EQ(m.options, u"SYSTEM,OK"_s);
+    EXPECT_TRUE(m.text.contains(GetParam().message)) << m.text.toStdString();
+    EXPECT_TRUE(m.text.contains(u"*QT*TMain.Main_Activate|DelayedStart"_s));
+    EXPECT_TRUE(ZQMain_Beenden());
+    // After the message the welcome step stops the program: no restart after a start error.
+    ASSERT_TRUE(pumpUntil([&] { return !FWindow->isVisible(); }));
+    EXPECT_FALSE(FWindow->SessionRestart());
+    const QStringList reports = QDir(FErrorDir.path()).entryList({u"appcrash_*.txt"_s}, QDir::Files);
+    EXPECT_EQ(reports.size(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, MainWindowDbFailureTest,
+    ::testing::Values(DbFailureCase{true, u"Fehler bei der Datenbankinitialisierung!(1)"_s},
+                      DbFailureCase{false, u"Fehler bei der Datenbankinitialisierung!(2)"_s}));
+
+TEST_F(MainWindowTest, SessionEndsOnlyOnce)
+{
+    startUp();
+    ZQMain_Beende_Session(u"Titel"_s, u"Text"_s, true);
+    ZQMain_Beende_Session(u"Zweiter"_s, u"Text"_s, true);
+    ASSERT_TRUE(pumpUntil([&] { return !messages().isEmpty(); }));
+    pumpFor(100);
+    ASSERT_EQ(messages().size(), 1);
+    EXPECT_EQ(messages().first().title, u"Titel"_s);
+}
+
+TEST_F(MainWindowTest, SessionEndWithoutMessageStopsRightAway)
+{
+    startUp();
+    ZQMain_Beende_Session(QString(), u"Text"_s, true);
+    ASSERT_TRUE(pumpUntil([&] { return !FWindow->isVisible(); }));
+    EXPECT_TRUE(messages().isEmpty());
+    EXPECT_EQ(FWindow->StartScreen()->statusText(), ZQSprache_GetText(u"STOPPING"_s, u"App"_s));
+}
+
+}  // namespace
