@@ -3,7 +3,12 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QMetaObject>
+#include <QSocketNotifier>
 
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -61,11 +66,12 @@ bool ZQTask_ServeSyncHandoffs(int maxMillis)
 
 namespace {
 
-// Jobs for the main thread are kept here under a lock of their own and the Qt event
-// queue only carries a wake-up: the data a job captured is then handed over through a
-// lock that thread checkers can see.
+// Jobs for the main thread are kept here under a lock of their own; the main loop is
+// only woken through an eventfd. No object crosses threads inside Qt, so every hand-over
+// of a job's data goes through a lock that thread checkers can see.
 std::mutex queueMutex;
 std::deque<std::function<void()>> mainQueue;
+std::atomic<int> wakeFd{-1};
 
 void drainMainQueue()
 {
@@ -78,7 +84,27 @@ void drainMainQueue()
         job();
 }
 
+// Runs inside the application object's constructor, on the main thread.
+void installMainThreadWakeup()
+{
+    const int fd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (fd < 0)
+        return;
+    wakeFd.store(fd);
+    auto* notifier = new QSocketNotifier(fd, QSocketNotifier::Read, QCoreApplication::instance());
+    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [] {
+        eventfd_t ignored = 0;
+        ::eventfd_read(wakeFd.load(), &ignored);
+        drainMainQueue();
+    });
+    QObject::connect(QCoreApplication::instance(), &QObject::destroyed, [] {
+        ::close(wakeFd.exchange(-1));
+    });
+}
+
 }  // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(installMainThreadWakeup)
 
 void ZQTask_PostToMain(std::function<void()> body)
 {
@@ -91,7 +117,11 @@ void ZQTask_PostToMain(std::function<void()> body)
         wake = mainQueue.empty();
         mainQueue.push_back(std::move(body));
     }
-    if (wake)
+    if (!wake)
+        return;
+    if (const int fd = wakeFd.load(); fd >= 0)
+        ::eventfd_write(fd, 1);
+    else
         QMetaObject::invokeMethod(app, &drainMainQueue, Qt::QueuedConnection);
 }
 
