@@ -1,6 +1,7 @@
 #include "app/application.h"
 
 #include "app/mainwindow.h"
+#include "core/exceptions.h"
 
 #include <QEvent>
 
@@ -12,6 +13,8 @@ bool TApplication::notify(QObject* receiver, QEvent* event)
         return true;
     try {
         return QApplication::notify(receiver, event);
+    } catch (const EZQAbort&) {
+        return false;
     } catch (...) {
         if (TMain* main = TMain::Instance())
             main->AppException(std::current_exception());

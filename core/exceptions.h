@@ -37,3 +37,11 @@ struct ZQExceptionLevel {
 // The exception and its inner exceptions, outermost first. A non-null pointer always
 // yields at least one level; a null pointer yields none.
 QList<ZQExceptionLevel> ZQExceptionChain(const std::exception_ptr& e);
+
+// Abandons the current call chain silently: error envelopes and the application's
+// last-chance handler let it pass without logging or reporting.
+class EZQAbort : public EZQException {
+public:
+    EZQAbort() : EZQException(QStringLiteral("Operation aborted")) {}
+    QString className() const override { return QStringLiteral("EZQAbort"); }
+};

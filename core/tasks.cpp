@@ -3,6 +3,7 @@
 #include "core/debuglog.h"
 #include "core/debugtext.h"
 #include "core/errorreport.h"
+#include "core/exceptions.h"
 #include "core/jumphistory.h"
 #include "core/mainthread.h"
 #include "core/shell.h"
@@ -99,6 +100,10 @@ void ZQTask_Envelope(const QString& markedName, const ZQProc& proc, const ZQErro
 {
     try {
         proc();
+        return;
+    } catch (const EZQAbort&) {
+        if (beforeReport)
+            beforeReport();
         return;
     } catch (...) {
         const std::exception_ptr error = std::current_exception();

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include "core/exceptions.h"
+
+// Base64, AES-256 text encryption, the stored-password form and SHA-256 on 8-bit text
+// (characters U+0000..U+00FF; text becomes bytes by the low 8 bits of each character).
+// Stateless; any thread.
+
+PELMORA_DECLARE_EXCEPTION(EZQCryptError, EZQException);
+PELMORA_DECLARE_EXCEPTION(EZQBase64Error, EZQException);
+
+// The system's TLS library needs no unpacking; kept so that start-up reads as it always
+// did. Never fails.
+void ZQOpenSSL_Auslagern();
+// Initialises the TLS and crypto library once. A failure is reported to the user and
+// abandons the calling operation (EZQAbort).
+void _ZQOpenSSL_Init();
+
+// Text ↔ bytes by the low 8 bits of each character / one character per byte.
+QByteArray ZQ8Bit_Bytes(const QString& text);
+QString ZQ8Bit_Text(const QByteArray& bytes);
+
+// cipherName "aes-256-cbc" or "aes-256-ecb"; the key is cut or zero-filled to 32 bytes,
+// the IV is zero. Throws EZQCryptError when data is not empty and nothing comes out,
+// and when decrypted data fails its padding check.
+QByteArray ZQAES_Bytes(bool encrypt, const QString& cipherName, const QByteArray& data, const QString& key);
+QString ZQAES_Verschluesseln(const QString& text, const QString& key);
+QString ZQAES_Entschluesseln(const QString& text, const QString& key);
+
+struct ZQStoredPassword {
+    QString storedForm;  // what belongs in the settings file
+    QString plain;       // the password itself
+};
+// Reads a stored password; a value that is not an encryption of ours is taken as the
+// plain password, and its stored form is returned for writing back.
+ZQStoredPassword ZQCrypt_KennwortLesen(const QString& key, const QString& stored, bool isBase64);
+
+QString ZQBase64_EncodeBytes(const QByteArray& bytes);
+QString ZQBase64_Encode(const QString& text);
+// Empty input gives empty text; anything that is not Base64 throws EZQBase64Error
+// ("Übergabe ist kein Base64-Code").
+QString ZQBase64_Decode(const QString& text);
+QByteArray ZQBase64_DecodeBytes(QByteArrayView base64);
+QString ZQBase64(bool encode, const QString& text);
+
+// name "SHA256" only; the digest as 32 characters of 8-bit text.
+QString ZQHash(const QString& name, const QString& text);

@@ -1,0 +1,348 @@
+#include "net/wire.h"
+
+#include "core/crypto.h"
+
+#include <zlib.h>
+
+#include <cstring>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace wire {
+
+namespace {
+
+const QString kCompressed = u"*ZQCOMP*"_s;
+const QString kSizeAnnouncement = u"TCP_PAKET\x02"_s;
+const QString kFunk = u"FUNK"_s;
+const QString kUploadRequest = u"FUNK\x02" u"FILE_UPLOAD\x02" u"FILESTREAM\x02"_s;
+const QString kRepeat = u"REPEAT\x02"_s;
+const QString kResumePrefix = u"RECONNECT\x02"_s;
+// Packets at least this long are never pings or size announcements.
+constexpr qsizetype kShortPacket = 21;
+
+// The first field of a field list, or nullopt when the text holds no field.
+std::optional<QStringView> firstField(QStringView text)
+{
+    if (text.size() < 2)
+        return std::nullopt;
+    const QChar sep = text.back();
+    return text.first(text.indexOf(sep));
+}
+
+QByteArray inflateBounded(const QByteArray& compressed)
+{
+    z_stream stream{};
+    if (inflateInit(&stream) != Z_OK)
+        throw EZQDecompressionError(u"Dekomprimierung konnte nicht gestartet werden"_s);
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.constData()));
+    stream.avail_in = static_cast<uInt>(compressed.size());
+    QByteArray out;
+    int rc = Z_OK;
+    constexpr qsizetype chunk = 256 * 1024;
+    while (rc == Z_OK) {
+        if (out.size() >= MaxInflatedSize) {
+            inflateEnd(&stream);
+            throw EZQDecompressionError(u"Dekomprimierte Daten überschreiten "_s + QString::number(MaxInflatedSize)
+                                        + u" Bytes"_s);
+        }
+        const qsizetype before = out.size();
+        const qsizetype grow = std::min(chunk, MaxInflatedSize - before + 1);
+        out.resize(before + grow);
+        stream.next_out = reinterpret_cast<Bytef*>(out.data() + before);
+        stream.avail_out = static_cast<uInt>(grow);
+        rc = inflate(&stream, Z_NO_FLUSH);
+        out.resize(before + grow - static_cast<qsizetype>(stream.avail_out));
+        if (rc == Z_BUF_ERROR && stream.avail_in == 0)
+            break;  // input ended before the stream did
+    }
+    inflateEnd(&stream);
+    if (rc != Z_STREAM_END)
+        throw EZQDecompressionError(u"Dekomprimierung fehlgeschlagen (zlib "_s + QString::number(rc) + u")"_s);
+    if (out.size() > MaxInflatedSize)
+        throw EZQDecompressionError(u"Dekomprimierte Daten überschreiten "_s + QString::number(MaxInflatedSize)
+                                    + u" Bytes"_s);
+    return out;
+}
+
+}  // namespace
+
+QByteArray Encode(const QString& text)
+{
+    return text.toLatin1();
+}
+
+QString Decode(QByteArrayView bytes)
+{
+    return QString::fromLatin1(bytes);
+}
+
+QStringList SplitFields(const QString& text)
+{
+    QStringList fields;
+    const qsizetype n = text.size();
+    if (n < 2)
+        return fields;
+    const QChar sep = text.back();
+    qsizetype pos = 0;
+    while (pos < n) {
+        const qsizetype at = text.indexOf(sep, pos);
+        fields.append(text.mid(pos, at - pos));
+        pos = at + 1;
+    }
+    return fields;
+}
+
+QString JoinFields(const QStringList& fields, QChar separator)
+{
+    qsizetype total = 0;
+    for (const QString& f : fields)
+        total += f.size() + 1;
+    QString text;
+    text.reserve(total);
+    for (const QString& f : fields) {
+        text += f;
+        text += separator;
+    }
+    return text;
+}
+
+QString DecodeParameterBlock(const QString& field)
+{
+    if (!field.startsWith(kCompressed))
+        return field;
+    const QByteArray compressed = ZQBase64_DecodeBytes(Encode(field.mid(kCompressed.size())));
+    return Decode(inflateBounded(compressed));
+}
+
+void PacketAssembler::Feed(QByteArrayView bytes)
+{
+    if (FOffset > 0 && FOffset >= FBuffer.size() / 2) {
+        FBuffer.remove(0, FOffset);
+        FScanned -= FOffset;
+        FOffset = 0;
+    }
+    FBuffer.append(bytes);
+}
+
+std::optional<QString> PacketAssembler::Next()
+{
+    for (;;) {
+        const qsizetype from = std::max(FOffset, FScanned);
+        const char* begin = FBuffer.constData();
+        const void* hit = from < FBuffer.size() ? std::memchr(begin + from, 0x01, static_cast<size_t>(FBuffer.size() - from))
+                                                : nullptr;
+        if (!hit) {
+            FScanned = FBuffer.size();
+            if (Pending() > FMaxMessage)
+                throw EZQWireError(u"Nachricht ohne Ende überschreitet "_s + QString::number(FMaxMessage) + u" Bytes"_s);
+            return std::nullopt;
+        }
+        const qsizetype at = static_cast<const char*>(hit) - begin;
+        const qsizetype start = FOffset;
+        FOffset = at + 1;
+        FScanned = FOffset;
+        if (at > start)
+            return Decode(QByteArrayView(begin + start, at - start));
+    }
+}
+
+QByteArray PacketAssembler::TakeRemainder()
+{
+    QByteArray rest = FBuffer.mid(FOffset);
+    Clear();
+    return rest;
+}
+
+void PacketAssembler::Clear()
+{
+    FBuffer.clear();
+    FOffset = 0;
+    FScanned = 0;
+}
+
+bool IsAlivePing(const QString& packet)
+{
+    return packet.size() < kShortPacket && packet == u"*"_s;
+}
+
+std::optional<qint64> SizeAnnouncement(const QString& packet)
+{
+    if (packet.size() >= kShortPacket || !packet.startsWith(kSizeAnnouncement))
+        return std::nullopt;
+    QString size = packet.mid(kSizeAnnouncement.size());
+    size.chop(1);
+    bool ok = false;
+    const qint64 value = size.toLongLong(&ok);
+    return ok ? value : 0;
+}
+
+PacketKind Classify(const QString& packet)
+{
+    if (IsAlivePing(packet))
+        return PacketKind::AlivePing;
+    if (SizeAnnouncement(packet))
+        return PacketKind::SizeAnnouncement;
+    const auto first = firstField(packet);
+    if (!first)
+        return PacketKind::Other;
+    if (*first == u"FILESEND_START")
+        return PacketKind::DownloadStart;
+    if (*first == u"FILESEND_DATEN")
+        return PacketKind::DownloadData;
+    if (*first == u"FILESEND_ENDE")
+        return PacketKind::DownloadEnd;
+    if (*first == kFunk)
+        return PacketKind::Command;
+    if (*first == u"*" || *first == u"Ign")
+        return PacketKind::IdleReply;
+    return PacketKind::Other;
+}
+
+std::optional<DownloadStart> ParseDownloadStart(const QString& packet)
+{
+    const QStringList fields = SplitFields(packet);
+    if (fields.size() < 3 || fields.first() != u"FILESEND_START"_s)
+        return std::nullopt;
+    return DownloadStart{fields.at(1).toLongLong(), fields.at(2).toLongLong()};
+}
+
+std::optional<QString> DownloadData(const QString& packet)
+{
+    const auto first = firstField(packet);
+    if (!first || *first != u"FILESEND_DATEN")
+        return std::nullopt;
+    // The data is the second field: everything between the first separator and the next.
+    const QChar sep = packet.back();
+    const qsizetype start = first->size() + 1;
+    const qsizetype end = packet.indexOf(sep, start);
+    return packet.mid(start, end - start);
+}
+
+std::optional<CommandPacket> ParseCommand(const QString& packet)
+{
+    const auto first = firstField(packet);
+    if (!first || *first != kFunk)
+        return std::nullopt;
+    const QStringList fields = SplitFields(packet);
+    CommandPacket command;
+    command.name = fields.value(1);
+    if (fields.size() == 3) {
+        const QString parameters = DecodeParameterBlock(fields.at(2));
+        if (!parameters.isEmpty())
+            command.params = SplitFields(parameters);
+    }
+    if (command.params.isEmpty())
+        command.params.append(QString());
+    return command;
+}
+
+ResumeReply ParseResumeReply(const QString& packet)
+{
+    if (packet.startsWith(kResumePrefix)) {
+        if (packet.contains(u"\x02STATUS\x02"_s))
+            return {ResumeReplyKind::Status, packet.mid(17)};
+        if (packet.contains(u"\x02GET_SECURE_ID\x02"_s))
+            return {ResumeReplyKind::GetSecureId, {}};
+        if (packet.contains(u"\x02OK\x02"_s))
+            return {ResumeReplyKind::Ok, packet.mid(13)};
+    }
+    if (packet.startsWith(u"FUNK\x02RELEASE\x02"_s) || packet.startsWith(u"FUNK\x02MELDUNG_RELEASE\x02"_s)
+        || packet.startsWith(u"FUNK\x02RELEASE_KILL\x02"_s))
+        return {ResumeReplyKind::Release, {}};
+    return {};
+}
+
+bool ClusterAnswerComplete(const QString& text)
+{
+    return text.count(FieldSep) >= 3;
+}
+
+std::optional<ClusterAnswer> ParseClusterAnswer(const QString& text)
+{
+    if (!ClusterAnswerComplete(text))
+        return std::nullopt;
+    const QStringList parts = text.split(FieldSep);
+    if (parts.first() != u"CL_CONN"_s)
+        return std::nullopt;
+    return ClusterAnswer{parts.at(1), parts.at(2)};
+}
+
+QString Message(const QString& requestText)
+{
+    return requestText + EndOfMessage;
+}
+
+QString ClusterRequestText(const ClusterRequest& r)
+{
+    return JoinFields({u"CL_SEL"_s, u"v1"_s, r.host, QString::number(r.port), r.clientVersion, r.programName,
+                       r.computerName, r.userName, u"OSName="_s + r.osName + LineSep + r.deviceInfoText},
+                      FieldSep);
+}
+
+QString SessionStartText(const QString& programName)
+{
+    return JoinFields({u"INIT"_s, programName}, FieldSep);
+}
+
+QString SessionResumeText(const QString& sessionId, const QString& clientVersion)
+{
+    return JoinFields({u"KORVELAPP_RECONNECT"_s, sessionId, clientVersion}, LineSep);
+}
+
+QString SecureIdText(const QString& secureId)
+{
+    return secureId.isEmpty() ? u"<NO_SEC_ID>"_s : secureId;
+}
+
+QString UserEventText(const QString& eventData)
+{
+    return JoinFields({u"OC"_s, eventData}, FieldSep);
+}
+
+QString CommandAnswerText(const QString& commandName, const QString& answer)
+{
+    return JoinFields({kFunk, commandName, answer}, FieldSep);
+}
+
+QString PollText(qint64 idleSeconds)
+{
+    return JoinFields({u"*"_s, QString::number(idleSeconds)}, FieldSep);
+}
+
+QString ResizePollText(qint64 sequenceNumber)
+{
+    return JoinFields({u"*"_s, u"RESIZE_"_s + QString::number(sequenceNumber)}, FieldSep);
+}
+
+QString ReleaseText()
+{
+    return u"RELEASE"_s;
+}
+
+QString RepeatText(const QString& requestText)
+{
+    return kRepeat + requestText;
+}
+
+bool IsUploadRequest(const QString& requestText)
+{
+    return requestText == kUploadRequest || requestText == kRepeat + kUploadRequest;
+}
+
+QString UploadStartMessage()
+{
+    return Message(u"FILESEND_START"_s);
+}
+
+QString UploadDataMessage(const QByteArray& block)
+{
+    return Message(u"FILESEND_DATEN:"_s + ZQBase64_EncodeBytes(block));
+}
+
+QString UploadEndMessages(const QString& requestText)
+{
+    return Message(u"FILESEND_ENDE"_s) + Message(requestText);
+}
+
+}  // namespace wire
