@@ -18,6 +18,8 @@ bool TApplication::notify(QObject* receiver, QEvent* event)
     } catch (...) {
         if (TMain* main = TMain::Instance())
             main->AppException(std::current_exception());
+        else
+            qCritical("pelmora: an exception escaped an event handler while no main window exists");
         return false;
     }
 }

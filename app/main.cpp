@@ -14,9 +14,12 @@ int main(int argc, char** argv)
     qt_set_sequence_auto_mnemonic(false);
     app.setHintsShown(false);
 
-    // The start queue loads the texts again; loading them here keeps the first status
-    // text on screen readable instead of a placeholder.
-    ZQSprache_Laden(ZQSprache_SystemSprache());
+    // The start queue loads the texts again and reports a failure; loading them here
+    // only keeps the first status text readable instead of a placeholder.
+    try {
+        ZQSprache_Laden(ZQSprache_SystemSprache());
+    } catch (const std::exception&) {
+    }
 
     QStringList arguments = TApplication::arguments();
     arguments.removeFirst();

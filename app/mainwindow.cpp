@@ -27,6 +27,9 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 std::atomic<TMain*> mainInstance{nullptr};
+// FMain_beenden: the program is ending. Process-wide because the window is a singleton
+// and callers on other threads must never reach into a window that may be going away.
+std::atomic<bool> FMain_beenden{false};
 
 const QString kPushServiceArgument = u"-StartAsPushService"_s;
 
@@ -47,12 +50,24 @@ QColor colourFromText(const QString& text)
                   std::min(255, m.captured(3).toInt()));
 }
 
+QString withoutSurroundingBlanks(const QString& text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text.at(begin) == u' ')
+        ++begin;
+    while (end > begin && text.at(end - 1) == u' ')
+        --end;
+    return text.mid(begin, end - begin);
+}
+
 }  // namespace
 
 TMain::TMain(const QStringList& arguments, TMainServices services) : FServices(std::move(services))
 {
     setObjectName(u"TMain"_s);
     mainInstance.store(this);
+    FMain_beenden.store(false);
 
     ZQJumpH_Enter(u"**APP**"_s);
     InstallHooks();
@@ -93,18 +108,12 @@ void TMain::InstallHooks()
 {
     auto hooks = std::make_shared<ZQShellHooks>();
     const QPointer<TMain> self(this);
-    hooks->OnBeendeSession = [self](const QString& titel, const QString& text, bool restart) {
-        if (TMain* main = TMain::Instance())
-            main->Beende_Session(titel, text, restart);
-    };
+    hooks->OnBeendeSession = &TMain::Beende_Session;
     hooks->OnSetStatus = [self](const QString& stxt, const QString& atxt) {
         if (self)
             self->SetStatus(stxt, atxt);
     };
-    hooks->OnBeenden = [] {
-        TMain* main = TMain::Instance();
-        return main ? main->Beenden() : true;
-    };
+    hooks->OnBeenden = &TMain::Beenden;
     hooks->OnRefreshScreen = [self] {
         if (self)
             self->RefreshScreen();
@@ -119,10 +128,7 @@ void TMain::InstallHooks()
                 self->SetCaptionInfo(text);
         });
     };
-    hooks->OnSystemfehler = [](const QString& title, const QString& text, bool critical) {
-        if (TMain* main = TMain::Instance())
-            main->OnSystemfehler(title, text, critical);
-    };
+    hooks->OnSystemfehler = &TMain::OnSystemfehler;
     hooks->OnNotifBadge = [self](const QString& count) {
         if (self)
             self->SetNotifBadge(count);
@@ -215,7 +221,8 @@ void TMain::Main_Start_Queue()
     ZQMain_SetStatus(ZQSprache_GetText(u"STARTING"_s, u"App"_s));
 
     ShowStep(u"ZQDebug"_s);
-    // The debug log object is created here.
+    // The debug log object is created here, and the debug panel sized (DebugResize)
+    // once the panel exists.
     FDebugAnzeigeSize = -1;
     logPlain(u"TMain.Main_Start_Queue"_s,
              u"App wird gestartet (ThreadId: "_s + ZQTask_ThreadIDText(ZQTask_MainThreadID()) + u")..."_s);
@@ -244,9 +251,12 @@ void TMain::Main_Start_Queue()
 
 void TMain::StartDatabase()
 {
-    if (!FServices.createDatenbank)
+    // Until the encrypted store exists the program has no factory for it and the step
+    // only shows its progress.
+    std::unique_ptr<IZQDatenbank> db =
+        FServices.createDatenbank ? FServices.createDatenbank(u"system"_s, u"settings"_s) : nullptr;
+    if (!db)
         return;
-    std::unique_ptr<IZQDatenbank> db = FServices.createDatenbank(u"system"_s, u"settings"_s);
     if (!db->Connect()) {
         const QString error = db->LastFehler();
         db.reset();
@@ -262,7 +272,7 @@ void TMain::StartDatabase()
     }
     db->SetKey(u"DEVICE_ID"_s);
     if (db->ReadKey())
-        shellvalues::SetDeviceID(db->AktDatensatz().trimmed());
+        shellvalues::SetDeviceID(withoutSurroundingBlanks(db->AktDatensatz()));
     FDatenbank = std::move(db);
 }
 
@@ -368,9 +378,10 @@ void TMain::Main_ShowPriority()
 
 bool TMain::Beenden()
 {
+    // Read on the main thread, where the window is created and destroyed; the value
+    // itself stays readable should the hand-off be dropped.
     bool result = FMain_beenden.load();
-    const QPointer<TMain> self(this);
-    ZQTask_SyncToMain(u"TMain.Beenden?"_s, [&result, self] { result = self ? self->FMain_beenden.load() : true; });
+    ZQTask_SyncToMain(u"TMain.Beenden?"_s, [&result] { result = !Instance() || FMain_beenden.load(); });
     return result;
 }
 
@@ -379,30 +390,29 @@ void TMain::Beende_Session(const QString& titel, const QString& text, bool resta
     if (Beenden())
         return;
     ZQJumpScope scope(u"TMain.Beende_Session"_s);
-    const QPointer<TMain> self(this);
     if (!shellvalues::PushServiceMode()) {
-        ZQTask_SyncToMain(u"TMain.Beende_Session|SetVars"_s, [self, titel, text, restart] {
+        ZQTask_SyncToMain(u"TMain.Beende_Session|SetVars"_s, [titel, text, restart] {
+            TMain* self = Instance();
             if (!self)
                 return;
             self->FBeenden_Meldung_Titel = titel;
             self->FBeenden_Meldung_Text = text;
-            self->FMain_beenden.store(true);
+            FMain_beenden.store(true);
             self->FSessionRestart = restart;
             // After any session end in normal mode the welcome step stops the program.
             self->FSessionRestart = false;
         });
-        ZQTask_QueueToMain(u"TMain.Beende_Session|Reset"_s, [self] {
-            if (self)
+        ZQTask_QueueToMain(u"TMain.Beende_Session|Reset"_s, [] {
+            if (TMain* self = Instance())
                 self->ResetSession();
         });
     } else if (!restart && !ZQMain_Beenden()) {
-        ZQTask_SyncToMain(u"TMain.Beende_Session|SetKZ"_s, [self] {
-            if (!self)
-                return;
-            self->FMain_beenden.store(true);
+        ZQTask_SyncToMain(u"TMain.Beende_Session|SetKZ"_s, [] {
+            if (Instance())
+                FMain_beenden.store(true);
         });
-        ZQTask_QueueToMain(u"TMain.Beende_Session|CloseService"_s, [self] {
-            if (self)
+        ZQTask_QueueToMain(u"TMain.Beende_Session|CloseService"_s, [] {
+            if (TMain* self = Instance())
                 self->close();
         });
     }
@@ -493,6 +503,7 @@ void TMain::AppException(const std::exception_ptr& error)
 
 void TMain::OnSystemfehler(const QString& title, const QString& text, bool critical)
 {
+    // Beenden is true when there is no main window.
     if (!Beenden())
         Beende_Session(title, text, !critical);
 }

@@ -7,7 +7,6 @@
 #include <QStringList>
 #include <QWidget>
 
-#include <atomic>
 
 class QLabel;
 class RStart;
@@ -34,10 +33,11 @@ public:
     void SetNotifBadge(const QString& count);
     void Main_ShowPriority();
 
-    // The program is ending. Any thread.
-    bool Beenden();
-    // Ends the session; the first call wins. Any thread.
-    void Beende_Session(const QString& titel, const QString& text, bool restart);
+    // The program is ending; true when there is no main window. Any thread.
+    static bool Beenden();
+    // Ends the session; the first call wins. Any thread: the window itself is only
+    // touched on the main thread.
+    static void Beende_Session(const QString& titel, const QString& text, bool restart);
     void ResetSession();
     void WillkommenShow();
     void ForceKillApp();
@@ -62,7 +62,7 @@ private:
     void Main_Start_Queue();
     void ShowStep(const QString& step);
     void StartDatabase();
-    void OnSystemfehler(const QString& title, const QString& text, bool critical);
+    static void OnSystemfehler(const QString& title, const QString& text, bool critical);
     void Main_Destroy();
     void WaitForTask(const QString& logText, ZQTaskRef& task, int timeout);
     void PlaceChildren();
@@ -72,7 +72,6 @@ private:
 
     bool FMain_Init = true;
     bool FSessionRestart = true;
-    std::atomic<bool> FMain_beenden{false};
     bool FMain_Systemfehler = false;
     bool FDestroyed = false;
     int FDebugAnzeigeSize = -1;

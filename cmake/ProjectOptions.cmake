@@ -12,7 +12,12 @@ target_compile_definitions(pelmora_options INTERFACE
 target_include_directories(pelmora_options INTERFACE ${PROJECT_SOURCE_DIR})
 
 set(_pelmora_sanitize "")
-if(PELMORA_ASAN)
+if(PELMORA_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "PELMORA_FUZZ needs clang: configure with -DCMAKE_CXX_COMPILER=clang++")
+  endif()
+  set(_pelmora_sanitize -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+elseif(PELMORA_ASAN)
   set(_pelmora_sanitize -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
 elseif(PELMORA_TSAN)
   set(_pelmora_sanitize -fsanitize=thread -fno-omit-frame-pointer)

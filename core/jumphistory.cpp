@@ -91,33 +91,34 @@ QString dumpList(const QString& id, const QString& title, const QStringList& lin
     return out;
 }
 
+QString dumpStack(const ZQJumpStack& stack, bool withStack, bool withHistory)
+{
+    QString out;
+    if (withStack) {
+        out += u"*** Stack-Liste ("_s + stack.thread_id_txt + u") ***\r\n"_s;
+        const int top = std::min(stack.cur_level, kLevels - 1);
+        for (int level = 0; level <= top; ++level)
+            out += u"Level "_s + QString::number(level).rightJustified(2, u' ') + u": "_s + stack.proc_per_level[level]
+                   + stack.procinfo_per_level[level] + u"\r\n"_s;
+    }
+    if (withHistory)
+        out += dumpList(stack.thread_id_txt, u"Jump-Historie"_s, stack.JHistory);
+    return out;
+}
+
 QString dumpLocked(JumpState& s, QString id, bool withStack, bool withHistory)
 {
     if (!withStack && !withHistory)
         return {};
     if (id.isEmpty())
         id = u"GLOBAL"_s;
-    QString out;
-    if (id == u"GLOBAL"_s) {
-        if (withHistory)
-            out += dumpList(id, u"Jump-Historie"_s, s.global);
-        return out;
-    }
-    for (const auto& stack : s.stacks) {
-        if (stack->thread_id_txt != id)
-            continue;
-        if (withStack) {
-            out += u"*** Stack-Liste ("_s + id + u") ***\r\n"_s;
-            const int top = std::min(stack->cur_level, kLevels - 1);
-            for (int level = 0; level <= top; ++level)
-                out += u"Level "_s + QString::number(level).rightJustified(2, u' ') + u": "_s
-                       + stack->proc_per_level[level] + stack->procinfo_per_level[level] + u"\r\n"_s;
-        }
-        if (withHistory)
-            out += dumpList(id, u"Jump-Historie"_s, stack->JHistory);
-        break;
-    }
-    return out;
+    if (id == u"GLOBAL"_s)
+        return withHistory ? dumpList(id, u"Jump-Historie"_s, s.global) : QString();
+    // A thread id can come back after its thread ended: the newest stack is the live one.
+    for (auto it = s.stacks.rbegin(); it != s.stacks.rend(); ++it)
+        if ((*it)->thread_id_txt == id)
+            return dumpStack(**it, withStack, withHistory);
+    return {};
 }
 
 }  // namespace
@@ -186,6 +187,11 @@ void ZQJumpH_InfoObj(const QString& name, const void* object)
     ZQJumpH_Info(ZQDebug_ObjText(name, object));
 }
 
+void ZQJumpH_InfoTask(const QString& name, const IZQTask* task)
+{
+    ZQJumpH_Info(ZQDebug_TaskText(name, task));
+}
+
 int ZQJumpH_Level()
 {
     JumpState& s = state();
@@ -208,7 +214,7 @@ QString ZQJumpH_DumpAll()
                   + u"\r\n\r\n"_s + dumpLocked(s, u"GLOBAL"_s, true, true) + u"\r\n"_s;
     for (const auto& stack : s.stacks)
         if (stack->cur_level > 0)
-            out += dumpLocked(s, stack->thread_id_txt, true, true) + u"\r\n"_s;
+            out += dumpStack(*stack, true, true) + u"\r\n"_s;
     return out;
 }
 

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class IZQTask;
+
 // The jump history: every thread keeps a stack of the operations it is inside and a
 // short history of recent enters and leaves; a global history interleaves all threads.
 // Always on and cheap; written into every crash report. Any thread.
@@ -11,6 +13,7 @@ void ZQJumpH_Leave(const QString& name, bool noHistory = false);
 // Adds information to the current level of the calling thread.
 void ZQJumpH_Info(const QString& text);
 void ZQJumpH_InfoObj(const QString& name, const void* object);
+void ZQJumpH_InfoTask(const QString& name, const IZQTask* task);
 
 // Dump of one thread ("GLOBAL" or empty for the global history) or of everything.
 QString ZQJumpH_DumpThread(const QString& threadIdText, bool withStack, bool withHistory);

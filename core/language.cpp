@@ -132,8 +132,9 @@ struct LanguageState {
 
 LanguageState& state()
 {
-    static LanguageState instance;
-    return instance;
+    // Never destroyed: tasks may still look texts up while the process exits.
+    static LanguageState* instance = new LanguageState;
+    return *instance;
 }
 
 QString withLineBreaks(QString text)

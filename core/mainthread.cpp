@@ -13,7 +13,6 @@
 #include <deque>
 #include <memory>
 #include <mutex>
-#include <shared_mutex>
 
 namespace {
 
@@ -24,25 +23,102 @@ struct PendingHandoff {
     bool done = false;
 };
 
-std::mutex slotMutex;
-std::shared_ptr<PendingHandoff> slot;
+// Never destroyed: pool threads may still hand work over while the process exits.
+struct MainThreadState {
+    std::mutex slotMutex;
+    std::shared_ptr<PendingHandoff> slot;
 
-std::shared_mutex syncBusyLock;
-bool syncBusy = false;
+    std::mutex syncBusyLock;
+    bool syncBusy = false;
+
+    // Jobs for the main thread are kept here under a lock of their own; the main loop is
+    // only woken through an eventfd. No object crosses threads inside Qt, so every
+    // hand-over of a job's data goes through a lock that thread checkers can see.
+    std::mutex queueMutex;
+    std::deque<std::function<void()>> queue;
+    std::atomic<int> wakeFd{-1};
+};
+
+MainThreadState& state()
+{
+    static MainThreadState* s = new MainThreadState;
+    return *s;
+}
+
+void wakeMainLoop()
+{
+    MainThreadState& s = state();
+    if (const int fd = s.wakeFd.load(); fd >= 0)
+        ::eventfd_write(fd, 1);
+    else if (QCoreApplication* app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(app, [] { ZQTask_RunQueuedJobs(); }, Qt::QueuedConnection);
+}
+
+// Runs inside the application object's constructor, on the main thread.
+void installMainThreadWakeup()
+{
+    MainThreadState& s = state();
+    const int fd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (fd < 0)
+        return;
+    auto* notifier = new QSocketNotifier(fd, QSocketNotifier::Read, QCoreApplication::instance());
+    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [fd] {
+        eventfd_t ignored = 0;
+        ::eventfd_read(fd, &ignored);
+        ZQTask_RunQueuedJobs();
+    });
+    s.wakeFd.store(fd);
+    // The descriptor stays open after the application object is gone: a late poster
+    // must never write into a descriptor number that was reused for something else.
+    QObject::connect(QCoreApplication::instance(), &QObject::destroyed, [] { state().wakeFd.store(-1); });
+}
 
 }  // namespace
 
+Q_COREAPP_STARTUP_FUNCTION(installMainThreadWakeup)
+
+void ZQTask_RunQueuedJobs()
+{
+    MainThreadState& s = state();
+    for (;;) {
+        std::function<void()> job;
+        bool more = false;
+        {
+            std::lock_guard lock(s.queueMutex);
+            if (s.queue.empty())
+                return;
+            job = std::move(s.queue.front());
+            s.queue.pop_front();
+            more = !s.queue.empty();
+        }
+        // A job may run a nested event loop (a dialog, a screen refresh): keep the loop
+        // awake so that the jobs behind it still run, one at a time and in order.
+        if (more)
+            wakeMainLoop();
+        try {
+            job();
+        } catch (...) {
+            // Jobs run inside their error envelope; nothing else may stop the queue.
+        }
+    }
+}
+
 bool ZQTask_ServeSyncHandoff()
 {
+    MainThreadState& s = state();
     std::shared_ptr<PendingHandoff> pending;
     {
-        std::lock_guard lock(slotMutex);
-        pending.swap(slot);
+        std::lock_guard lock(s.slotMutex);
+        pending.swap(s.slot);
     }
     if (!pending)
         return false;
-    // The body runs inside the error envelope of its hand-off; nothing escapes here.
-    pending->body();
+    try {
+        pending->body();
+    } catch (...) {
+        // The body runs inside the error envelope of its hand-off; the waiting thread
+        // must be released whatever happened.
+    }
     {
         std::lock_guard lock(pending->mutex);
         pending->done = true;
@@ -64,97 +140,64 @@ bool ZQTask_ServeSyncHandoffs(int maxMillis)
     return served;
 }
 
-namespace {
-
-// Jobs for the main thread are kept here under a lock of their own; the main loop is
-// only woken through an eventfd. No object crosses threads inside Qt, so every hand-over
-// of a job's data goes through a lock that thread checkers can see.
-std::mutex queueMutex;
-std::deque<std::function<void()>> mainQueue;
-std::atomic<int> wakeFd{-1};
-
-void drainMainQueue()
+bool ZQTask_PostToMain(std::function<void()> body)
 {
-    std::deque<std::function<void()>> jobs;
-    {
-        std::lock_guard lock(queueMutex);
-        jobs.swap(mainQueue);
-    }
-    for (auto& job : jobs)
-        job();
-}
-
-// Runs inside the application object's constructor, on the main thread.
-void installMainThreadWakeup()
-{
-    const int fd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    if (fd < 0)
-        return;
-    wakeFd.store(fd);
-    auto* notifier = new QSocketNotifier(fd, QSocketNotifier::Read, QCoreApplication::instance());
-    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [] {
-        eventfd_t ignored = 0;
-        ::eventfd_read(wakeFd.load(), &ignored);
-        drainMainQueue();
-    });
-    QObject::connect(QCoreApplication::instance(), &QObject::destroyed, [] {
-        ::close(wakeFd.exchange(-1));
-    });
-}
-
-}  // namespace
-
-Q_COREAPP_STARTUP_FUNCTION(installMainThreadWakeup)
-
-void ZQTask_PostToMain(std::function<void()> body)
-{
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!app)
-        return;  // no main loop (program ending): nothing could ever run it
+    MainThreadState& s = state();
+    if (!QCoreApplication::instance())
+        return false;  // no main loop: nothing could ever run it
     bool wake = false;
     {
-        std::lock_guard lock(queueMutex);
-        wake = mainQueue.empty();
-        mainQueue.push_back(std::move(body));
+        std::lock_guard lock(s.queueMutex);
+        wake = s.queue.empty();
+        s.queue.push_back(std::move(body));
     }
-    if (!wake)
-        return;
-    if (const int fd = wakeFd.load(); fd >= 0)
-        ::eventfd_write(fd, 1);
-    else
-        QMetaObject::invokeMethod(app, &drainMainQueue, Qt::QueuedConnection);
+    if (wake)
+        wakeMainLoop();
+    return true;
 }
 
-void ZQTask_RunInSyncSlot(std::function<void()> body)
+bool ZQTask_RunInSyncSlot(std::function<void()> body)
 {
+    MainThreadState& s = state();
     auto pending = std::make_shared<PendingHandoff>();
     pending->body = std::move(body);
     {
-        std::lock_guard lock(slotMutex);
-        slot = pending;
+        std::lock_guard lock(s.slotMutex);
+        s.slot = pending;
     }
-    ZQTask_PostToMain([] { ZQTask_ServeSyncHandoff(); });
+    if (!ZQTask_PostToMain([] { ZQTask_ServeSyncHandoff(); })) {
+        std::lock_guard lock(s.slotMutex);
+        if (s.slot == pending) {
+            s.slot.reset();
+            return false;
+        }
+        // The main thread took it meanwhile (served from inside a wait): wait for it.
+    }
     std::unique_lock lock(pending->mutex);
     pending->cv.wait(lock, [&] { return pending->done; });
+    return true;
 }
 
 bool ZQTask_TryTakeSyncBusy()
 {
-    std::unique_lock lock(syncBusyLock);
-    if (syncBusy)
+    MainThreadState& s = state();
+    std::lock_guard lock(s.syncBusyLock);
+    if (s.syncBusy)
         return false;
-    syncBusy = true;
+    s.syncBusy = true;
     return true;
 }
 
 void ZQTask_ReleaseSyncBusy()
 {
-    std::unique_lock lock(syncBusyLock);
-    syncBusy = false;
+    MainThreadState& s = state();
+    std::lock_guard lock(s.syncBusyLock);
+    s.syncBusy = false;
 }
 
 bool ZQTask_SyncBusy()
 {
-    std::shared_lock lock(syncBusyLock);
-    return syncBusy;
+    MainThreadState& s = state();
+    std::lock_guard lock(s.syncBusyLock);
+    return s.syncBusy;
 }

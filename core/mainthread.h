@@ -13,13 +13,18 @@ bool ZQTask_ServeSyncHandoff();
 bool ZQTask_ServeSyncHandoffs(int maxMillis);
 
 // Any thread but the main thread. Places body in the slot and blocks until the main
-// thread ran it. The caller must hold SyncBusy.
-void ZQTask_RunInSyncSlot(std::function<void()> body);
+// thread ran it; false when there is no main loop to run it (the body did not run).
+// The caller must hold SyncBusy.
+bool ZQTask_RunInSyncSlot(std::function<void()> body);
 
-// Any thread. Posts body to the main thread's event queue.
-void ZQTask_PostToMain(std::function<void()> body);
+// Any thread. Queues body for the main thread, behind what is queued already; false
+// when there is no application object (the body is dropped).
+bool ZQTask_PostToMain(std::function<void()> body);
 
-// SyncBusy: a blocking hand-off from a background thread is outstanding.
+// Main thread. Runs the queued jobs one at a time, in order.
+void ZQTask_RunQueuedJobs();
+
+// SyncBusy (the process-wide flag, with its own lock): a blocking hand-off from a background thread is outstanding.
 bool ZQTask_TryTakeSyncBusy();
 void ZQTask_ReleaseSyncBusy();
 bool ZQTask_SyncBusy();

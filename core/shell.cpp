@@ -14,26 +14,35 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-std::mutex hooksMutex;
-std::shared_ptr<const ZQShellHooks> hooksTable = std::make_shared<const ZQShellHooks>();
+// Never destroyed: pool threads may still read these while the process exits.
+struct ShellState {
+    std::mutex hooksMutex;
+    std::shared_ptr<const ZQShellHooks> hooks = std::make_shared<const ZQShellHooks>();
 
-std::shared_mutex statusLock;
-RECM_StatusData status;
+    std::shared_mutex statusLock;
+    RECM_StatusData status;
 
-std::mutex valuesMutex;
-QString deviceId, sessionId, userLoggedIn, vertProg, testUmgebung, testMandant, umgebungsinfo;
-std::atomic<bool> pushServiceMode{false};
-std::atomic<bool> startPhase{false};
+    std::mutex valuesMutex;
+    QString deviceId, sessionId, userLoggedIn, vertProg, testUmgebung, testMandant, umgebungsinfo;
+    std::atomic<bool> pushServiceMode{false};
+    std::atomic<bool> startPhase{false};
+};
+
+ShellState& state()
+{
+    static ShellState* s = new ShellState;
+    return *s;
+}
 
 QString readValue(const QString& value)
 {
-    std::lock_guard lock(valuesMutex);
+    std::lock_guard lock(state().valuesMutex);
     return value;
 }
 
 void writeValue(QString& target, const QString& value)
 {
-    std::lock_guard lock(valuesMutex);
+    std::lock_guard lock(state().valuesMutex);
     target = value;
 }
 
@@ -78,14 +87,14 @@ void storeOnMain(const QString& origin, QString& target, const QString& value, b
 
 void ZQMain_SetHooks(std::shared_ptr<const ZQShellHooks> hooks)
 {
-    std::lock_guard lock(hooksMutex);
-    hooksTable = hooks ? std::move(hooks) : std::make_shared<const ZQShellHooks>();
+    std::lock_guard lock(state().hooksMutex);
+    state().hooks = hooks ? std::move(hooks) : std::make_shared<const ZQShellHooks>();
 }
 
 std::shared_ptr<const ZQShellHooks> ZQMain_Hooks()
 {
-    std::lock_guard lock(hooksMutex);
-    return hooksTable;
+    std::lock_guard lock(state().hooksMutex);
+    return state().hooks;
 }
 
 void ZQMain_SetStatus(const QString& stxt, const QString& atxt, std::function<void()> action_cb)
@@ -100,13 +109,13 @@ void ZQMain_SetStatus(const QString& stxt, const QString& atxt, std::function<vo
     bool changed = false;
     std::function<void()> dropped;
     {
-        std::unique_lock lock(statusLock);
-        if (stxt != u"*"_s || !status.text.isEmpty() || zusatzPresent(status.zusatz)) {
-            status.text = stxt == u"*"_s ? QString() : stxt;
-            status.action_text = atxt;
+        std::unique_lock lock(state().statusLock);
+        if (stxt != u"*"_s || !state().status.text.isEmpty() || zusatzPresent(state().status.zusatz)) {
+            state().status.text = stxt == u"*"_s ? QString() : stxt;
+            state().status.action_text = atxt;
             // The replaced callback may own objects; let it go outside the lock.
-            dropped = std::exchange(status.action_cb, std::move(action_cb));
-            status.zusatz.clear();
+            dropped = std::exchange(state().status.action_cb, std::move(action_cb));
+            state().status.zusatz.clear();
             changed = true;
         }
     }
@@ -118,10 +127,10 @@ void ZQMain_SetStatusZusatz(const QString& z)
 {
     bool changed = false;
     {
-        std::unique_lock lock(statusLock);
-        if (z != status.zusatz) {
-            status.zusatz = z;
-            changed = z != u"*"_s || !status.text.isEmpty();
+        std::unique_lock lock(state().statusLock);
+        if (z != state().status.zusatz) {
+            state().status.zusatz = z;
+            changed = z != u"*"_s || !state().status.text.isEmpty();
         }
     }
     if (changed)
@@ -130,22 +139,22 @@ void ZQMain_SetStatusZusatz(const QString& z)
 
 RECM_StatusData ZQMain_GetStatus()
 {
-    std::shared_lock lock(statusLock);
-    return status;
+    std::shared_lock lock(state().statusLock);
+    return state().status;
 }
 
 bool ZQMain_HasStatusAction()
 {
-    std::shared_lock lock(statusLock);
-    return bool(status.action_cb);
+    std::shared_lock lock(state().statusLock);
+    return bool(state().status.action_cb);
 }
 
 void ZQMain_StatusAction()
 {
     std::function<void()> action;
     {
-        std::unique_lock lock(statusLock);
-        action = std::exchange(status.action_cb, {});
+        std::unique_lock lock(state().statusLock);
+        action = std::exchange(state().status.action_cb, {});
     }
     ZQMain_SetStatus(u"*"_s, QString(), {});
     if (action)
@@ -154,22 +163,22 @@ void ZQMain_StatusAction()
 
 void ZQMain_SetVertProg(const QString& text)
 {
-    storeOnMain(u"ZQMain_SetVertProg"_s, vertProg, text, false);
+    storeOnMain(u"ZQMain_SetVertProg"_s, state().vertProg, text, false);
 }
 
 void ZQMain_SetTestUmgebung(const QString& text)
 {
-    storeOnMain(u"ZQMain_SetTestumgebung"_s, testUmgebung, text, true);
+    storeOnMain(u"ZQMain_SetTestumgebung"_s, state().testUmgebung, text, true);
 }
 
 void ZQMain_SetTestMandant(const QString& text)
 {
-    storeOnMain(u"ZQMain_SetTestMandant"_s, testMandant, text, true);
+    storeOnMain(u"ZQMain_SetTestMandant"_s, state().testMandant, text, true);
 }
 
 void ZQMain_SetUmgebungsinfo(const QString& text)
 {
-    storeOnMain(u"ZQMain_SetUmgebungsInfo"_s, umgebungsinfo, text, true);
+    storeOnMain(u"ZQMain_SetUmgebungsInfo"_s, state().umgebungsinfo, text, true);
 }
 
 void ZQMain_SetNotificationBadge(const QString& count)
@@ -216,29 +225,29 @@ void ZQMain_Beende_Session(const QString& titel, const QString& text, bool resta
 
 namespace shellvalues {
 
-QString DeviceID() { return readValue(deviceId); }
-void SetDeviceID(const QString& value) { writeValue(deviceId, value); }
-QString SessionID() { return readValue(sessionId); }
-void SetSessionID(const QString& value) { writeValue(sessionId, value); }
-QString UserLoggedIn() { return readValue(userLoggedIn); }
-void SetUserLoggedIn(const QString& value) { writeValue(userLoggedIn, value); }
-QString VertProg() { return readValue(vertProg); }
-QString TestUmgebung() { return readValue(testUmgebung); }
-QString TestMandant() { return readValue(testMandant); }
-QString Umgebungsinfo() { return readValue(umgebungsinfo); }
+QString DeviceID() { return readValue(state().deviceId); }
+void SetDeviceID(const QString& value) { writeValue(state().deviceId, value); }
+QString SessionID() { return readValue(state().sessionId); }
+void SetSessionID(const QString& value) { writeValue(state().sessionId, value); }
+QString UserLoggedIn() { return readValue(state().userLoggedIn); }
+void SetUserLoggedIn(const QString& value) { writeValue(state().userLoggedIn, value); }
+QString VertProg() { return readValue(state().vertProg); }
+QString TestUmgebung() { return readValue(state().testUmgebung); }
+QString TestMandant() { return readValue(state().testMandant); }
+QString Umgebungsinfo() { return readValue(state().umgebungsinfo); }
 
 void ClearUmgebung(bool includingMandant)
 {
-    std::lock_guard lock(valuesMutex);
-    testUmgebung.clear();
-    umgebungsinfo.clear();
+    std::lock_guard lock(state().valuesMutex);
+    state().testUmgebung.clear();
+    state().umgebungsinfo.clear();
     if (includingMandant)
-        testMandant.clear();
+        state().testMandant.clear();
 }
 
-bool PushServiceMode() { return pushServiceMode.load(); }
-void SetPushServiceMode(bool value) { pushServiceMode.store(value); }
-bool StartPhase() { return startPhase.load(); }
-void SetStartPhase(bool value) { startPhase.store(value); }
+bool PushServiceMode() { return state().pushServiceMode.load(); }
+void SetPushServiceMode(bool value) { state().pushServiceMode.store(value); }
+bool StartPhase() { return state().startPhase.load(); }
+void SetStartPhase(bool value) { state().startPhase.store(value); }
 
 }  // namespace shellvalues

@@ -83,6 +83,24 @@ void TZQTask::execute()
     FState.store(State::Finished);
 }
 
+bool TZQTask::RequestRestart()
+{
+    std::lock_guard lock(FRestartMutex);
+    if (!FIchWarteNoch.load())
+        return false;
+    FWarteNochmal.store(true);
+    return true;
+}
+
+bool TZQTask::FinishUnlessRestarted()
+{
+    std::lock_guard lock(FRestartMutex);
+    if (FWarteNochmal.load())
+        return false;
+    FIchWarteNoch.store(false);
+    return true;
+}
+
 QString TZQTask::GetOrigin() const
 {
     std::lock_guard lock(FOriginMutex);
@@ -101,24 +119,32 @@ void ZQTask_Envelope(const QString& markedName, const ZQProc& proc, const ZQErro
     try {
         proc();
         return;
-    } catch (const EZQAbort&) {
-        if (beforeReport)
-            beforeReport();
-        return;
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
+        bool silent = false;
+        try {
+            std::rethrow_exception(error);
+        } catch (const EZQAbort&) {
+            silent = true;  // abandoned on purpose; whoever threw it has reported
+        } catch (...) {
+        }
         if (beforeReport)
             beforeReport();
-        if (!ignore_error && ZQMain_Beenden())
-            ignore_error = true;
-        if (proc_on_err) {
-            try {
+        try {
+            if (!ignore_error && !silent && ZQMain_Beenden())
+                ignore_error = true;
+            if (proc_on_err)
                 proc_on_err(ZQDebug_ExceptionText(error));
-            } catch (...) {
-                // An error callback that fails must not hide the original error.
-            }
+        } catch (...) {
+            // An error callback that fails must not hide the original error.
         }
-        ZQLogException(QString(), markedName, error, !ignore_error);
+        if (silent)
+            return;
+        try {
+            ZQLogException(QString(), markedName, error, !ignore_error);
+        } catch (...) {
+            // Reporting must never take down the thread it reports for.
+        }
     }
 }
 
@@ -161,14 +187,14 @@ ZQTaskRef ZQTask_NeuerTask(const QString& origin, ZQProc proc, ZQErrorProc proc_
                                                  + QString::number(waited) + u" - soll: "_s
                                                  + QString::number(self->GetWartezeit()));
                 proc();
-                if (!self->GetWarteNochmal())
+                if (self->FinishUnlessRestarted())
                     return;
             }
         }, proc_on_err, ignore_error);
     };
     auto task = TZQTask::Create(wartezeit, std::move(loop));
     task->Start();
-    ZQJumpH_Info(u"new_task_id="_s + ZQTask_Info(task.get()));
+    ZQJumpH_InfoTask(u"new_task_id"_s, task.get());
     return task;
 }
 
@@ -188,7 +214,7 @@ void ZQTask_SyncToMain(const QString& origin, ZQProc proc, ZQErrorProc proc_on_e
     }
     ZQJumpScope scope(u"Sync to Main-Thread (*ST*"_s + origin + u")"_s);
     scope.setLeaveWithoutHistory();
-    ZQTask_RunInSyncSlot([&] {
+    const bool ran = ZQTask_RunInSyncSlot([&] {
         const QString marked = u"*ST*"_s + origin;
         ZQJumpScope bodyScope(marked);
         bool released = false;
@@ -199,6 +225,8 @@ void ZQTask_SyncToMain(const QString& origin, ZQProc proc, ZQErrorProc proc_on_e
         if (!released)
             ZQTask_ReleaseSyncBusy();
     });
+    if (!ran)
+        ZQTask_ReleaseSyncBusy();
 }
 
 void ZQTask_QueueToMain(const QString& origin, ZQProc proc, ZQErrorProc proc_on_err, bool ignore_error)
@@ -248,8 +276,7 @@ bool ZQTask_WarteErneut(const ZQTaskRef& task)
     if (logging)
         logTask(u"ZQTask_WarteErneut"_s, text);
     bool result = false;
-    if (ZQTask_Aktiv(task) && task->GetWartetNoch()) {
-        task->SetWarteNochmal(true);
+    if (ZQTask_Aktiv(task) && task->RequestRestart()) {
         if (logging)
             logTask(u"ZQTask_WarteErneut"_s, text + u" >> Wartet"_s);
         result = true;

@@ -27,6 +27,7 @@ public:
     virtual int GetWartezeit() const = 0;
     virtual void SetWarteNochmal(bool val) = 0;
     virtual bool GetWarteNochmal() const = 0;
+    // The task still accepts wait restarts: true until its last body run has finished.
     virtual bool GetWartetNoch() const = 0;
     // Finished normally, by cancellation or by an error.
     virtual bool IsFinished() const = 0;
@@ -36,6 +37,9 @@ public:
     virtual void SetOrigin(const QString& origin) = 0;
     // Stable number that names this task in "Pt:" texts.
     virtual quint64 Handle() const = 0;
+    // Sets the wait-again flag unless the task no longer accepts restarts; the check and
+    // the flag are one step, so a restart is never lost to a task that is finishing.
+    virtual bool RequestRestart() = 0;
 };
 
 using ZQTaskRef = std::shared_ptr<IZQTask>;
@@ -63,6 +67,10 @@ public:
     QString GetOrigin() const override;
     void SetOrigin(const QString& origin) override;
     quint64 Handle() const override { return FHandle; }
+    bool RequestRestart() override;
+    // Task loop: true when the task may finish (it then accepts no more restarts),
+    // false when a restart arrived during the body.
+    bool FinishUnlessRestarted();
 
 private:
     enum class State { Created, Running, Finished };
@@ -77,6 +85,7 @@ private:
     std::atomic<bool> FIchWarteNoch{true};
     std::atomic<bool> FWarteNochmal{true};
     std::atomic<int> FWaitTime;
+    std::mutex FRestartMutex;
     mutable std::mutex FOriginMutex;
     QString FOrigin;
 };

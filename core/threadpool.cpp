@@ -1,6 +1,5 @@
 #include "core/threadpool.h"
 
-#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -29,10 +28,8 @@ private:
         for (;;) {
             while (FJobs.empty()) {
                 ++FIdle;
-                const bool woken = FWake.wait_for(lock, std::chrono::seconds(30), [this] { return !FJobs.empty(); });
+                FWake.wait(lock, [this] { return !FJobs.empty(); });
                 --FIdle;
-                if (!woken)
-                    return;
             }
             std::function<void()> job = std::move(FJobs.front());
             FJobs.pop_front();

@@ -4,9 +4,11 @@
 #include "core/exceptions.h"
 #include "core/language.h"
 #include "core/shell.h"
+#include "platform/systemidentity.h"
 #include "tests/support/shellfixture.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -204,6 +206,16 @@ TEST_F(ReportTest, InnerExceptionsReachTheReport)
     ZQLogException(QString(), u"Some.Caller"_s, nestedError(), true);
     EXPECT_TRUE(readReport().contains(
         u"Exception (Class: EZQTestError): Senden fehlgeschlagen\r\n\r\nInnerException 1 (Class: std::runtime_error): socket closed"_s));
+}
+
+TEST_F(ReportTest, WithoutAnErrorFolderTheReportGoesNextToTheProgram)
+{
+    knownfolders::setErrorFolder(QString());
+    const QString path = ZQErrorReport_WriteCrashReport(u"T"_s, u"c"_s, u"r"_s);
+    ASSERT_FALSE(path.isEmpty());
+    EXPECT_EQ(QFileInfo(path).absolutePath() + u'/', platform::programFolder());
+    EXPECT_TRUE(QFileInfo(path).fileName().startsWith(u"appcrash_"_s));
+    QFile::remove(path);
 }
 
 TEST_F(ReportTest, TwoReportsInOneMillisecondBothSurvive)

@@ -195,6 +195,38 @@ TEST_F(LanguageTest, EveryBuiltInTextIsFoundAsStored)
     }
 }
 
+// A sample of texts written down independently of the tables, oddities included, so a
+// wrong table cannot confirm itself.
+TEST_F(LanguageTest, SampleTextsAreExactlyAsPublished)
+{
+    struct Case {
+        QString language;
+        QString key;
+        QString text;
+    };
+    const Case cases[] = {
+        {u"de"_s, u"STARTING"_s, u"Starte %1..."_s},
+        {u"en"_s, u"STARTING"_s, u"%1 will be started ..."_s},
+        {u"de"_s, u"LOADING"_s, u"%1 wird geladen..."_s},
+        {u"de"_s, u"FILECTRL"_s, u"Datei-Steuerung"_s},
+        {u"de"_s, u"E_NOT_EXIST"_s, u"Angabe von '%1' existiert nicht. "_s},
+        {u"en"_s, u"E_NO_PERM"_s, u"Missing rights for  '%1'."_s},
+        {u"de"_s, u"SEARCH_PLS"_s, u"Suchbgegriff eingeben"_s},
+        {u"en"_s, u"GETVERSION"_s, u"Determing version"_s},
+        {u"de"_s, u"ERROR_SYSTEM"_s, u"Systemfehler"_s},
+        {u"en"_s, u"E_TCODE"_s, u"technical error message: %1"_s},
+        {u"de"_s, u"E_TCODE"_s, u"Technische Fehlermeldung:\r\n%1"_s},
+        {u"en"_s, u"TRY_RECONNECT"_s,
+         u"Reconnecting failed.\r\nThe reason could be an unstable internet connection.\r\nDo you want to try a "
+         u"reconnect again?\r\n\r\n-technical error message-\r\n%1"_s},
+        {u"de"_s, u"SCROLLUP"_s, u"Nach oben"_s},
+    };
+    for (const Case& c : cases) {
+        ZQSprache_Laden(c.language);
+        EXPECT_EQ(ZQSprache_Wert(c.key, false), c.text) << c.language.toStdString() << " " << c.key.toStdString();
+    }
+}
+
 TEST_F(LanguageTest, GetTextFillsInParameters)
 {
     struct Case {

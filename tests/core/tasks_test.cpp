@@ -45,12 +45,17 @@ TEST_F(TasksTest, DebounceRunsOnceAfterTheLastRestart)
         ranAt = ZQUtils_Laufzeit();
         ++runs;
     }, {}, false, 250);
-    double lastRestart = 0;
+    double lastRestart = ZQUtils_Laufzeit();
+    double longestGap = 0;
     for (int i = 0; i < 5; ++i) {
         QThread::msleep(100);
         EXPECT_TRUE(ZQTask_WarteErneut(task));
-        lastRestart = ZQUtils_Laufzeit();
+        const double now = ZQUtils_Laufzeit();
+        longestGap = std::max(longestGap, now - lastRestart);
+        lastRestart = now;
     }
+    if (longestGap > 0.2)
+        GTEST_SKIP() << "machine too busy to restart every 100 ms (gap " << longestGap << " s)";
     EXPECT_EQ(runs.load(), 0);
     ASSERT_TRUE(pumpUntil([&] { return !ZQTask_Aktiv(task); }));
     EXPECT_EQ(runs.load(), 1);
@@ -315,6 +320,54 @@ TEST_F(TasksTest, ManyWaitingTasksRunAtOnce)
     release = true;
     for (ZQTaskRef& task : tasks)
         ZQTask_Beenden(task, 0);
+}
+
+TEST_F(TasksTest, AbortEndsSilentlyButStillTellsTheCallback)
+{
+    std::atomic<bool> called{false};
+    ZQTaskRef task = ZQTask_NeuerTask(u"Test.Abort"_s, [] { throw EZQAbort(); }, [&](const QString&) { called = true; },
+                                      false, 0);
+    ASSERT_TRUE(pumpUntil([&] { return !ZQTask_Aktiv(task); }));
+    EXPECT_TRUE(called);
+    EXPECT_TRUE(reports().isEmpty());
+    EXPECT_TRUE(crashFiles().isEmpty());
+}
+
+TEST_F(TasksTest, QueuedHandoffsKeepTheirOrderAcrossNestedEventLoops)
+{
+    QStringList order;
+    std::thread poster([&] {
+        ZQTask_QueueToMain(u"Test.A"_s, [&] {
+            order << u"A"_s;
+            std::thread late([&] { ZQTask_QueueToMain(u"Test.C"_s, [&] { order << u"C"_s; }); });
+            late.join();
+            // A nested event loop, as a screen refresh or a dialog runs one.
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        });
+        ZQTask_QueueToMain(u"Test.B"_s, [&] { order << u"B"_s; });
+    });
+    poster.join();
+    ASSERT_TRUE(pumpUntil([&] { return order.size() == 3; }));
+    EXPECT_EQ(order, QStringList({u"A"_s, u"B"_s, u"C"_s}));
+}
+
+TEST_F(TasksTest, RestartRacingTheEndOfTheBodyIsNeverLost)
+{
+    // Either the restart is accepted and the body runs again, or it is refused and the
+    // caller knows to start a new task: never accepted and dropped.
+    for (int round = 0; round < 200; ++round) {
+        std::atomic<int> runs{0};
+        ZQTaskRef task = ZQTask_NeuerTask(u"Test.Race"_s, [&] { ++runs; }, {}, false, 0);
+        while (runs.load() == 0)
+            std::this_thread::yield();
+        const bool accepted = ZQTask_WarteErneut(task);
+        while (ZQTask_Aktiv(task))
+            std::this_thread::yield();
+        if (accepted)
+            EXPECT_EQ(runs.load(), 2) << "round " << round;
+        else
+            EXPECT_EQ(runs.load(), 1) << "round " << round;
+    }
 }
 
 TEST_F(TasksTest, InfoNamesTheTaskAndItsOrigin)

@@ -1,0 +1,61 @@
+// Throughput of the wire format on large server packets and of Base64 on large files.
+#include "core/crypto.h"
+#include "net/wire.h"
+
+#include <benchmark/benchmark.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// "FUNK" {02} name {02} a 10 MB ";"-separated parameter list {02} {01}, as bytes.
+QByteArray bigCommandPacket()
+{
+    QByteArray params;
+    params.reserve(10 * 1024 * 1024 + 64);
+    int i = 0;
+    while (params.size() < 10 * 1024 * 1024) {
+        params += "Zeile ";
+        params += QByteArray::number(i++);
+        params += " mit etwas Text;";
+    }
+    return "FUNK\x02" "TABELLE\x02" + params + "\x02\x01";
+}
+
+void BM_AssembleSplitAndDecodeCommand10MB(benchmark::State& state)
+{
+    const QByteArray stream = bigCommandPacket();
+    for (auto _ : state) {
+        wire::PacketAssembler assembler;
+        // Arrives in 64 KiB reads, as from a socket.
+        for (qsizetype at = 0; at < stream.size(); at += 65536)
+            assembler.Feed(QByteArrayView(stream.constData() + at, std::min<qsizetype>(65536, stream.size() - at)));
+        const auto packet = assembler.Next();
+        const auto command = wire::ParseCommand(*packet);
+        benchmark::DoNotOptimize(command->params.size());
+    }
+    state.SetBytesProcessed(state.iterations() * stream.size());
+}
+BENCHMARK(BM_AssembleSplitAndDecodeCommand10MB)->Unit(benchmark::kMillisecond);
+
+void BM_Base64Encode64MB(benchmark::State& state)
+{
+    const QByteArray data(64 * 1024 * 1024, 'x');
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ZQBase64_EncodeBytes(data).size());
+    state.SetBytesProcessed(state.iterations() * data.size());
+}
+BENCHMARK(BM_Base64Encode64MB)->Unit(benchmark::kMillisecond);
+
+void BM_Base64Decode64MB(benchmark::State& state)
+{
+    const QByteArray encoded = QByteArray(64 * 1024 * 1024, 'x').toBase64();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ZQBase64_DecodeBytes(encoded).size());
+    state.SetBytesProcessed(state.iterations() * encoded.size());
+}
+BENCHMARK(BM_Base64Decode64MB)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

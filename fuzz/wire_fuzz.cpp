@@ -1,0 +1,43 @@
+// libFuzzer target for everything the client parses from the server's byte stream.
+#include "core/exceptions.h"
+#include "net/wire.h"
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size == 0)
+        return 0;
+    // The first byte chooses how the stream is cut into reads.
+    const std::size_t step = 1 + data[0] % 64;
+    const char* bytes = reinterpret_cast<const char*>(data + 1);
+    const std::size_t length = size - 1;
+
+    wire::PacketAssembler assembler(1 << 20);
+    try {
+        for (std::size_t at = 0; at < length; at += step) {
+            assembler.Feed(QByteArrayView(bytes + at, static_cast<qsizetype>(std::min(step, length - at))));
+            while (const auto packet = assembler.Next()) {
+                wire::Classify(*packet);
+                wire::SizeAnnouncement(*packet);
+                wire::ParseDownloadStart(*packet);
+                wire::DownloadData(*packet);
+                wire::ParseResumeReply(*packet);
+                wire::ParseClusterAnswer(*packet);
+                const QStringList fields = wire::SplitFields(*packet);
+                if (wire::JoinFields(fields, packet->isEmpty() ? QChar(2) : packet->back()).size()
+                    > packet->size() + 1)
+                    __builtin_trap();
+                try {
+                    wire::ParseCommand(*packet);
+                } catch (const EZQException&) {
+                    // Bad Base64 or zlib data is a reported error, not a crash.
+                }
+            }
+        }
+    } catch (const EZQWireError&) {
+        // A message longer than the assembler's limit.
+    }
+    return 0;
+}
