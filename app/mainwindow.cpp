@@ -206,11 +206,13 @@ void TMain::Main_Start_Queue()
     ZQMain_SetStatus(ZQSprache_GetText(u"STARTING"_s, u"App"_s));
 
     ShowStep(u"FILECTRL"_s);
-    // The file controller is created here; its start-up maintenance may end the program.
-    if (Beenden()) {
-        close();
+    // The file controller's creation runs the start-up maintenance, which may end the
+    // program. The session end it asked for closes the window itself once its message
+    // (an uninstall's, an update's) has been read; closing here would lose that message.
+    if (FServices.createFileCtrl)
+        FFileCtrl = FServices.createFileCtrl();
+    if (Beenden())
         return;
-    }
 
     // Reloaded because a language file in the Resources folder, known only now, may
     // override the built-in texts.
@@ -537,6 +539,7 @@ void TMain::Main_Destroy()
     WaitForTask(u"**Warte auf Task(FTask_NotifRcv)...**"_s, FTask_NotifRcv, 500);
 
     FDatenbank.reset();
+    FFileCtrl.reset();
     ZQSprache_Freigeben();
     QThread::msleep(500);
 

@@ -51,6 +51,7 @@ public:
     bool SessionRestart() const { return FSessionRestart; }
     const ZQTaskRef& StartTask() const { return FTask_Start; }
     IZQDatenbank* Datenbank() const { return FDatenbank.get(); }
+    CFileCtrl* FileCtrl() const { return FFileCtrl.get(); }
 
 protected:
     bool event(QEvent* event) override;
@@ -84,6 +85,7 @@ private:
     ZQTaskRef FTask_ReleaseMeld;
     ZQTaskRef FTask_NotifRcv;
 
+    std::unique_ptr<CFileCtrl> FFileCtrl;
     std::unique_ptr<IZQDatenbank> FDatenbank;
 
     RStart* FRStart = nullptr;

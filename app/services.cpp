@@ -1,11 +1,14 @@
 #include "app/services.h"
 
 #include "app/mainwindow.h"
+#include "core/appinfo.h"
 #include "core/tasks.h"
 #include "core/textforms.h"
 #include "core/threads.h"
 
+#include <QCoreApplication>
 #include <QMessageBox>
+#include <QProcess>
 
 #include <atomic>
 #include <chrono>
@@ -50,11 +53,25 @@ QString plainMessageBox(const QString& title, const QString& text, const QString
     return result.get();
 }
 
+ZQMaintenanceUi maintenanceUi()
+{
+    ZQMaintenanceUi ui;
+    ui.plainMessage = [](const QString& text) {
+        QMessageBox::information(TMain::Instance(), appinfo::AppName, ZQ_DisplayText(text));
+    };
+    ui.startProgram = [](const QString& program) { return QProcess::startDetached(program, {}); };
+    // The notifications are taken away here once the notification service exists.
+    return ui;
+}
+
 }  // namespace
 
 TMainServices TMain_DefaultServices()
 {
     TMainServices services;
+    services.createFileCtrl = [] {
+        return std::make_unique<CFileCtrl>(ZQFile_StartInfo(QCoreApplication::arguments()), maintenanceUi());
+    };
     services.messageBox = plainMessageBox;
     return services;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "commands/filectrl.h"
 #include "core/datenbank.h"
 
 #include <QString>
@@ -11,6 +12,9 @@
 // fills its factory when it exists; an empty factory means the step only shows its
 // progress. Tests put fakes here.
 struct TMainServices {
+    // Creates the file controller, whose creation runs the start-up maintenance.
+    std::function<std::unique_ptr<CFileCtrl>()> createFileCtrl;
+
     // Opens (without connecting) the local database with the given name and table.
     std::function<std::unique_ptr<IZQDatenbank>(const QString& name, const QString& table)> createDatenbank;
 

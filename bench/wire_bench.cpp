@@ -22,7 +22,7 @@ QByteArray bigCommandPacket()
     return "FUNK\x02" "TABELLE\x02" + params + "\x02\x01";
 }
 
-void BM_AssembleSplitAndDecodeCommand10MB(benchmark::State& state)
+void BM_AssembleAndSplitCommand10MB(benchmark::State& state)
 {
     const QByteArray stream = bigCommandPacket();
     for (auto _ : state) {
@@ -36,7 +36,23 @@ void BM_AssembleSplitAndDecodeCommand10MB(benchmark::State& state)
     }
     state.SetBytesProcessed(state.iterations() * stream.size());
 }
-BENCHMARK(BM_AssembleSplitAndDecodeCommand10MB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AssembleAndSplitCommand10MB)->Unit(benchmark::kMillisecond);
+
+void BM_CompressedParameterBlock10MB(benchmark::State& state)
+{
+    QByteArray plain;
+    int i = 0;
+    while (plain.size() < 10 * 1024 * 1024) {
+        plain += "Zeile ";
+        plain += QByteArray::number(i++);
+        plain += " mit etwas Text;";
+    }
+    const QString block = u"*ZQCOMP*"_s + ZQBase64_EncodeBytes(qCompress(plain).mid(4));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(wire::DecodeParameterBlock(block).size());
+    state.SetBytesProcessed(state.iterations() * plain.size());
+}
+BENCHMARK(BM_CompressedParameterBlock10MB)->Unit(benchmark::kMillisecond);
 
 void BM_Base64Encode64MB(benchmark::State& state)
 {

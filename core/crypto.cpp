@@ -45,15 +45,23 @@ void _ZQOpenSSL_Init()
 {
     if (sslInitialised.load())
         return;
-    std::lock_guard lock(sslInitMutex);
+    QString failure;
+    {
+        std::lock_guard lock(sslInitMutex);
+        if (sslInitialised.load())
+            return;
+        if (OPENSSL_init_ssl(OPENSSL_INIT_LOAD_SSL_STRINGS | OPENSSL_INIT_LOAD_CRYPTO_STRINGS, nullptr) == 1)
+            sslInitialised.store(true);
+        else
+            failure = openSslErrors();
+    }
     if (sslInitialised.load())
         return;
-    if (OPENSSL_init_ssl(OPENSSL_INIT_LOAD_SSL_STRINGS | OPENSSL_INIT_LOAD_CRYPTO_STRINGS, nullptr) != 1) {
-        ZQFehlerbehandlung(u"_ZQOpenSSL_Init"_s, u"OpenSSL-Init-Fehler"_s,
-                           u"Fehler beim Laden der notwendigen Komponenten"_s + appinfo::LineMarker + openSslErrors());
-        throw EZQAbort();
-    }
-    sslInitialised.store(true);
+    // Reported outside the lock: the report may need the main thread, which might be
+    // waiting for this very lock.
+    ZQFehlerbehandlung(u"_ZQOpenSSL_Init"_s, u"OpenSSL-Init-Fehler"_s,
+                       u"Fehler beim Laden der notwendigen Komponenten"_s + appinfo::LineMarker + failure);
+    throw EZQAbort();
 }
 
 QByteArray ZQ8Bit_Bytes(const QString& text)

@@ -25,9 +25,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 wire::DownloadData(*packet);
                 wire::ParseResumeReply(*packet);
                 wire::ParseClusterAnswer(*packet);
+                // Joining the fields with the list's own separator gives the packet back.
                 const QStringList fields = wire::SplitFields(*packet);
-                if (wire::JoinFields(fields, packet->isEmpty() ? QChar(2) : packet->back()).size()
-                    > packet->size() + 1)
+                if (packet->size() >= 2 ? wire::JoinFields(fields, packet->back()) != *packet : !fields.isEmpty())
                     __builtin_trap();
                 try {
                     wire::ParseCommand(*packet);

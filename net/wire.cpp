@@ -20,6 +20,8 @@ const QString kRepeat = u"REPEAT\x02"_s;
 const QString kResumePrefix = u"RECONNECT\x02"_s;
 // Packets at least this long are never pings or size announcements.
 constexpr qsizetype kShortPacket = 21;
+// Buffer capacity the assembler keeps between messages.
+constexpr qsizetype kKeptCapacity = 4 * 1024 * 1024;
 
 // The first field of a field list, or nullopt when the text holds no field.
 std::optional<QStringView> firstField(QStringView text)
@@ -69,7 +71,14 @@ QByteArray inflateBounded(const QByteArray& compressed)
 
 QByteArray Encode(const QString& text)
 {
-    return text.toLatin1();
+    QByteArray bytes(text.size(), Qt::Uninitialized);
+    const QChar* in = text.constData();
+    char* out = bytes.data();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = in[i].unicode();
+        out[i] = c > 0xFF ? '?' : static_cast<char>(c);
+    }
+    return bytes;
 }
 
 QString Decode(QByteArrayView bytes)
@@ -117,12 +126,28 @@ QString DecodeParameterBlock(const QString& field)
 
 void PacketAssembler::Feed(QByteArrayView bytes)
 {
-    if (FOffset > 0 && FOffset >= FBuffer.size() / 2) {
+    if (FOffset > 0 && FOffset == FBuffer.size()) {
+        // Everything was handed out: let go of what a large message made us hold.
+        if (FBuffer.capacity() > kKeptCapacity)
+            FBuffer = QByteArray();
+        else
+            FBuffer.clear();
+        FOffset = 0;
+        FScanned = 0;
+    } else if (FOffset > 0 && FOffset >= FBuffer.size() / 2) {
         FBuffer.remove(0, FOffset);
         FScanned -= FOffset;
         FOffset = 0;
     }
     FBuffer.append(bytes);
+    if (Pending() > FMaxMessage) {
+        // Only an unfinished message may not grow past the limit; look for its end.
+        const qsizetype from = std::max(FOffset, FScanned);
+        if (!std::memchr(FBuffer.constData() + from, 0x01, static_cast<size_t>(FBuffer.size() - from))) {
+            FScanned = FBuffer.size();
+            throw EZQWireError(u"Nachricht ohne Ende überschreitet "_s + QString::number(FMaxMessage) + u" Bytes"_s);
+        }
+    }
 }
 
 std::optional<QString> PacketAssembler::Next()
@@ -192,6 +217,8 @@ PacketKind Classify(const QString& packet)
         return PacketKind::DownloadData;
     if (*first == u"FILESEND_ENDE")
         return PacketKind::DownloadEnd;
+    if (first->startsWith(u"FILESEND"))
+        return PacketKind::DownloadOther;
     if (*first == kFunk)
         return PacketKind::Command;
     if (*first == u"*" || *first == u"Ign")

@@ -47,14 +47,15 @@ QString DecodeParameterBlock(const QString& field);
 // U+0001), skipping empty ones and keeping the rest for later.
 class PacketAssembler {
 public:
-    // An unfinished message may grow to maxMessage bytes; more throws EZQWireError.
+    // An unfinished message may grow to maxMessage bytes; more throws EZQWireError
+    // (from Feed or Next).
     explicit PacketAssembler(qsizetype maxMessage = 512 * 1024 * 1024) : FMaxMessage(maxMessage) {}
 
     void Feed(QByteArrayView bytes);
     std::optional<QString> Next();
     // Bytes received but not yet handed out.
     qsizetype Pending() const { return FBuffer.size() - FOffset; }
-    // Hands out and forgets what has not formed a message yet.
+    // Hands out and forgets every byte not handed out yet (complete messages included).
     QByteArray TakeRemainder();
     void Clear();
 
@@ -77,6 +78,7 @@ enum class PacketKind {
     DownloadStart,
     DownloadData,
     DownloadEnd,
+    DownloadOther,  // a "FILESEND" packet of no known kind: an error of the exchange
     Command,
     IdleReply,
     Other,

@@ -103,8 +103,21 @@ TEST(PacketAssembler, RefusesAnEndlessMessage)
     wire::PacketAssembler a(8);
     a.Feed("12345678");
     EXPECT_EQ(a.Next(), std::nullopt);
-    a.Feed("9");
-    EXPECT_THROW(a.Next(), EZQWireError);
+    EXPECT_THROW(a.Feed("9"), EZQWireError);
+    // A long stream of complete messages is no endless message.
+    wire::PacketAssembler b(8);
+    b.Feed("1234567\x01" "1234567\x01" "1234567\x01");
+    EXPECT_EQ(b.Next(), u"1234567"_s);
+}
+
+TEST(PacketAssembler, LetsGoOfALargeMessagesMemory)
+{
+    wire::PacketAssembler a;
+    a.Feed(QByteArray(QByteArray(16 * 1024 * 1024, 'x') + "\x01"));
+    ASSERT_TRUE(a.Next());
+    a.Feed("small\x01");
+    EXPECT_EQ(a.Next(), u"small"_s);
+    EXPECT_EQ(a.Pending(), 0);
 }
 
 struct KindCase {
@@ -133,6 +146,7 @@ INSTANTIATE_TEST_SUITE_P(
         KindCase{"download_start", u"FILESEND_START;100;10;"_s, wire::PacketKind::DownloadStart},
         KindCase{"download_data", u"FILESEND_DATEN"_s + S + u"QUJD"_s + S, wire::PacketKind::DownloadData},
         KindCase{"download_end", u"FILESEND_ENDE|"_s, wire::PacketKind::DownloadEnd},
+        KindCase{"download_unknown", u"FILESEND_XYZ;"_s, wire::PacketKind::DownloadOther},
         KindCase{"command", u"FUNK"_s + S + u"MELDUNG"_s + S + u"x"_s + S, wire::PacketKind::Command},
         KindCase{"unknown", u"HALLO"_s + S, wire::PacketKind::Other},
         KindCase{"single_char", u"x"_s, wire::PacketKind::Other}),
@@ -153,6 +167,7 @@ TEST(Wire, DownloadPacketsUseTheirOwnSeparator)
     EXPECT_EQ(start->blockSize, 1024);
     EXPECT_EQ(wire::DownloadData(u"FILESEND_DATEN|QUJD|"_s), u"QUJD"_s);
     EXPECT_EQ(wire::DownloadData(u"FUNK|x|"_s), std::nullopt);
+    EXPECT_EQ(wire::ParseDownloadStart(u"FILESEND_START;100;"_s), std::nullopt);
 }
 
 struct CommandCase {
@@ -236,7 +251,16 @@ INSTANTIATE_TEST_SUITE_P(
         ResumeCase{"ok", u"RECONNECT"_s + S + u"OK"_s + S + u"SEC-123"_s, wire::ResumeReplyKind::Ok, u"SEC-123"_s},
         // The id is taken whole, whatever follows.
         ResumeCase{"ok_whole", u"RECONNECT"_s + S + u"OK"_s + S + u"SEC"_s + S, wire::ResumeReplyKind::Ok, u"SEC"_s + S},
-        ResumeCase{"release", u"FUNK"_s + S + u"RELEASE_KILL"_s + S + u"x"_s + S, wire::ResumeReplyKind::Release, {}},
+        ResumeCase{"release_kill", u"FUNK"_s + S + u"RELEASE_KILL"_s + S + u"x"_s + S, wire::ResumeReplyKind::Release, {}},
+        ResumeCase{"release", u"FUNK"_s + S + u"RELEASE"_s + S, wire::ResumeReplyKind::Release, {}},
+        ResumeCase{"message_release", u"FUNK"_s + S + u"MELDUNG_RELEASE"_s + S + u"t;x;"_s + S,
+                   wire::ResumeReplyKind::Release, {}},
+        // Status is tested before the other two.
+        ResumeCase{"status_wins", u"RECONNECT"_s + S + u"STATUS"_s + S + u"x"_s + S + u"OK"_s + S,
+                   wire::ResumeReplyKind::Status, u"x"_s + S + u"OK"_s + S},
+        ResumeCase{"secure_id_before_ok", u"RECONNECT"_s + S + u"OK"_s + S + u"GET_SECURE_ID"_s + S,
+                   wire::ResumeReplyKind::GetSecureId, {}},
+        ResumeCase{"none_of_the_three", u"RECONNECT"_s + S + u"WAS"_s + S, wire::ResumeReplyKind::Failed, {}},
         ResumeCase{"failed", u"FUNK"_s + S + u"MELDUNG"_s + S, wire::ResumeReplyKind::Failed, {}},
         ResumeCase{"no_prefix", u"STATUS"_s + S + u"x"_s, wire::ResumeReplyKind::Failed, {}}),
     [](const auto& info) { return std::string(info.param.title); });
@@ -251,6 +275,9 @@ TEST(Wire, ClusterAnswerIsCompleteAtItsThirdSeparator)
     EXPECT_EQ(parsed->address, u"node2.example"_s);
     EXPECT_EQ(parsed->port, u"20121"_s);
     EXPECT_EQ(wire::ParseClusterAnswer(u"NOPE"_s + S + u"a"_s + S + u"b"_s + S), std::nullopt);
+    const auto empty = wire::ParseClusterAnswer(u"CL_CONN"_s + S + S + u"0"_s + S);
+    ASSERT_TRUE(empty);
+    EXPECT_TRUE(empty->address.isEmpty());
 }
 
 TEST(Wire, RequestLayouts)

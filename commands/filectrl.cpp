@@ -1,0 +1,11 @@
+#include "commands/filectrl.h"
+
+#include "core/jumphistory.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+CFileCtrl::CFileCtrl(const ZQStartInfo& start, const ZQMaintenanceUi& ui)
+{
+    ZQJumpScope scope(u"CFileCtrl.Create"_s);
+    FStartOk = ZQFile_StartWartung(start, ui);
+}

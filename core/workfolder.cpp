@@ -1,0 +1,457 @@
+#include "core/workfolder.h"
+
+#include "core/appinfo.h"
+#include "core/crypto.h"
+#include "core/errorreport.h"
+#include "core/fileops.h"
+#include "core/jumphistory.h"
+#include "core/knownfolders.h"
+#include "core/pathresolver.h"
+#include "core/processlock.h"
+#include "core/settings.h"
+#include "core/shell.h"
+#include "platform/systemidentity.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QChar LM = appinfo::LineMarker;
+const QString kUpdaterName = u"vantor_update.exe"_s;
+
+std::atomic<bool> updateMode{false};
+
+QString withSlash(QString folder)
+{
+    if (!folder.isEmpty() && !folder.endsWith(u'/'))
+        folder += u'/';
+    return folder;
+}
+
+// The base name of the process's first argument.
+QString baseName(const QString& path)
+{
+    return QFileInfo(path).fileName();
+}
+
+void endSilently()
+{
+    ZQMain_Beende_Session(QString(), QString(), false);
+}
+
+// Why the private temporary folder must not be used, or empty when it may be: a
+// folder below a world-writable /tmp could have been prepared by someone else.
+QString privateFolderProblem(const QString& folder)
+{
+    const QByteArray path = QFile::encodeName(QDir::cleanPath(folder));
+    struct stat st {};
+    if (::lstat(path.constData(), &st) != 0) {
+        if (::mkdir(path.constData(), 0700) != 0 || ::lstat(path.constData(), &st) != 0)
+            return u"<Error:TCode#"_s + QString::fromLocal8Bit(std::strerror(errno)) + u">"_s;
+    }
+    if (S_ISLNK(st.st_mode))
+        return u"<Error:TCode#Ordner ist ein symbolischer Link>"_s;
+    if (!S_ISDIR(st.st_mode))
+        return u"<Error:TCode#Kein Ordner>"_s;
+    if (st.st_uid != ::geteuid())
+        return u"<Error:TCode#Ordner gehört einem anderen Benutzer>"_s;
+    if ((st.st_mode & 077) != 0)
+        return u"<Error:TCode#Ordner ist für andere Benutzer zugänglich>"_s;
+    return {};
+}
+
+// Creates the missing levels of folder; the levels created here get mode 0700, the
+// work folder holds passwords and the local database.
+bool createPrivate(const QString& folder)
+{
+    const QString clean = QDir::cleanPath(folder);
+    QStringList missing;
+    QString at = clean;
+    while (!at.isEmpty() && at != u"/"_s && !QFileInfo::exists(at)) {
+        missing.prepend(at);
+        at = QFileInfo(at).path();
+    }
+    for (const QString& level : missing)
+        if (::mkdir(QFile::encodeName(level).constData(), 0700) != 0 && errno != EEXIST)
+            return false;
+    return true;
+}
+
+QString nearestExisting(const QString& path)
+{
+    QString at = QDir::cleanPath(path);
+    while (!at.isEmpty() && !QFileInfo::exists(at) && at != u"/"_s)
+        at = QFileInfo(at).path();
+    return at.isEmpty() ? u"/"_s : at;
+}
+
+QString unescapeMountField(const QByteArray& field)
+{
+    QByteArray out;
+    out.reserve(field.size());
+    for (qsizetype i = 0; i < field.size(); ++i) {
+        if (field[i] == '\\' && i + 3 < field.size()) {
+            out.append(static_cast<char>(field.mid(i + 1, 3).toInt(nullptr, 8)));
+            i += 3;
+        } else {
+            out.append(field[i]);
+        }
+    }
+    return QFile::decodeName(out);
+}
+
+bool isBelow(const QString& path, const QString& mountPoint)
+{
+    if (mountPoint == u"/"_s)
+        return true;
+    return path == mountPoint || path.startsWith(mountPoint + u'/');
+}
+
+}  // namespace
+
+ZQStartInfo ZQFile_StartInfo(const QStringList& argumentsWithProgram)
+{
+    ZQStartInfo info;
+    info.programFile = knownfolders::programFile();
+    info.programName = baseName(argumentsWithProgram.value(0));
+    info.arguments = argumentsWithProgram.mid(1);
+    const QString user = platform::userName();
+    info.userName = user == u"-unknown-"_s ? QString() : user;
+    return info;
+}
+
+bool ZQFile_UpdateModus()
+{
+    return updateMode.load();
+}
+
+QString ZQFile_MitBenutzer(const QString& folder, const QString& user)
+{
+    if (user.isEmpty())
+        return withSlash(folder);
+    const QStringList parts = QDir::cleanPath(folder).split(u'/', Qt::SkipEmptyParts);
+    if (parts.contains(user))
+        return withSlash(folder);
+    return withSlash(folder) + user + u'/';
+}
+
+QString ZQFile_DateisystemTyp(const QString& path)
+{
+    const QString target = QFileInfo(nearestExisting(path)).canonicalFilePath();
+    QFile mountinfo(u"/proc/self/mountinfo"_s);
+    if (target.isEmpty() || !mountinfo.open(QIODevice::ReadOnly))
+        return {};
+    QString bestMount;
+    QString bestType;
+    const QList<QByteArray> lines = mountinfo.readAll().split('\n');
+    for (const QByteArray& line : lines) {
+        // id parent major:minor root mountpoint options [optional...] - type source super
+        const QList<QByteArray> fields = line.split(' ');
+        const qsizetype dash = fields.indexOf("-");
+        if (fields.size() < 5 || dash < 0 || dash + 1 >= fields.size())
+            continue;
+        const QString mountPoint = unescapeMountField(fields.at(4));
+        if (isBelow(target, mountPoint) && mountPoint.size() >= bestMount.size()) {
+            bestMount = mountPoint;
+            bestType = QString::fromLatin1(fields.at(dash + 1));
+        }
+    }
+    return bestType;
+}
+
+bool ZQFile_IstNetzwerkDateisystem(const QString& type)
+{
+    static const QStringList network{u"nfs"_s,   u"nfs4"_s,      u"cifs"_s,   u"smb3"_s,       u"smbfs"_s,
+                                     u"sshfs"_s, u"fuse.sshfs"_s, u"9p"_s,     u"ceph"_s,       u"glusterfs"_s,
+                                     u"fuse.glusterfs"_s, u"afs"_s, u"ncpfs"_s, u"davfs"_s, u"fuse.davfs2"_s,
+                                     u"fuse.rclone"_s};
+    return network.contains(type);
+}
+
+QStringList ZQFile_ArbeitsOrdnerKandidaten(const ZQStartInfo& start)
+{
+    QStringList candidates;
+    const QString workDir = ZQIni_Read(u"vantor"_s, u"StartUpParameters"_s, u"WorkDir"_s, ZQIni_CentralOnly,
+                                       u"** Auslagerungsverzeichnis mit vollen Zugriffsrechten angeben"_s);
+    if (!workDir.isEmpty())
+        candidates << ZQFile_MitBenutzer(withSlash(workDir) + appinfo::AppName, start.userName);
+    // There is no roaming application-data folder on Linux.
+    QString dataHome = QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME"));
+    if (dataHome.isEmpty() || !dataHome.startsWith(u'/'))
+        dataHome = QDir::homePath() + u"/.local/share"_s;
+    candidates << withSlash(dataHome) + appinfo::AppName + u'/';
+    QString programFolder = withSlash(QFileInfo(start.programFile).absolutePath());
+    if (!start.programFile.isEmpty() && ZQFile_OrdnerPruefen(programFolder, false, true) == u"OK"_s)
+        candidates << ZQFile_MitBenutzer(programFolder + appinfo::AppName, start.userName);
+    if (!start.userName.isEmpty()) {
+        QString tmp = QString::fromLocal8Bit(qgetenv("TMPDIR"));
+        if (tmp.isEmpty() || !tmp.startsWith(u'/'))
+            tmp = u"/tmp"_s;
+        candidates << withSlash(tmp) + start.userName + u'/' + appinfo::AppName + u'/';
+    }
+    return candidates;
+}
+
+void ZQFile_ArbeitsOrdner(const ZQStartInfo& start)
+{
+    ZQJumpScope scope(u"CFileCtrl.ArbeitsOrdner"_s);
+    updateMode.store(start.programName == kUpdaterName);
+
+    const QStringList candidates = ZQFile_ArbeitsOrdnerKandidaten(start);
+    QString log = u"--GetPossibleHomeDirs--"_s;
+    for (qsizetype i = 0; i < candidates.size(); ++i)
+        log += LM + QString::number(i + 1) + u": "_s + candidates.at(i);
+
+    QString chosen;
+    const QString tmpCandidate = candidates.isEmpty() ? QString() : candidates.last();
+    for (qsizetype i = 0; i < candidates.size() && chosen.isEmpty(); ++i) {
+        QString candidate = candidates.at(i);
+        log += QString(LM) + LM + u"Check ("_s + QString::number(i + 1) + u"):"_s;
+        // A work folder on a network file system breaks the locks and the database,
+        // whether it exists already or not.
+        const QString type = ZQFile_DateisystemTyp(candidate);
+        if (ZQFile_IstNetzwerkDateisystem(type)) {
+            log += u"<Wert:pfad#"_s + candidate + u">No Network- / UNC- Target acceptable ("_s + type + u")"_s;
+            continue;
+        }
+        if (!start.userName.isEmpty() && candidate == tmpCandidate && candidate.contains(u'/' + start.userName + u'/')) {
+            const QString userFolder = QFileInfo(QDir::cleanPath(candidate)).path();
+            const QString problem = privateFolderProblem(userFolder);
+            if (!problem.isEmpty()) {
+                log += u">> Directory will not be used"_s + LM + u"<Wert:pfad#"_s + userFolder + u">"_s + problem;
+                continue;
+            }
+        }
+        QString check = candidate;
+        if (ZQFile_OrdnerPruefen(check, false, true) == u"OK"_s) {
+            log += u">> Directory exists and is writable >> no further checks >> use it"_s;
+            chosen = check;
+            break;
+        }
+        createPrivate(candidate);
+        check = candidate;
+        const QString result = ZQFile_OrdnerPruefen(check, true, true);
+        if (result == u"OK"_s) {
+            log += u">> Directory created and is writable >> use it"_s;
+            chosen = check;
+        } else {
+            log += u">> Directory will not be used"_s + LM + result;
+        }
+    }
+    knownfolders::setWorkFolderLog(log);
+    if (chosen.isEmpty())
+        throw EZQFile_Exception(u"No acceptable Workdirectory found!"_s + LM + log);
+    knownfolders::setWorkFolder(chosen);
+    QDir::setCurrent(chosen);
+}
+
+void ZQFile_RessourcenBereinigen(bool forced)
+{
+    ZQJumpScope scope(u"CFileCtrl.RessourcenBereinigen"_s);
+    const QString resources = knownfolders::resourcesFolder();
+    const QString openSsl = knownfolders::binFolder() + u"OpenSSL/"_s;
+    if (resources.isEmpty())
+        return;
+    const QStringList version = appinfo::ClientVersion.split(u'.');
+    const QString majorMinor = resources + u"res_"_s + version.value(0) + u'.' + version.value(1) + u".cleanup"_s;
+    const QString full = resources + u"res_"_s + appinfo::ClientVersion + u".cleanup"_s;
+    auto removeOpenSsl = [&] {
+        if (QFileInfo::exists(openSsl))
+            ZQFile_OrdnerLoeschen(openSsl, true, true, 0);
+    };
+    if (forced) {
+        removeOpenSsl();
+        ZQFile_OrdnerLoeschen(resources, false, true, 0);
+        return;
+    }
+    const bool haveMajorMinor = QFileInfo::exists(majorMinor);
+    const bool haveFull = QFileInfo::exists(full);
+    if (haveMajorMinor && haveFull)
+        return;
+    QString result;
+    if (haveMajorMinor) {
+        result = ZQFile_OrdnerLoeschen(resources, false, false, 0);
+    } else {
+        removeOpenSsl();
+        result = ZQFile_OrdnerLoeschen(resources, false, true, 0);
+    }
+    if (result == u"OK"_s) {
+        ZQFile_DateiAnlegen(majorMinor, false);
+        ZQFile_DateiAnlegen(full, false);
+    }
+}
+
+namespace {
+
+// Uninstall: everything of this user's client goes, after the other clients ended.
+bool runUninstall(const ZQStartInfo& start, const ZQMaintenanceUi& ui)
+{
+    const QString work = knownfolders::workFolder();
+    const QString testUmgebung = shellvalues::TestUmgebung();
+    ZQMain_SetCaption(testUmgebung.isEmpty()
+                          ? u"vantor (Deinstallation)"_s
+                          : u"vantor (Deinstallation - "_s + start.programFile + u" - "_s + work + u")"_s);
+    if (!ZQFile_ProzessSperre(2, u"Für die Deinstallation beenden Sie bitte alle anderen vantor-Anwendungen."_s, true)) {
+        endSilently();
+        return false;
+    }
+    ZQMain_SetStatus(u"Anwendung wird deinstalliert..."_s);
+    if (ui.removeNotifications)
+        ui.removeNotifications();
+    ZQFile_OrdnerLoeschen(work, false, true, 0);
+    ZQFile_ProzessSperre(3, QString(), false);
+    QDir().rmdir(QDir::cleanPath(work));
+    ZQMain_Beende_Session(u"Deinstallation abgeschlossen"_s,
+                          u"Die Daten zur Anwendung wurden vollständig gelöscht."_s + LM
+                              + u"Die Anwendung wird nun automatisch beendet."_s + LM + LM
+                              + u"Sie können im Anschluss die Anwendung in den Papierkorb legen."_s,
+                          false);
+    return false;
+}
+
+// The updater copies itself over the program it was started for.
+bool runUpdate(const ZQStartInfo& start, const ZQMaintenanceUi& ui)
+{
+    const QString argument = start.arguments.value(0);
+    const bool restart = argument.startsWith(u"UPDATE:"_s);
+    const QString target = restart ? argument.mid(7)
+                                   : (argument.startsWith(u"AUTOUPDATE:"_s) ? argument.mid(11) : QString());
+    // The program to replace is named by a plain file path (on Linux it has no ".exe").
+    if (target.isEmpty() || target.endsWith(u'/')) {
+        ZQMain_Beende_Session(u"Automatisches Update fehlgeschlagen!"_s,
+                              u"Ungültigen Updateparameter '"_s + target + u"' erhalten!"_s, false);
+        return false;
+    }
+    if (!QFileInfo(target).isFile()) {
+        ZQMain_Beende_Session(u"Automatisches Update fehlgeschlagen!"_s,
+                              u"Original-Anwendung '"_s + target + u"' nicht vorhanden???"_s, false);
+        return false;
+    }
+    ZQMain_SetCaption(u"Clientupdate"_s);
+    if (!ZQFile_ProzessSperre(2, u"Für das automatische Update beenden Sie bitte alle anderen vantor-Anwendungen."_s,
+                              true)) {
+        endSilently();
+        return false;
+    }
+    ZQMain_SetStatus(u"Update wird eingespielt..."_s + LM + u"Dieser Vorgang kann einen Moment in Anspruch nehmen."_s);
+    const QString result = ZQFile_DateiKopieren(start.programFile, target, 3000);
+    ZQFile_ProzessSperre(3, QString(), false);
+    if (result != u"OK"_s) {
+        ZQMain_Beende_Session(u"Automatisches Update fehlgeschlagen!"_s,
+                              u"Anwendung konnte nicht aktualisiert werden!"_s + LM + result, false);
+        return false;
+    }
+    QFile::setPermissions(target, QFile::permissions(target) | QFileDevice::ExeOwner | QFileDevice::ExeUser);
+    ZQMain_SetStatus(u"Update erfolgreich - Anwendung wird neugestartet..."_s + LM
+                     + u"Dieser Vorgang kann einen Moment in Anspruch nehmen."_s);
+    if (restart && ui.startProgram)
+        ui.startProgram(target);
+    endSilently();
+    return false;
+}
+
+bool runCleanup(const ZQMaintenanceUi& ui)
+{
+    const QString work = knownfolders::workFolder();
+    ZQMain_SetCaption(u"vantor (Bereinigung)"_s);
+    if (QFileInfo::exists(work + u"vantor_deinstall"_s)
+        || !ZQFile_ProzessSperre(2, u"Für die Bereinigung beenden Sie bitte alle anderen vantor-Anwendungen."_s, true)) {
+        endSilently();
+        return false;
+    }
+    ZQMain_SetStatus(u"Anwendung wird bereinigt..."_s);
+    if (ui.removeNotifications)
+        ui.removeNotifications();
+    ZQFile_RessourcenBereinigen(true);
+    const QString deleted = ZQFile_DateiLoeschen(work + u"vantor_bereinigung"_s, false, 1000);
+    ZQFile_ProzessSperre(3, QString(), false);
+    if (ui.plainMessage)
+        ui.plainMessage(deleted == u"OK"_s
+                            ? u"Bereinigung abgeschlossen\r\nDie Daten zur Anwendung wurden vollständig bereinigt."_s
+                            : deleted);
+    if (!QFileInfo::exists(work)) {
+        endSilently();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool ZQFile_StartWartung(const ZQStartInfo& start, const ZQMaintenanceUi& ui)
+{
+    ZQJumpScope scope(u"CFileCtrl.StartWartung"_s);
+    ZQFile_ArbeitsOrdner(start);
+    const QString work = knownfolders::workFolder();
+
+    if (!ZQFile_ProzessSperre(1, QString(), false)) {
+        const QString cause = ZQLockFile::For(work + u"appprocess.lock"_s).ErrorText();
+        if (shellvalues::TestUmgebung().isEmpty()) {
+            endSilently();
+        } else {
+            ZQLogException(QString(), u"CFileCtrl.CheckFileLock"_s,
+                           std::make_exception_ptr(EZQFile_Exception(u"Fehler bei der Überprüfung der SperrDatei '"_s + work
+                                                                     + u"appprocess.lock'"_s + LM + cause)),
+                           true);
+        }
+        return false;
+    }
+
+    if (start.programName.startsWith(u"x_"_s) || QFileInfo::exists(work + u"vantor_deinstall"_s))
+        return runUninstall(start, ui);
+
+    // The work-folder move from the roaming folder has nothing to move on Linux.
+
+    if (ZQFile_UpdateModus())
+        return runUpdate(start, ui);
+    if (ZQFile_DateiLoeschen(work + kUpdaterName, false, 1000) != u"OK"_s) {
+        endSilently();
+        return false;
+    }
+
+    const QString subFolders[] = {knownfolders::errorFolder(), knownfolders::datenFolder(), knownfolders::binFolder(),
+                                  knownfolders::resourcesFolder(), knownfolders::debugFolder(), knownfolders::tmpFolder(),
+                                  knownfolders::downloadsFolder()};
+    for (QString folder : subFolders) {
+        const QString result = ZQFile_OrdnerPruefen(folder, true, true);
+        if (result != u"OK"_s)
+            throw EZQFile_Exception(result);
+    }
+
+    if (start.programName.startsWith(u"r_"_s) || QFileInfo::exists(work + u"vantor_bereinigung"_s)) {
+        if (!runCleanup(ui))
+            return false;
+    }
+
+    // Temporary files are only cleared when no other client of this user runs.
+    if (ZQFile_ProzessSperre(2, QString(), false)) {
+        ZQFile_OrdnerLoeschen(knownfolders::downloadsFolder(), false, true, 0);
+        ZQFile_OrdnerLoeschen(knownfolders::tmpFolder(), false, true, 0);
+        ZQFile_OrdnerLoeschen(knownfolders::debugFolder(), false, false, 3);
+        ZQFile_RessourcenBereinigen(false);
+        ZQFile_ProzessSperre(3, QString(), false);
+    }
+
+    const QString hash = ZQFile_DateiHash(start.programFile);
+    knownfolders::setClientHash(hash.startsWith(u'<') ? QString() : hash);
+
+    ZQOpenSSL_Auslagern();
+
+    ZQFile_ProzessSperre(3, QString(), false);
+    if (!ZQFile_ProzessSperre(1, QString(), false)) {
+        endSilently();
+        return false;
+    }
+    return true;
+}
