@@ -8,6 +8,7 @@
 #include "core/exceptions.h"
 #include "core/jumphistory.h"
 #include "core/language.h"
+#include "core/settings.h"
 #include "core/shell.h"
 #include "core/textforms.h"
 #include "core/threads.h"
@@ -217,8 +218,9 @@ void TMain::Main_Start_Queue()
     // Reloaded because a language file in the Resources folder, known only now, may
     // override the built-in texts.
     ZQSprache_Laden(ZQSprache_SystemSprache());
-    // The style of the "Design" settings section is selected here once settings and
-    // styles exist.
+    const QString style = ZQIni_Read(u"vantor"_s, u"Design"_s, u"Style"_s, ZQIni_LocalOnly, u"STANDARD"_s);
+    // The style is selected here once styles exist.
+    Q_UNUSED(style);
     UpdateBottomInfo();
     ZQMain_SetStatus(ZQSprache_GetText(u"STARTING"_s, u"App"_s));
 
@@ -238,10 +240,14 @@ void TMain::Main_Start_Queue()
     if (shellvalues::PushServiceMode()) {
         ZQMain_SetVertProg(u"Benachrichtigungsdienst"_s);
     } else {
-        // Here, in this order: the updater's info mail into the device information; the
-        // object controller (step "ZQObjCtrl"); the session client (step "TCPCtrl"); the
-        // Bluetooth controller (step "BTCtrl"); the stored auto-login credentials; the
-        // navigation bar; the main menu.
+        const QString infoMail = ZQIni_Read(
+            u"vantor"_s, u"Updater"_s, u"InfoMail"_s, ZQIni_LocalOrCentral,
+            u"** Angabe E-Mail-Adresse sendet Update-Benachrichtigung und deaktiviert Updatefunktion für Benutzer **"_s);
+        // Here, in this order: the info mail into the device information
+        // ("UPDATER_INFOMAIL"); the object controller (step "ZQObjCtrl"); the session
+        // client (step "TCPCtrl"); the Bluetooth controller (step "BTCtrl"); the stored
+        // auto-login credentials; the navigation bar; the main menu.
+        Q_UNUSED(infoMail);
         ShowStep(u"ZQObjCtrl"_s);
         ShowStep(u"TCPCtrl"_s);
         ShowStep(u"BTCtrl"_s);

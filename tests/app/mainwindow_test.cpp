@@ -3,11 +3,15 @@
 #include "core/appinfo.h"
 #include "core/knownfolders.h"
 #include "core/language.h"
+#include "core/processlock.h"
 #include "core/shell.h"
+#include "core/workfolder.h"
 #include "tests/support/shellfixture.h"
 
 #include <QApplication>
 #include <QLabel>
+#include <QDir>
+#include <QFileInfo>
 #include <QMutex>
 
 #include <gtest/gtest.h>
@@ -269,6 +273,81 @@ INSTANTIATE_TEST_SUITE_P(
     Steps, MainWindowDbFailureTest,
     ::testing::Values(DbFailureCase{true, u"Fehler bei der Datenbankinitialisierung!(1)"_s},
                       DbFailureCase{false, u"Fehler bei der Datenbankinitialisierung!(2)"_s}));
+
+// The real start-up maintenance in a private environment.
+class MainWindowMaintenanceTest : public MainWindowTest {
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        ASSERT_TRUE(FRoot.isValid());
+        FSavedData = qgetenv("XDG_DATA_HOME");
+        FSavedCentral = qgetenv("PELMORA_CENTRAL_DIR");
+        qputenv("XDG_DATA_HOME", QFile::encodeName(FRoot.path()));
+        qputenv("PELMORA_CENTRAL_DIR", QFile::encodeName(FRoot.path() + u"/central"_s));
+    }
+    void TearDown() override
+    {
+        MainWindowTest::TearDown();
+        ZQFile_ProzessSperre(3, QString(), false);
+        knownfolders::setWorkFolder(QString());
+        QDir::setCurrent(QDir::tempPath());
+        FSavedData.isNull() ? qunsetenv("XDG_DATA_HOME") : qputenv("XDG_DATA_HOME", FSavedData);
+        FSavedCentral.isNull() ? qunsetenv("PELMORA_CENTRAL_DIR") : qputenv("PELMORA_CENTRAL_DIR", FSavedCentral);
+    }
+
+    TMainServices maintenanceServices()
+    {
+        TMainServices s = services();
+        s.createFileCtrl = [] {
+            ZQStartInfo start = ZQFile_StartInfo({u"pelmora"_s});
+            start.userName = u"tester"_s;
+            return std::make_unique<CFileCtrl>(start, ZQMaintenanceUi{});
+        };
+        return s;
+    }
+
+    QString work() const { return FRoot.path() + u"/pelmora/"_s; }
+
+    QTemporaryDir FRoot;
+    QByteArray FSavedData;
+    QByteArray FSavedCentral;
+};
+
+TEST_F(MainWindowMaintenanceTest, StartLaysOutTheWorkFolderAndDocumentsTheSettings)
+{
+    FWindow = std::make_unique<TMain>(QStringList(), maintenanceServices());
+    FWindow->show();
+    FWindow->activateWindow();
+    ASSERT_TRUE(pumpUntil([&] { return !FWindow->Main_Init() && !shellvalues::StartPhase(); }));
+    ASSERT_NE(FWindow->FileCtrl(), nullptr);
+    EXPECT_TRUE(FWindow->FileCtrl()->StartOk());
+    EXPECT_EQ(knownfolders::workFolder(), work());
+    EXPECT_TRUE(QFileInfo(work() + u"Daten"_s).isDir());
+    QFile ini(work() + u"vantor.ini"_s);
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    const QByteArray content = ini.readAll();
+    EXPECT_TRUE(content.contains("[Design]\nStyle=STANDARD\n")) << content.constData();
+    EXPECT_TRUE(content.contains("[VERWENDE_ZENTRAL_INIS]\nUpdater=1\n")) << content.constData();
+    EXPECT_TRUE(messages().isEmpty());
+}
+
+TEST_F(MainWindowMaintenanceTest, UninstallShowsItsMessageAndEndsTheProgram)
+{
+    QDir().mkpath(work());
+    QFile marker(work() + u"vantor_deinstall"_s);
+    ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+    marker.close();
+    FWindow = std::make_unique<TMain>(QStringList(), maintenanceServices());
+    FWindow->show();
+    FWindow->activateWindow();
+    ASSERT_TRUE(pumpUntil([&] { return !messages().isEmpty(); }));
+    EXPECT_EQ(messages().first().title, u"Deinstallation abgeschlossen"_s);
+    EXPECT_FALSE(QFileInfo::exists(work()));
+    // The rest of the start queue did not run.
+    EXPECT_EQ(FDb->connects, 0);
+    ASSERT_TRUE(pumpUntil([&] { return !FWindow->isVisible(); }));
+}
 
 TEST_F(MainWindowTest, SessionEndsOnlyOnce)
 {
