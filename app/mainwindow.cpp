@@ -225,8 +225,8 @@ void TMain::Main_Start_Queue()
     ZQMain_SetStatus(ZQSprache_GetText(u"STARTING"_s, u"App"_s));
 
     ShowStep(u"ZQDebug"_s);
-    // The debug log object is created here, and the debug panel sized (DebugResize)
-    // once the panel exists.
+    FDebug = std::make_unique<CZQDebug>();
+    // The debug panel is sized here (DebugResize) once it exists.
     FDebugAnzeigeSize = -1;
     logPlain(u"TMain.Main_Start_Queue"_s,
              u"App wird gestartet (ThreadId: "_s + ZQTask_ThreadIDText(ZQTask_MainThreadID()) + u")..."_s);
@@ -442,8 +442,11 @@ void TMain::ResetSession()
     ZQMain_SetStatus(wasLoggedIn ? ZQSprache_GetText(u"STOPPING"_s, u"SESSION"_s) : u"*"_s);
     RefreshScreen();
     shellvalues::SetSessionID(QString());
-    // Here the object controller, the session client, the file controller's session
-    // folder, debug mode and the main menu are reset once they exist.
+    // Here the object controller, the session client and the file controller's session
+    // folder are reset once they exist.
+    if (FDebug)
+        FDebug->Debug_Ende();
+    // The main menu's switches are reset here once it exists.
     ZQMain_SetStatus((wasLoggedIn ? ZQSprache_GetText(u"LOGOUT_SUCC"_s) + appinfo::LineMarker : QString()) + u" "_s);
     shellvalues::SetUserLoggedIn(QString());
 
@@ -545,6 +548,7 @@ void TMain::Main_Destroy()
     WaitForTask(u"**Warte auf Task(FTask_NotifRcv)...**"_s, FTask_NotifRcv, 500);
 
     FDatenbank.reset();
+    FDebug.reset();
     FFileCtrl.reset();
     ZQSprache_Freigeben();
     QThread::msleep(500);

@@ -2,6 +2,7 @@
 
 #include "app/services.h"
 #include "core/tasks.h"
+#include "core/zqdebug.h"
 
 #include <QPointer>
 #include <QStringList>
@@ -52,6 +53,7 @@ public:
     const ZQTaskRef& StartTask() const { return FTask_Start; }
     IZQDatenbank* Datenbank() const { return FDatenbank.get(); }
     CFileCtrl* FileCtrl() const { return FFileCtrl.get(); }
+    CZQDebug* Debug() const { return FDebug.get(); }
 
 protected:
     bool event(QEvent* event) override;
@@ -86,6 +88,7 @@ private:
     ZQTaskRef FTask_NotifRcv;
 
     std::unique_ptr<CFileCtrl> FFileCtrl;
+    std::unique_ptr<CZQDebug> FDebug;
     std::unique_ptr<IZQDatenbank> FDatenbank;
 
     RStart* FRStart = nullptr;
