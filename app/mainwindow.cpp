@@ -212,7 +212,7 @@ void TMain::Main_Start_Queue()
     // (an uninstall's, an update's) has been read; closing here would lose that message.
     if (FServices.createFileCtrl)
         FFileCtrl = FServices.createFileCtrl();
-    if (Beenden())
+    if (Beenden() || (FFileCtrl && !FFileCtrl->StartOk()))
         return;
 
     // Reloaded because a language file in the Resources folder, known only now, may

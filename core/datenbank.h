@@ -2,10 +2,17 @@
 
 #include <QString>
 
+#include <mutex>
+
 // The local encrypted key/value store as the start queue and the settings commands use
 // it: select a key, read it, change the current value, write it. A write of an existing
 // key is refused unless that key was read first. Failures return false and leave a
-// German description in LastFehler. One object is used by one thread at a time.
+// German description in LastFehler.
+//
+// The main thread and command tasks share one object, and the current key, the current
+// value and the key read last are state of the object. Each single call is safe from any
+// thread, but a select/read/change/write sequence must hold Lock() from the first to the
+// last call, or another thread may select another key in between.
 class IZQDatenbank {
 public:
     virtual ~IZQDatenbank() = default;
@@ -17,4 +24,10 @@ public:
     virtual QString AktDatensatz() const = 0;
     virtual void SetAktDatensatz(const QString& value) = 0;
     virtual QString LastFehler() const = 0;
+
+    // Any thread. Recursive, so the calls made while holding it take it again freely.
+    std::unique_lock<std::recursive_mutex> Lock() const { return std::unique_lock(FMutex); }
+
+protected:
+    mutable std::recursive_mutex FMutex;
 };

@@ -25,6 +25,10 @@ const QHash<QString, QString>& builtIn()
             v.insert(keyOf(u"Server"_s, u"Internal"_s + QString::number(i)), u"10.0.0."_s + QString::number(i));
         v.insert(keyOf(u"Server"_s, u"InternalPrefix"_s), u"10."_s);
         v.insert(keyOf(u"Maker"_s, u"WebAddress"_s), u"https://pelmora.example.org"_s);
+        // The bundled demo server's certificate (server/certs/demo.crt); a second pair
+        // is for an organisation's certificate change-over.
+        v.insert(keyOf(u"Certificates"_s, u"Serial1"_s), u"5A17C0DE01"_s);
+        v.insert(keyOf(u"Certificates"_s, u"MD5_1"_s), u"DF:09:FD:2E:66:69:B6:ED:C0:AC:11:61:D6:7F:81:93"_s);
         return v;
     }();
     return values;

@@ -224,7 +224,7 @@ bool copyInto(const QString& source, const QString& target, QString& error)
         return false;
     // A copy keeps the source's permissions and last-write time, as the desktop
     // systems' own copy does.
-    ::fchmod(out.fd(), st.st_mode & 07777);
+    ::fchmod(out.fd(), st.st_mode & 0777);
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
     ::futimens(out.fd(), times);
     return out.commit(target, error);
@@ -262,7 +262,7 @@ bool writeFileReplacing(const QString& target, const QByteArray& bytes, QString&
 {
     const QString destination = throughLink(target);
     struct stat st;
-    const mode_t mode = statOf(destination, st, true) ? (st.st_mode & 07777) : newFileMode();
+    const mode_t mode = statOf(destination, st, true) ? (st.st_mode & 0777) : newFileMode();
     ReplacingFile out;
     if (!out.open(destination, error) || !writeAll(out.fd(), bytes.constData(), bytes.size(), error))
         return false;

@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QMimeDatabase>
+#include <QFileInfo>
 #include <QProcess>
 
 #include <cerrno>
@@ -121,11 +122,11 @@ int runOpener(const QStringList& arguments)
 
 }  // namespace
 
-// The parameters after U+009B become further arguments of the opener, split at blanks
-// with double quotes grouping (`-a "b c"` gives two), as Windows command lines write
-// them. xdg-open itself takes a single file or link, so they only reach openers that
-// accept more. Where the desktop has no program for the file, its opener reports that
-// (exit 3 or 4); there is no dialog to choose one. A folder opens in the file manager.
+// Documents, folders and links open with the desktop's opener (xdg-open), which takes
+// exactly one file or link. A program file (regular and executable) is started itself,
+// with the parameters after U+009B as its arguments, split at blanks with double quotes
+// grouping (`-a "b c"` gives two). Where the desktop has no program for a document, its
+// opener reports that (exit 3 or 4); there is no dialog to choose one.
 QString ZQFile_Oeffnen(const QString& fileAndParameters)
 {
     ZQJumpScope scope(u"CFileCtrl.Datei_Oeffnen"_s);
@@ -146,10 +147,15 @@ QString ZQFile_Oeffnen(const QString& fileAndParameters)
             return check;
     }
 
-    QStringList arguments{path};
-    if (!parameters.trimmed().isEmpty())
-        arguments << QProcess::splitCommand(parameters);
-    const int exitCode = runOpener(arguments);
+    const QFileInfo info(path);
+    if (!ZQFile_IstLink(path) && info.isFile() && info.isExecutable()) {
+        const QStringList arguments = parameters.trimmed().isEmpty() ? QStringList() : QProcess::splitCommand(parameters);
+        if (QProcess::startDetached(path, arguments))
+            return fileops::OK;
+        return u"ShellExecute(Fehlercode"_s + QString::number(kNoAssociation) + u')' + fileops::M + fileops::M
+               + openMessage(kNoAssociation) + fileops::M + u"Auszuführende Datei:"_s + path;
+    }
+    const int exitCode = runOpener({path});
     if (exitCode == 0 || exitCode == kStillRunning)
         return fileops::OK;
     int code = exitCode;

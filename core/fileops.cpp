@@ -476,6 +476,10 @@ QString ZQFile_DateiHash(const QString& file)
     const QString check = ZQFile_DateiPruefen(path, true, false);
     if (check != OK)
         return check;
+    // Only regular files: a pipe would wait for a writer and a device never ends.
+    struct stat st {};
+    if (::stat(native(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return u"<Error:angabe_ungueltig#datei><Wert:datei#"_s + path + u'>';
     QFile f(path);
     QCryptographicHash hash(QCryptographicHash::Sha256);
     if (!f.open(QIODevice::ReadOnly) || !hash.addData(&f))

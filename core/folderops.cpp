@@ -5,6 +5,7 @@
 #include "core/shell.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -104,12 +105,13 @@ QString clearLevel(const QString& folder, bool removeFolder, bool recursive, int
 {
     const QList<FolderEntry> entries = listFolder(folder);
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    const qint64 keepMs = qint64(keepDays) * 24 * 60 * 60 * 1000;
+    constexpr qint64 dayMs = qint64(24) * 60 * 60 * 1000;
     QString collected;
     for (const FolderEntry& entry : entries) {
         if (entry.isFolder)
             continue;
-        if (keepDays > 0 && now - entry.mtimeMs <= keepMs) {
+        // Ages count in whole days: a file three days and some hours old is "3 days old".
+        if (keepDays > 0 && (now - entry.mtimeMs) / dayMs <= keepDays) {
             keptFiles = true;
             continue;
         }
@@ -247,6 +249,12 @@ QString ZQFile_OrdnerLoeschen(const QString& folder, bool removeFolder, bool rec
     const QString check = ZQFile_OrdnerPruefen(path, false, true);
     if (check != OK)
         return check;
+    // A link in place of the folder (a user's Downloads linked to the home folder's) is
+    // never followed: emptying it would empty the folder it points to.
+    struct stat st {};
+    if (::lstat(QFile::encodeName(QDir::cleanPath(path)).constData(), &st) == 0 && S_ISLNK(st.st_mode))
+        return u"<Error:no_success#delete><Wert:pfad#"_s + path + u'>' + M
+               + u"<Error:TCode#Der Ordner ist ein symbolischer Link und wird nicht geleert.>"_s + M;
     return clearFolder(path, removeFolder, recursive, keepDays);
 }
 

@@ -5,6 +5,7 @@
 #include "core/knownfolders.h"
 #include "core/shell.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <fcntl.h>
@@ -26,32 +27,47 @@ ZQLockFile& ZQLockFile::For(const QString& path)
     // Never destroyed: locks are held until the process ends.
     static auto* registry = new std::map<QString, std::unique_ptr<ZQLockFile>>;
     std::lock_guard lock(registryMutex);
-    auto& slot = (*registry)[path];
+    // One handle per file, however its path is spelled.
+    const QString key = QDir::cleanPath(path);
+    auto& slot = (*registry)[key];
     if (!slot)
-        slot = std::make_unique<ZQLockFile>(path);
+        slot = std::make_unique<ZQLockFile>(key);
     return *slot;
 }
 
 bool ZQLockFile::Lock(Mode mode)
 {
-    std::lock_guard lock(FMutex);
-    releaseLocked();
+    {
+        std::lock_guard lock(FMutex);
+        releaseLocked();
+    }
     const QByteArray path = QFile::encodeName(FPath);
     const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) {
+        std::lock_guard lock(FMutex);
         FError = QString::fromLocal8Bit(std::strerror(errno));
         return false;
     }
+    // Shared waits while another client holds the file exclusively for its maintenance,
+    // but not for ever and not past the program's end; exclusive never waits here.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     int rc;
-    do
-        rc = ::flock(fd, mode == Mode::Shared ? LOCK_SH : LOCK_EX | LOCK_NB);
-    while (rc != 0 && errno == EINTR);
+    for (;;) {
+        rc = ::flock(fd, (mode == Mode::Shared ? LOCK_SH : LOCK_EX) | LOCK_NB);
+        if (rc == 0 || (errno != EWOULDBLOCK && errno != EINTR) || mode == Mode::Exclusive)
+            break;
+        if (std::chrono::steady_clock::now() > giveUp || ZQMain_Beenden())
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::lock_guard lock(FMutex);
     if (rc != 0) {
         FError = errno == EWOULDBLOCK ? u"Die Datei wird von einem anderen Prozess verwendet."_s
                                       : QString::fromLocal8Bit(std::strerror(errno));
         ::close(fd);
         return false;
     }
+    releaseLocked();
     FFd = fd;
     FError.clear();
     return true;

@@ -83,20 +83,28 @@ IniDocument withDefaults(const QString& path, std::initializer_list<Entry> entri
         complete = complete && doc.contains(e.section, e.key);
     if (complete)
         return doc;
-    inifile::update(
-        path,
-        [&](IniDocument& current) {
-            bool changed = false;
-            for (const Entry& e : entries) {
-                if (!current.contains(e.section, e.key)) {
-                    current.setValue(e.section, e.key, e.defaultValue);
-                    changed = true;
+    try {
+        inifile::update(
+            path,
+            [&](IniDocument& current) {
+                bool changed = false;
+                for (const Entry& e : entries) {
+                    if (!current.contains(e.section, e.key)) {
+                        current.setValue(e.section, e.key, e.defaultValue);
+                        changed = true;
+                    }
                 }
-            }
-            doc = current;
-            return changed;
-        },
-        create);
+                doc = current;
+                return changed;
+            },
+            create);
+    } catch (const EZQFile_IniExc&) {
+        throw;
+    } catch (...) {
+        // A file that cannot take its defaults (a central file in a folder only the
+        // administrator may write) is still read: the missing key reads as its default.
+        ZQLogException(u"EXCEPTION"_s, u"CFileCtrl.IniFileRead"_s, std::current_exception(), false);
+    }
     return doc;
 }
 

@@ -71,21 +71,18 @@ QString privateFolderProblem(const QString& folder)
     return {};
 }
 
-// Creates the missing levels of folder; the levels created here get mode 0700, the
-// work folder holds passwords and the local database.
+// Creates folder with its missing parents. Only the folder itself is private (0700):
+// it holds passwords and the local database. Parents keep the usual mode, so that a
+// shared central folder stays usable for every user's own sub-folder.
 bool createPrivate(const QString& folder)
 {
     const QString clean = QDir::cleanPath(folder);
-    QStringList missing;
-    QString at = clean;
-    while (!at.isEmpty() && at != u"/"_s && !QFileInfo::exists(at)) {
-        missing.prepend(at);
-        at = QFileInfo(at).path();
-    }
-    for (const QString& level : missing)
-        if (::mkdir(QFile::encodeName(level).constData(), 0700) != 0 && errno != EEXIST)
-            return false;
-    return true;
+    if (QFileInfo::exists(clean))
+        return true;
+    const QString parent = QFileInfo(clean).path();
+    if (!QFileInfo::exists(parent) && !QDir().mkpath(parent))
+        return false;
+    return ::mkdir(QFile::encodeName(clean).constData(), 0700) == 0 || errno == EEXIST;
 }
 
 QString nearestExisting(const QString& path)
@@ -175,7 +172,8 @@ bool ZQFile_IstNetzwerkDateisystem(const QString& type)
     static const QStringList network{u"nfs"_s,   u"nfs4"_s,      u"cifs"_s,   u"smb3"_s,       u"smbfs"_s,
                                      u"sshfs"_s, u"fuse.sshfs"_s, u"9p"_s,     u"ceph"_s,       u"glusterfs"_s,
                                      u"fuse.glusterfs"_s, u"afs"_s, u"ncpfs"_s, u"davfs"_s, u"fuse.davfs2"_s,
-                                     u"fuse.rclone"_s};
+                                     u"fuse.rclone"_s, u"fuse.s3fs"_s, u"fuse.gvfsd-fuse"_s,
+                                     u"lustre"_s, u"beegfs"_s, u"gpfs"_s, u"ocfs2"_s};
     return network.contains(type);
 }
 
@@ -191,9 +189,11 @@ QStringList ZQFile_ArbeitsOrdnerKandidaten(const ZQStartInfo& start)
     if (dataHome.isEmpty() || !dataHome.startsWith(u'/'))
         dataHome = QDir::homePath() + u"/.local/share"_s;
     candidates << withSlash(dataHome) + appinfo::AppName + u'/';
+    // The program folder itself holds the program file "pelmora": the user's folder goes
+    // directly below it.
     QString programFolder = withSlash(QFileInfo(start.programFile).absolutePath());
     if (!start.programFile.isEmpty() && ZQFile_OrdnerPruefen(programFolder, false, true) == u"OK"_s)
-        candidates << ZQFile_MitBenutzer(programFolder + appinfo::AppName, start.userName);
+        candidates << ZQFile_MitBenutzer(programFolder, start.userName);
     if (!start.userName.isEmpty()) {
         QString tmp = QString::fromLocal8Bit(qgetenv("TMPDIR"));
         if (tmp.isEmpty() || !tmp.startsWith(u'/'))
@@ -222,7 +222,8 @@ void ZQFile_ArbeitsOrdner(const ZQStartInfo& start)
         // whether it exists already or not.
         const QString type = ZQFile_DateisystemTyp(candidate);
         if (ZQFile_IstNetzwerkDateisystem(type)) {
-            log += u"<Wert:pfad#"_s + candidate + u">No Network- / UNC- Target acceptable ("_s + type + u")"_s;
+            log += u">> Directory will not be used"_s + LM + u"<Wert:pfad#"_s + candidate
+                   + u">No Network- / UNC- Target acceptable"_s;
             continue;
         }
         if (!start.userName.isEmpty() && candidate == tmpCandidate && candidate.contains(u'/' + start.userName + u'/')) {
@@ -309,8 +310,21 @@ bool runUninstall(const ZQStartInfo& start, const ZQMaintenanceUi& ui)
     ZQMain_SetStatus(u"Anwendung wird deinstalliert..."_s);
     if (ui.removeNotifications)
         ui.removeNotifications();
-    ZQFile_OrdnerLoeschen(work, false, true, 0);
+    // The lock file goes last: a client starting meanwhile must find it locked, not
+    // create a fresh one in a folder that is being deleted.
+    const QString lockName = u"appprocess.lock"_s;
+    const QFileInfoList entries =
+        QDir(work).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo& entry : entries) {
+        if (entry.fileName() == lockName)
+            continue;
+        if (entry.isDir() && !entry.isSymLink())
+            ZQFile_OrdnerLoeschen(entry.absoluteFilePath() + u'/', true, true, 0);
+        else
+            ZQFile_DateiLoeschen(entry.absoluteFilePath(), false, 1000);
+    }
     ZQFile_ProzessSperre(3, QString(), false);
+    QFile::remove(work + lockName);
     QDir().rmdir(QDir::cleanPath(work));
     ZQMain_Beende_Session(u"Deinstallation abgeschlossen"_s,
                           u"Die Daten zur Anwendung wurden vollständig gelöscht."_s + LM
@@ -320,24 +334,42 @@ bool runUninstall(const ZQStartInfo& start, const ZQMaintenanceUi& ui)
     return false;
 }
 
+// The program the updater was started for, or why it cannot be updated.
+struct UpdateTarget {
+    QString path;
+    bool restart = false;
+    QString errorText;
+};
+
+UpdateTarget updateTarget(const ZQStartInfo& start)
+{
+    const QString argument = start.arguments.value(0);
+    UpdateTarget target;
+    QString path = argument;
+    if (argument.startsWith(u"UPDATE:"_s)) {
+        path = argument.mid(7);
+        target.restart = true;
+    } else if (argument.startsWith(u"AUTOUPDATE:"_s)) {
+        path = argument.mid(11);
+    } else {
+        target.errorText = u"Ungültigen Updateparameter '"_s + path + u"' erhalten!"_s;
+        return target;
+    }
+    // The program to replace is named by a plain file path (on Linux it has no ".exe").
+    if (path.isEmpty() || path.endsWith(u'/'))
+        target.errorText = u"Ungültigen Updateparameter '"_s + path + u"' erhalten!"_s;
+    else if (!QFileInfo(path).isFile())
+        target.errorText = u"Original-Anwendung '"_s + path + u"' nicht vorhanden???"_s;
+    target.path = path;
+    return target;
+}
+
 // The updater copies itself over the program it was started for.
 bool runUpdate(const ZQStartInfo& start, const ZQMaintenanceUi& ui)
 {
-    const QString argument = start.arguments.value(0);
-    const bool restart = argument.startsWith(u"UPDATE:"_s);
-    const QString target = restart ? argument.mid(7)
-                                   : (argument.startsWith(u"AUTOUPDATE:"_s) ? argument.mid(11) : QString());
-    // The program to replace is named by a plain file path (on Linux it has no ".exe").
-    if (target.isEmpty() || target.endsWith(u'/')) {
-        ZQMain_Beende_Session(u"Automatisches Update fehlgeschlagen!"_s,
-                              u"Ungültigen Updateparameter '"_s + target + u"' erhalten!"_s, false);
-        return false;
-    }
-    if (!QFileInfo(target).isFile()) {
-        ZQMain_Beende_Session(u"Automatisches Update fehlgeschlagen!"_s,
-                              u"Original-Anwendung '"_s + target + u"' nicht vorhanden???"_s, false);
-        return false;
-    }
+    const UpdateTarget update = updateTarget(start);
+    const QString target = update.path;
+    const bool restart = update.restart;
     ZQMain_SetCaption(u"Clientupdate"_s);
     if (!ZQFile_ProzessSperre(2, u"Für das automatische Update beenden Sie bitte alle anderen vantor-Anwendungen."_s,
                               true)) {
@@ -394,6 +426,14 @@ bool ZQFile_StartWartung(const ZQStartInfo& start, const ZQMaintenanceUi& ui)
     ZQJumpScope scope(u"CFileCtrl.StartWartung"_s);
     ZQFile_ArbeitsOrdner(start);
     const QString work = knownfolders::workFolder();
+    // An updater started with a bad parameter stops before it touches anything.
+    if (ZQFile_UpdateModus()) {
+        const UpdateTarget update = updateTarget(start);
+        if (!update.errorText.isEmpty()) {
+            ZQMain_Beende_Session(u"Automatisches Update fehlgeschlagen!"_s, update.errorText, false);
+            return false;
+        }
+    }
 
     if (!ZQFile_ProzessSperre(1, QString(), false)) {
         const QString cause = ZQLockFile::For(work + u"appprocess.lock"_s).ErrorText();

@@ -17,6 +17,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include <functional>
 
 #include <fcntl.h>
@@ -906,6 +909,14 @@ protected:
         FileOpsTest::TearDown();
     }
 
+    // A detached program writes its file a moment later.
+    static bool pumpUntilFile(const QFile& file)
+    {
+        for (int i = 0; i < 500 && (!file.exists() || file.size() == 0); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return file.exists() && file.size() > 0;
+    }
+
     QStringList openerArguments() const
     {
         QFile log(p(u"opener.log"_s));
@@ -930,8 +941,23 @@ TEST_F(OpenTest, PassesFileAndParameters)
     EXPECT_EQ(ZQFile_Oeffnen(p(u"doc.pdf"_s)), u"OK"_s);
     EXPECT_EQ(openerArguments(), QStringList({p(u"doc.pdf"_s)}));
 
+    // The desktop opener takes the document alone.
     EXPECT_EQ(ZQFile_Oeffnen(p(u"doc.pdf"_s) + QChar(0x009B) + u"-page \"two words\""_s), u"OK"_s);
-    EXPECT_EQ(openerArguments(), QStringList({p(u"doc.pdf"_s), u"-page"_s, u"two words"_s}));
+    EXPECT_EQ(openerArguments(), QStringList({p(u"doc.pdf"_s)}));
+
+    // A program is started itself, with the parameters as its arguments.
+    const QString tool = p(u"tool.sh"_s);
+    {
+        QFile script(tool);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.args\"\n");
+    }
+    QFile::setPermissions(tool, QFile::permissions(tool) | QFileDevice::ExeOwner);
+    EXPECT_EQ(ZQFile_Oeffnen(tool + QChar(0x009B) + u"-page \"two words\""_s), u"OK"_s);
+    QFile args(tool + u".args"_s);
+    ASSERT_TRUE(pumpUntilFile(args));
+    ASSERT_TRUE(args.open(QIODevice::ReadOnly));
+    EXPECT_EQ(args.readAll(), QByteArray("-page\ntwo words\n"));
 
     EXPECT_EQ(ZQFile_Oeffnen(FRoot), u"OK"_s);
     EXPECT_EQ(openerArguments(), QStringList({FRoot}));

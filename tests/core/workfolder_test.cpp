@@ -165,15 +165,14 @@ protected:
         FStart.programName = u"pelmora"_s;
         FStart.userName = u"tester"_s;
         writeFile(FStart.programFile, "program bytes");
-        // The program folder is writable in the test: make it not so by default, as
-        // installed programs are.
-        QFile::setPermissions(root(u"bin"_s), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        // An installed program's folder takes no work folder: a file where the user's
+        // folder would go keeps that candidate unusable even for root.
+        writeFile(root(u"bin/tester"_s), "not a folder");
     }
 
     void TearDown() override
     {
         ZQFile_ProzessSperre(3, QString(), false);
-        QFile::setPermissions(root(u"bin"_s), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         knownfolders::setWorkFolder(QString());
         QDir::setCurrent(QDir::tempPath());
         auto restore = [](const char* name, const QByteArray& value) {
@@ -227,6 +226,12 @@ TEST_F(WorkFolderTest, CentralWorkDirComesFirstWithTheUser)
     writeFile(root(u"central/vantor.ini"_s), "[StartUpParameters]\nWorkDir=" + QFile::encodeName(root(u"shared"_s)) + "\n");
     ZQFile_ArbeitsOrdner(FStart);
     EXPECT_EQ(knownfolders::workFolder(), root(u"shared/pelmora/tester/"_s));
+    // Only the user's own folder is private; the shared level stays open to the others.
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(root(u"shared/pelmora"_s)).constData(), &st), 0);
+    EXPECT_NE(st.st_mode & 0077, 0u);
+    ASSERT_EQ(::stat(QFile::encodeName(root(u"shared/pelmora/tester"_s)).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
 }
 
 TEST_F(WorkFolderTest, UnusableCandidateIsLoggedAndTheNextTaken)
@@ -264,9 +269,13 @@ TEST_F(WorkFolderTest, SymlinkedTemporaryFolderIsRefused)
 
 TEST_F(WorkFolderTest, WritableProgramFolderIsACandidateWithTheUser)
 {
-    QFile::setPermissions(root(u"bin"_s), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile::remove(root(u"bin/tester"_s));
     const QStringList candidates = ZQFile_ArbeitsOrdnerKandidaten(FStart);
-    EXPECT_TRUE(candidates.contains(root(u"bin/pelmora/tester/"_s)));
+    EXPECT_TRUE(candidates.contains(root(u"bin/tester/"_s)));
+    // And it is usable: the program file "pelmora" in that folder is not in the way.
+    writeFile(root(u"data/pelmora"_s), "in the way");
+    ZQFile_ArbeitsOrdner(FStart);
+    EXPECT_EQ(knownfolders::workFolder(), root(u"bin/tester/"_s));
 }
 
 // ---- locks -------------------------------------------------------------------------------
@@ -381,13 +390,13 @@ TEST_F(WorkFolderTest, TemporaryFilesAreClearedWhenAlone)
     writeFile(dataWork() + u"Downloads/sub/file.pdf"_s);
     writeFile(dataWork() + u"Debug/four_days.zqlog"_s);
     setAge(dataWork() + u"Debug/four_days.zqlog"_s, 4);
-    writeFile(dataWork() + u"Debug/two_days.zqlog"_s);
-    setAge(dataWork() + u"Debug/two_days.zqlog"_s, 2);
+    writeFile(dataWork() + u"Debug/three_days.zqlog"_s);
+    setAge(dataWork() + u"Debug/three_days.zqlog"_s, 3.5);
     ASSERT_TRUE(ZQFile_StartWartung(FStart, {}));
     EXPECT_FALSE(QFileInfo::exists(dataWork() + u"tmp/old.txt"_s));
     EXPECT_FALSE(QFileInfo::exists(dataWork() + u"Downloads/sub/file.pdf"_s));
     EXPECT_FALSE(QFileInfo::exists(dataWork() + u"Debug/four_days.zqlog"_s));
-    EXPECT_TRUE(QFileInfo::exists(dataWork() + u"Debug/two_days.zqlog"_s));
+    EXPECT_TRUE(QFileInfo::exists(dataWork() + u"Debug/three_days.zqlog"_s));
 }
 
 TEST_F(WorkFolderTest, SecondClientKeepsTheFirstOnesTemporaryFiles)
@@ -432,6 +441,16 @@ INSTANTIATE_TEST_SUITE_P(
                       ResourceCase{"new_build", true, false, false, true},
                       ResourceCase{"new_version", false, false, false, false}),
     [](const auto& info) { return std::string(info.param.title); });
+
+TEST_F(WorkFolderTest, LinkedTemporaryFoldersAreNotEmptiedThroughTheLink)
+{
+    // A user linked the Downloads folder to a folder of their own.
+    writeFile(root(u"mine/keep.pdf"_s), "precious");
+    QDir().mkpath(dataWork());
+    ASSERT_TRUE(QFile::link(root(u"mine"_s), dataWork() + u"Downloads"_s));
+    ZQFile_StartWartung(FStart, {});
+    EXPECT_TRUE(QFileInfo::exists(root(u"mine/keep.pdf"_s)));
+}
 
 TEST_F(WorkFolderTest, UninstallRemovesTheWorkFolderAndSaysSo)
 {

@@ -1,0 +1,800 @@
+#include "net/tcpclient.h"
+
+#include "core/appinfo.h"
+#include "core/debuglog.h"
+#include "core/deployment.h"
+#include "core/crypto.h"
+#include "core/jumphistory.h"
+#include "core/language.h"
+#include "core/settings.h"
+#include "core/shell.h"
+#include "core/tasks.h"
+#include "core/threads.h"
+#include "net/wire.h"
+#include "platform/systemidentity.h"
+
+#include <QDateTime>
+#include <QRegularExpression>
+
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <thread>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QChar LM = appinfo::LineMarker;
+
+const QList<int> kVantorPorts{20120, 20128, 20129, 20121, 20122, 20123, 20124};
+const QList<int> kZqtcpPorts{20110, 20118, 20119, 20111, 20112, 20113, 20114};
+
+void logTcp(const QString& caller, const QString& text)
+{
+    ZQDebug_Write(u"TCP"_s, caller, text);
+}
+
+QString errnoText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+QString sslErrors()
+{
+    QString text;
+    while (const unsigned long code = ERR_get_error()) {
+        char buf[256] = {};
+        ERR_error_string_n(code, buf, sizeof buf);
+        if (!text.isEmpty())
+            text += u"; "_s;
+        text += QString::fromLatin1(buf);
+    }
+    return text;
+}
+
+bool setBlocking(int fd, bool blocking)
+{
+    const int flags = ::fcntl(fd, F_GETFL, 0);
+    if (flags < 0)
+        return false;
+    return ::fcntl(fd, F_SETFL, blocking ? (flags & ~O_NONBLOCK) : (flags | O_NONBLOCK)) == 0;
+}
+
+QString asn1Time(const ASN1_TIME* time)
+{
+    struct tm tm {};
+    if (!time || ASN1_TIME_to_tm(time, &tm) != 1)
+        return {};
+    return QDateTime(QDate(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday), QTime(tm.tm_hour, tm.tm_min, tm.tm_sec),
+                     Qt::UTC)
+        .toLocalTime()
+        .toString(u"yyyy'/'MM'/'dd' 'HH:mm:ss"_s);
+}
+
+QString nameLine(const X509_NAME* name)
+{
+    char buf[1024] = {};
+    return name ? QString::fromUtf8(X509_NAME_oneline(name, buf, sizeof buf)) : QString();
+}
+
+// A host name or an address, as a server may name a cluster node.
+bool isHostOrAddress(const QString& host)
+{
+    static const QRegularExpression hostName(
+        u"^(?=.{1,253}$)[A-Za-z0-9](?:[A-Za-z0-9-]{0,61}[A-Za-z0-9])?(?:\\.[A-Za-z0-9](?:[A-Za-z0-9-]{0,61}[A-Za-z0-9])?)*$"_s);
+    if (hostName.match(host).hasMatch())
+        return true;
+    in6_addr v6{};
+    return host.contains(u':') && ::inet_pton(AF_INET6, host.toLatin1().constData(), &v6) == 1;
+}
+
+bool validPort(int port)
+{
+    return port >= 1 && port <= 65535;
+}
+
+}  // namespace
+
+// ---- certificate pins -------------------------------------------------------------------
+
+QString ZQCert_Normalised(const QString& value)
+{
+    return QString(value).remove(u':').trimmed().toLower();
+}
+
+bool ZQCert_PinAccepted(const QString& serial, const QString& md5Fingerprint)
+{
+    const QString s = ZQCert_Normalised(serial);
+    const QString f = ZQCert_Normalised(md5Fingerprint);
+    if (s.isEmpty() || f.isEmpty())
+        return false;
+    for (int pair = 1; pair <= 2; ++pair) {
+        const QString pinSerial =
+            ZQCert_Normalised(ZQDeployment_Value(u"Certificates"_s, u"Serial"_s + QString::number(pair)));
+        const QString pinMd5 = ZQCert_Normalised(ZQDeployment_Value(u"Certificates"_s, u"MD5_"_s + QString::number(pair)));
+        if (!pinSerial.isEmpty() && s == pinSerial && f == pinMd5)
+            return true;
+    }
+    return false;
+}
+
+// ---- the connection itself --------------------------------------------------------------
+
+struct CTCP_Client::Connection {
+    int fd = -1;
+    std::unique_ptr<ZQProxyTunnel> tunnel;  // owns fd when set
+    SSL_CTX* ctx = nullptr;
+    SSL* ssl = nullptr;
+
+    ~Connection()
+    {
+        if (ssl) {
+            SSL_shutdown(ssl);
+            SSL_free(ssl);
+        }
+        if (ctx)
+            SSL_CTX_free(ctx);
+        if (!tunnel && fd >= 0)
+            ::close(fd);
+    }
+};
+
+CTCP_Client::CTCP_Client(const QString& kenn, const QList<int>& ports)
+    : FKennung(kenn), FTCPProxy(std::make_unique<CTCP_Proxy>())
+{
+    ZQJumpScope scope(u"CTCP_Client.Create"_s);
+    // OpenSSL writes with write(): a peer that went away must give an error, not end
+    // the process with SIGPIPE.
+    static std::once_flag ignoreSigpipe;
+    std::call_once(ignoreSigpipe, [] { ::signal(SIGPIPE, SIG_IGN); });
+    FConnIPs << ZQDeployment_Value(u"Server"_s, u"Host"_s);
+    for (int i = 1; i <= FirstConnectServers + ClusterNodes - 1; ++i)
+        FConnIPs << ZQDeployment_Value(u"Server"_s, u"Internal"_s + QString::number(i));
+    FConnPorts = !ports.isEmpty() ? ports : (kenn.compare(u"zqtcp"_s, Qt::CaseInsensitive) == 0 ? kZqtcpPorts : kVantorPorts);
+    if (FConnIPs.size() != FirstConnectServers + ClusterNodes)
+        throw EZQTCP_Exception(u"Hinterlegte Adressen entsprechen nicht der Anzahl der Server!"_s);
+    if (FConnPorts.size() != FirstConnectServers + ClusterNodes)
+        throw EZQTCP_Exception(u"Hinterlegte Ports entsprechen nicht der Anzahl der Ports!"_s);
+
+    FConnClusterSelect = true;
+    FLearned = 0;
+    FConnCluster = -1;
+    ConnectClusterInfos.clear();
+
+    FDontUseDNS = ZQIni_Read(u"vantor"_s, u"Verbindung"_s, u"DNS"_s, ZQIni_LocalOrCentral, u"J"_s) != u"J"_s;
+
+    const QString last = ZQIni_Read(u"TCPClient"_s, FKennung, u"LastCluster"_s, ZQIni_LocalOnly, QString());
+    bool isNumber = false;
+    FConnIndexInit = last.toInt(&isNumber);
+    if (!isNumber || FConnIndexInit < FirstConnectServers || FConnIndexInit > FirstConnectServers + ClusterNodes - 1)
+        FConnIndexInit = FirstConnectServers;
+    if (last.indexOf(u';') > 0) {
+        const QString host = last.section(u';', 0, 0).trimmed();
+        const int port = last.section(u';', 1, 1).trimmed().toInt();
+        // Only a node that could have been learned is taken back.
+        if (isHostOrAddress(host) && validPort(port)) {
+            FConnIPs << host;
+            FConnPorts << port;
+            FLearned = 1;
+            FConnIndexInit = FirstConnectServers + ClusterNodes;
+        }
+    }
+
+    const QString ip = ZQDNS_GetIPv4(FConnIPs.first());
+    FConnZQIntern = ip.startsWith(ZQDeployment_Value(u"Server"_s, u"InternalPrefix"_s));
+    FUseIPv6 = ZQIni_Read(u"vantor"_s, u"Verbindung"_s, u"IPv6"_s, ZQIni_LocalOrCentral, u"N"_s) == u"J"_s;
+
+    _ZQOpenSSL_Init();
+    TCPClientUpdateSSL_Infos();
+    PrepareAddresses();
+}
+
+CTCP_Client::~CTCP_Client()
+{
+    ClientTrennen();
+}
+
+void CTCP_Client::PrepareAddresses()
+{
+    const QString fixed = ZQDeployment_Value(u"Server"_s, u"FixedIPv4"_s);
+    const QString defaultHost = ZQDeployment_Value(u"Server"_s, u"Host"_s);
+    for (qsizetype i = 0; i < FConnIPs.size(); ++i) {
+        QString entry = FConnIPs.at(i);
+        if (FUseIPv6 && !entry.contains(u':')) {
+            addrinfo hints{};
+            hints.ai_family = AF_INET6;
+            hints.ai_socktype = SOCK_STREAM;
+            addrinfo* result = nullptr;
+            QString resolved;
+            QString failure;
+            if (::getaddrinfo(entry.toLatin1().constData(), nullptr, &hints, &result) != 0 || !result) {
+                failure = u"Keine IPv6-Adresse nach Auflösung (1)"_s;
+            } else {
+                char text[INET6_ADDRSTRLEN] = {};
+                ::inet_ntop(AF_INET6, &reinterpret_cast<sockaddr_in6*>(result->ai_addr)->sin6_addr, text, sizeof text);
+                resolved = QString::fromLatin1(text);
+                if (resolved == u"0:0:0:0:0:0:0:0"_s)
+                    failure = u"Keine IPv6-Adresse nach Auflösung (2)"_s;
+                else if (resolved == u"::"_s)
+                    failure = u"Keine IPv6-Adresse nach Auflösung (3)"_s;
+            }
+            if (result)
+                ::freeaddrinfo(result);
+            if (failure.isEmpty()) {
+                entry = resolved;
+            } else {
+                logTcp(u"CTCP_Client.PrepareAddresses"_s, failure + u" ("_s + entry + u")"_s);
+                if (i == 0)
+                    FUseIPv6 = false;
+                else if (entry.count(u'.') == 3)
+                    entry = u"::ffff:"_s + entry;
+            }
+        }
+        if (FDontUseDNS) {
+            if (entry == defaultHost)
+                entry = fixed;
+            if (entry == u"localhost"_s)
+                entry = u"127.0.0.1"_s;
+        }
+        FConnIPs[i] = entry;
+    }
+}
+
+QString CTCP_Client::AddressFor(int index) const
+{
+    if (index >= FirstConnectServers + ClusterNodes)
+        return FConnIPs.value(index);
+    return FConnZQIntern ? FConnIPs.value(index) : FConnIPs.value(0);
+}
+
+int CTCP_Client::PortFor(int index) const
+{
+    if (index >= FirstConnectServers + ClusterNodes)
+        return FConnPorts.value(index);
+    return FConnZQIntern ? FConnPorts.value(0) : FConnPorts.value(index);
+}
+
+QList<int> CTCP_Client::TargetOrder(int init, int targets)
+{
+    QList<int> order;
+    int current = init;
+    const int last = targets - 1;
+    for (int t = 1; t <= targets; ++t) {
+        if (t == 2 && current == init)
+            current = 2;
+        if (t >= 2) {
+            current += 1;
+            if (current == init)
+                current += 1;
+            if (current > last)
+                current = 0;
+        }
+        order << current;
+    }
+    return order;
+}
+
+bool CTCP_Client::StopRequested() const
+{
+    if (ZQMain_Beenden())
+        return true;
+    if (!ZQTask_IsMainThread())
+        if (TZQTask* task = TZQTask::CurrentTask())
+            return task->GetEndFlag();
+    return false;
+}
+
+void CTCP_Client::ProtPrepend(const QString& text)
+{
+    std::lock_guard lock(FInfoMutex);
+    FConnProt.prepend(text);
+}
+
+QString CTCP_Client::ConnProt() const
+{
+    std::lock_guard lock(FInfoMutex);
+    return FConnProt;
+}
+
+CTCP_SSL_Info CTCP_Client::SSLInfo() const
+{
+    std::lock_guard lock(FInfoMutex);
+    return FSSLInfo;
+}
+
+void CTCP_Client::ConnProtokollReset()
+{
+    std::lock_guard lock(FInfoMutex);
+    FConnProt.clear();
+}
+
+void CTCP_Client::ClientReset()
+{
+    FConnCluster = -1;
+    FConnClusterSelect = true;
+}
+
+QString CTCP_Client::ClientVerbinden(bool StatusAusgabe, double timeoutSeconds)
+{
+    ZQJumpScope scope(u"CTCP_Client.ClientVerbinden"_s);
+    QString result = u"NO_SERVER"_s;
+    int targets = FirstConnectServers + ClusterNodes + FLearned;
+    FConnIndexCurrent = FConnIndexInit;
+    if (FConnCluster == -1) {
+        std::lock_guard lock(FInfoMutex);
+        FConnProt = u"-- First-Connect (S-Idx:"_s + QString::number(FConnIndexCurrent) + u") --"_s;
+    } else {
+        ProtPrepend(u"-- Cluster-Direct-Connect: "_s + QString::number(FConnCluster) + u" -- "_s + LM + LM);
+        FConnIndexCurrent = FConnCluster;
+        targets = 1;
+    }
+    const QList<int> order = FConnCluster == -1 ? TargetOrder(FConnIndexInit, targets) : QList<int>{FConnCluster};
+    const bool clusterSelectPending = FConnClusterSelect;
+    const int connectTimeoutMs = static_cast<int>(std::nearbyint(timeoutSeconds * 1000.0));
+
+    for (int t = 1; t <= targets; ++t) {
+        if (StopRequested())
+            return u"!RELEASE!"_s;
+        FConnIndexCurrent = order.at(t - 1);
+        PrepareAddresses();
+        FHost = AddressFor(FConnIndexCurrent);
+        FPort = PortFor(FConnIndexCurrent);
+
+        bool connected = false;
+        for (int attempt = 1; attempt <= 3 && !connected; ++attempt) {
+            ClientTrennen();
+            if (StopRequested())
+                return u"!RELEASE!"_s;
+            const bool viaProxy = FTCPProxy->Configured() && attempt != 2;
+            const QString status = u"("_s + QString::number(t) + u" / "_s + QString::number(targets) + u" /Host:"_s
+                                   + FHost + u" /Port:"_s + QString::number(FPort) + u")"_s;
+            if (StatusAusgabe)
+                ZQMain_SetStatusZusatz(ZQSprache_GetText(u"CONNECTING"_s, status));
+            logTcp(u"CTCP_Client.ClientVerbinden"_s, status + (viaProxy ? u" via Proxy"_s : QString()));
+            const QString attemptResult = ConnectOnce(viaProxy, connectTimeoutMs);
+            connected = attemptResult.isEmpty();
+            result = connected ? u"Connect > no error"_s : attemptResult;
+            ProtPrepend(status + LM + u">> "_s + result + LM + LM);
+            if (!connected && attempt < 3)
+                std::this_thread::sleep_for(std::chrono::seconds(1));
+        }
+        if (StatusAusgabe)
+            ZQMain_SetStatusZusatz(u"*"_s);
+        if (StopRequested())
+            return u"!RELEASE!"_s;
+        if (!connected)
+            continue;
+        result = u"OK"_s;
+
+        if (FConnIndexCurrent >= FirstConnectServers && FConnIndexCurrent != FConnIndexInit)
+            StoreLastCluster();
+
+        if (FConnClusterSelect) {
+            const QString answer = TCPClientClusterSelect();
+            ProtPrepend(u" -- CLUSTER-ANFRAGE -- "_s + LM + u" >> "_s + answer + LM + LM);
+            if (answer != u"OK"_s)
+                ClientTrennen();
+            if (answer != u"OK"_s && answer != u"TRYCLUSTER"_s) {
+                result = u"ERROR_Cluster_Request:"_s + answer;
+                logTcp(u"CTCP_Client.ClientVerbinden"_s, u"FEHLER>> "_s + result);
+                continue;
+            }
+            FConnClusterSelect = false;
+            if (answer == u"TRYCLUSTER"_s) {
+                result = ClientVerbinden(StatusAusgabe, timeoutSeconds);
+                if (result != u"OK"_s) {
+                    FConnCluster = -1;
+                    FConnClusterSelect = true;
+                }
+                return result;
+            }
+        }
+        break;
+    }
+    if (result == u"OK"_s) {
+        if (!clusterSelectPending && FConnCluster == -1)
+            FConnCluster = FConnIndexCurrent;
+        FConnIndexInit = FConnIndexCurrent;
+    }
+    return result;
+}
+
+void CTCP_Client::StoreLastCluster()
+{
+    QString value;
+    if (FConnIndexCurrent < FirstConnectServers + ClusterNodes) {
+        value = QString::number(FConnIndexCurrent);
+    } else {
+        const QString host = FConnIPs.value(FConnIndexCurrent);
+        const int port = FConnPorts.value(FConnIndexCurrent);
+        // A node learned from the server goes into the settings only when it is one.
+        if (!isHostOrAddress(host) || !validPort(port))
+            return;
+        value = host + u';' + QString::number(port);
+    }
+    ZQIni_Write(u"TCPClient"_s, FKennung, u"LastCluster"_s, ZQIni_LocalOnly, value);
+}
+
+int CTCP_Client::waitFor(short events, int timeoutMs)
+{
+    pollfd p{FConn->fd, events, 0};
+    int rc;
+    do
+        rc = ::poll(&p, 1, timeoutMs);
+    while (rc < 0 && errno == EINTR);
+    return rc;
+}
+
+QString CTCP_Client::ConnectOnce(bool viaProxy, int connectTimeoutMs)
+{
+    auto conn = std::make_unique<Connection>();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(connectTimeoutMs, 1));
+    auto remainingMs = [&] {
+        return std::max<int>(0, static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                     deadline - std::chrono::steady_clock::now())
+                                                     .count()));
+    };
+
+    if (viaProxy) {
+        ZQTunnelResult tunnel = FTCPProxy->OpenTunnel(FHost, static_cast<quint16>(FPort), connectTimeoutMs);
+        if (!tunnel.tunnel) {
+            if (tunnel.socksMethodRejected)
+                FTCPProxy->SwitchSocksAuthentication();
+            return tunnel.errorClass + LM + tunnel.errorText;
+        }
+        conn->fd = tunnel.tunnel->Socket();
+        conn->tunnel = std::move(tunnel.tunnel);
+    } else {
+        addrinfo hints{};
+        hints.ai_family = FUseIPv6 ? AF_INET6 : AF_INET;
+        hints.ai_socktype = SOCK_STREAM;
+        addrinfo* result = nullptr;
+        const int rc = ::getaddrinfo(FHost.toLatin1().constData(), QByteArray::number(FPort).constData(), &hints, &result);
+        if (rc != 0 || !result)
+            return u"EZQResolveError"_s + LM + u"Technischer OS-Fehlercode = "_s + QString::number(rc)
+                   + u" (getaddrinfo):"_s + LM + QString::fromLocal8Bit(::gai_strerror(rc));
+        const int fd = ::socket(result->ai_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (fd < 0) {
+            ::freeaddrinfo(result);
+            return u"EZQSocketError"_s + LM + errnoText(errno);
+        }
+        conn->fd = fd;
+        int crc = ::connect(fd, result->ai_addr, result->ai_addrlen);
+        ::freeaddrinfo(result);
+        if (crc != 0 && errno != EINPROGRESS)
+            return u"EZQSocketError"_s + LM + errnoText(errno);
+        if (crc != 0) {
+            pollfd p{fd, POLLOUT, 0};
+            int prc;
+            do
+                prc = ::poll(&p, 1, remainingMs());
+            while (prc < 0 && errno == EINTR);
+            if (prc == 0)
+                return u"EZQSocketError"_s + LM + u"Zeitüberschreitung beim Verbindungsaufbau"_s;
+            int error = 0;
+            socklen_t len = sizeof error;
+            ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &len);
+            if (prc < 0 || error != 0)
+                return u"EZQSocketError"_s + LM + errnoText(prc < 0 ? errno : error);
+        }
+    }
+    const int one = 1;
+    ::setsockopt(conn->fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    // Reads and writes wait with poll, so the socket itself never blocks.
+    setBlocking(conn->fd, false);
+
+    if (ConnectSSL) {
+        conn->ctx = SSL_CTX_new(TLS_client_method());
+        if (!conn->ctx)
+            return u"EZQSocketError"_s + LM + sslErrors();
+        // SSL 3.0, TLS 1.0 and 1.1 are broken: only 1.2 and 1.3 are offered.
+        SSL_CTX_set_min_proto_version(conn->ctx, TLS1_2_VERSION);
+        SSL_CTX_set_verify(conn->ctx, SSL_VERIFY_NONE, nullptr);
+        conn->ssl = SSL_new(conn->ctx);
+        if (!conn->ssl || SSL_set_fd(conn->ssl, conn->fd) != 1)
+            return u"EZQSocketError"_s + LM + sslErrors();
+        if (!FHost.contains(u':') && FHost.count(u'.') != 3)
+            SSL_set_tlsext_host_name(conn->ssl, FHost.toLatin1().constData());
+        for (;;) {
+            ERR_clear_error();
+            const int rc = SSL_connect(conn->ssl);
+            if (rc == 1)
+                break;
+            const int err = SSL_get_error(conn->ssl, rc);
+            if (err != SSL_ERROR_WANT_READ && err != SSL_ERROR_WANT_WRITE)
+                return u"EZQSocketError"_s + LM + u"TLS-Verbindungsaufbau fehlgeschlagen: "_s + sslErrors();
+            pollfd p{conn->fd, static_cast<short>(err == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT), 0};
+            if (::poll(&p, 1, remainingMs()) <= 0)
+                return u"EZQSocketError"_s + LM + u"Zeitüberschreitung beim TLS-Verbindungsaufbau"_s;
+        }
+    }
+
+    {
+        std::lock_guard lock(FIoMutex);
+        FShutdownFd.store(conn->fd);
+        FConn = std::move(conn);
+    }
+    FConnected.store(true);
+    TCPClientUpdateSSL_Infos();
+    if (ConnectSSL) {
+        // The cluster request carries computer, user and device data: a server that is
+        // not ours must not see a byte of it.
+        const CTCP_SSL_Info info = SSLInfo();
+        if (!ZQCert_PinAccepted(info.x509_serial, info.x509_fingerprint)) {
+            logTcp(u"CTCP_Client.ClientVerbinden"_s, u"Serverzertifikat ungültig! serial="_s + LM + info.x509_serial + LM
+                                                      + u" fingerpint="_s + LM + info.x509_fingerprint);
+            ClientTrennen();
+            return u"EZQCertificateError"_s + LM + u"Serverzertifikat ungültig!"_s;
+        }
+    }
+    return {};
+}
+
+void CTCP_Client::TCPClientUpdateSSL_Infos()
+{
+    CTCP_SSL_Info info;
+    info.active = ConnectSSL ? u"True"_s : u"False"_s;
+    {
+        std::lock_guard io(FIoMutex);
+        if (ConnectSSL && FConn) {
+            SSL* ssl = FConn->ssl;
+            X509* cert = ssl ? SSL_get1_peer_certificate(ssl) : nullptr;
+            if (!ssl) {
+                info.active += u" !! FEHLER BEI DER AUSWERTUNG: Client.IOHandler ist kein SSL-Handler!"_s;
+            } else if (!cert) {
+                info.active += u" !! FEHLER BEI DER AUSWERTUNG: Client.IOHandler.SSLSocket.PeerCert ist nicht definiert!"_s;
+            } else {
+                info.protocol = QString::fromLatin1(SSL_get_version(ssl));
+                char description[256] = {};
+                info.cipher = QString::fromLatin1(SSL_CIPHER_description(SSL_get_current_cipher(ssl), description,
+                                                                         sizeof description))
+                                  .simplified();
+                if (SSL_SESSION* session = SSL_get_session(ssl)) {
+                    unsigned int length = 0;
+                    const unsigned char* id = SSL_SESSION_get_id(session, &length);
+                    info.session_id = QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(id),
+                                                                     static_cast<qsizetype>(length))
+                                                              .toHex()
+                                                              .toUpper());
+                }
+                if (BIGNUM* bn = ASN1_INTEGER_to_BN(X509_get0_serialNumber(cert), nullptr)) {
+                    if (char* hex = BN_bn2hex(bn)) {
+                        info.x509_serial = QString::fromLatin1(hex);
+                        OPENSSL_free(hex);
+                    }
+                    BN_free(bn);
+                }
+                info.x509_subject = nameLine(X509_get_subject_name(cert));
+                info.x509_issuer = nameLine(X509_get_issuer_name(cert));
+                info.x509_gueltig_ab = asn1Time(X509_get0_notBefore(cert));
+                info.x509_gueltig_bis = asn1Time(X509_get0_notAfter(cert));
+                info.x509_keytype = u"-"_s;
+                unsigned char md[EVP_MAX_MD_SIZE];
+                unsigned int mdLength = 0;
+                if (X509_digest(cert, EVP_md5(), md, &mdLength) == 1)
+                    info.x509_fingerprint = QString::fromLatin1(
+                        QByteArray(reinterpret_cast<const char*>(md), static_cast<qsizetype>(mdLength)).toHex(':').toUpper());
+                info.x509_publickeyhash = u"-"_s;
+                X509_free(cert);
+            }
+        }
+    }
+    logTcp(u"CTCP_Client.TCPClientUpdateSSL_Infos"_s,
+           u" >> active="_s + info.active + u" protocol="_s + info.protocol + u" serial="_s + info.x509_serial
+               + u" fingerprint="_s + info.x509_fingerprint);
+    std::lock_guard lock(FInfoMutex);
+    FSSLInfo = info;
+}
+
+void CTCP_Client::ClientTrennen()
+{
+    // A reader waits in poll with the I/O lock held; shutting the socket down ends that
+    // wait at once, so closing never waits out a read time-out.
+    if (const int fd = FShutdownFd.exchange(-1); fd >= 0)
+        ::shutdown(fd, SHUT_RDWR);
+    std::unique_ptr<Connection> old;
+    {
+        std::lock_guard lock(FIoMutex);
+        old = std::move(FConn);
+    }
+    if (old)
+        logTcp(u"CTCP_Client.ClientTrennen"_s, u"bestehende Verbindung trennen?? >> Ja und IOHandler freigeben"_s);
+    old.reset();
+    if (FConnected.exchange(false))
+        TCPClientUpdateSSL_Infos();
+}
+
+QByteArray CTCP_Client::ReadSome(double timeoutSeconds, int maxLen)
+{
+    std::unique_lock lock(FIoMutex);
+    if (!FConn)
+        throw EZQSocketError(u"Keine Verbindung"_s);
+    const auto deadline = std::chrono::steady_clock::now()
+                          + std::chrono::milliseconds(static_cast<qint64>(std::max(0.0, timeoutSeconds) * 1000.0));
+    QByteArray buffer(std::max(1, maxLen), Qt::Uninitialized);
+    for (;;) {
+        ssize_t n;
+        int err = 0;
+        if (FConn->ssl) {
+            ERR_clear_error();
+            n = SSL_read(FConn->ssl, buffer.data(), static_cast<int>(buffer.size()));
+            if (n <= 0)
+                err = SSL_get_error(FConn->ssl, static_cast<int>(n));
+        } else {
+            n = ::recv(FConn->fd, buffer.data(), static_cast<size_t>(buffer.size()), 0);
+            if (n < 0)
+                err = (errno == EAGAIN || errno == EWOULDBLOCK) ? SSL_ERROR_WANT_READ : SSL_ERROR_SYSCALL;
+            else if (n == 0)
+                err = SSL_ERROR_ZERO_RETURN;
+        }
+        if (n > 0) {
+            buffer.truncate(n);
+            return buffer;
+        }
+        if (err == SSL_ERROR_ZERO_RETURN || (err == SSL_ERROR_SYSCALL && (errno == 0 || errno == ECONNRESET))) {
+            lock.unlock();
+            ClientTrennen();
+            throw EZQConnClosedGracefully(u"Verbindung wurde serverseitig getrennt!"_s);
+        }
+        if (err != SSL_ERROR_WANT_READ && err != SSL_ERROR_WANT_WRITE)
+            throw EZQSocketError(u"Lesefehler: "_s + (FConn->ssl ? sslErrors() : errnoText(errno)));
+        const int left = static_cast<int>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count());
+        if (left <= 0)
+            throw EZQReadTimeout(u"Read timed out."_s);
+        const int rc = waitFor(err == SSL_ERROR_WANT_WRITE ? POLLOUT : POLLIN, left);
+        if (rc == 0)
+            throw EZQReadTimeout(u"Read timed out."_s);
+    }
+}
+
+QString CTCP_Client::Read(double timeoutSeconds, int readLen)
+{
+    const int wanted = std::max(1, readLen);
+    const auto deadline = std::chrono::steady_clock::now()
+                          + std::chrono::milliseconds(static_cast<qint64>(std::max(0.0, timeoutSeconds) * 1000.0));
+    QByteArray data;
+    while (data.size() < wanted) {
+        const double left =
+            std::chrono::duration<double>(deadline - std::chrono::steady_clock::now()).count();
+        if (left <= 0)
+            throw EZQReadTimeout(u"Read timed out."_s);
+        data += ReadSome(left, static_cast<int>(wanted - data.size()));
+    }
+    return wire::Decode(data);
+}
+
+void CTCP_Client::Write(const QString& data)
+{
+    WriteBytes(wire::Encode(data));
+}
+
+void CTCP_Client::WriteBytes(const QByteArray& data)
+{
+    std::unique_lock lock(FIoMutex);
+    if (!FConn)
+        throw EZQSocketError(u"Keine Verbindung"_s);
+    qsizetype done = 0;
+    while (done < data.size()) {
+        ssize_t n;
+        int err = 0;
+        const int chunk = static_cast<int>(std::min<qsizetype>(data.size() - done, 1 << 20));
+        if (FConn->ssl) {
+            ERR_clear_error();
+            n = SSL_write(FConn->ssl, data.constData() + done, chunk);
+            if (n <= 0)
+                err = SSL_get_error(FConn->ssl, static_cast<int>(n));
+        } else {
+            n = ::send(FConn->fd, data.constData() + done, static_cast<size_t>(chunk), MSG_NOSIGNAL);
+            if (n < 0)
+                err = (errno == EAGAIN || errno == EWOULDBLOCK) ? SSL_ERROR_WANT_WRITE : SSL_ERROR_SYSCALL;
+        }
+        if (n > 0) {
+            done += n;
+            continue;
+        }
+        if (err == SSL_ERROR_ZERO_RETURN || (err == SSL_ERROR_SYSCALL && (errno == EPIPE || errno == ECONNRESET))) {
+            lock.unlock();
+            ClientTrennen();
+            throw EZQConnClosedGracefully(u"Verbindung wurde serverseitig getrennt!"_s);
+        }
+        if (err != SSL_ERROR_WANT_READ && err != SSL_ERROR_WANT_WRITE)
+            throw EZQSocketError(u"Schreibfehler: "_s + (FConn->ssl ? sslErrors() : errnoText(errno)));
+        // A peer that takes nothing for a minute is gone.
+        if (waitFor(err == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT, 60000) == 0)
+            throw EZQSocketError(u"Zeitüberschreitung beim Senden"_s);
+    }
+}
+
+QString CTCP_Client::TCPClientClusterSelect()
+{
+    ZQJumpScope scope(u"CTCP_Client.TCPClientClusterSelect"_s);
+    wire::ClusterRequest request;
+    request.host = FHost;
+    request.port = static_cast<quint16>(FPort);
+    request.clientVersion = appinfo::ClientVersion;
+    request.programName = appinfo::AppName;
+    request.computerName = platform::computerName();
+    request.userName = platform::userName();
+    request.osName = u"Linux"_s;
+    request.deviceInfoText = ConnectClusterInfos;
+    try {
+        Write(wire::Message(wire::ClusterRequestText(request)));
+    } catch (const EZQException& e) {
+        return u"Fehler beim Senden der ClusterSelect-Anfrage: "_s + e.message();
+    }
+
+    QString answer;
+    // The first bytes may take a while; after that the server promises a second of
+    // silence, and the answer is complete at its third {02} anyway.
+    double timeout = 10.0;
+    try {
+        while (!wire::ClusterAnswerComplete(answer)) {
+            if (StopRequested())
+                return u"Session-Ende"_s;
+            answer += wire::Decode(ReadSome(timeout, 256));
+            timeout = 1.0;
+        }
+    } catch (const EZQReadTimeout&) {
+    } catch (const EZQConnClosedGracefully&) {
+        return u"Verbindung wurde serverseitig getrennt!"_s;
+    } catch (const EZQException& e) {
+        return u"Fehler beim Lesen der ClusterSelect-Antwort("_s + e.className() + u"): "_s + e.message();
+    }
+    if (answer.isEmpty())
+        return u"Keine Antwort auf ClusterSelect-Anfrage erhalten!"_s;
+    const std::optional<wire::ClusterAnswer> parsed = wire::ParseClusterAnswer(answer);
+    if (!answer.startsWith(u"CL_CONN\x02"_s) || !parsed)
+        return u"Unerwartete Antwort auf ClusterSelect-Anfrage erhalten!"_s;
+    const QString address = parsed->address;
+    bool isNumber = false;
+    int port = parsed->port.toInt(&isNumber);
+    if (!isNumber)
+        port = 0;
+    const QString received = u"** ClusterDaten erhalten (IP="_s + address + u" Port="_s + QString::number(port) + u")"_s;
+    logTcp(u"CTCP_Client.TCPClientClusterSelect"_s, received);
+    ProtPrepend(received + LM + LM);
+
+    if ((address.isEmpty() && port == 0) || (address == FHost && port == FPort)) {
+        FConnCluster = FConnIndexCurrent;
+    } else {
+        int match = -1;
+        for (int i = FirstConnectServers + ClusterNodes - 1; i >= 0 && match < 0; --i) {
+            const bool same = FConnZQIntern ? (address == FConnIPs.value(i) && port == FConnPorts.value(0))
+                                            : (address == FConnIPs.value(0) && port == FConnPorts.value(i));
+            if (same)
+                match = i;
+        }
+        if (match < 0) {
+            if (!isHostOrAddress(address) || !validPort(port))
+                return u"Unerwartete Antwort auf ClusterSelect-Anfrage erhalten!"_s;
+            const int learned = FirstConnectServers + ClusterNodes;
+            while (FConnIPs.size() > learned) {
+                FConnIPs.removeLast();
+                FConnPorts.removeLast();
+            }
+            FConnIPs << address;
+            FConnPorts << port;
+            FLearned = 1;
+            match = learned;
+        }
+        FConnCluster = match;
+    }
+    return FConnCluster == FConnIndexCurrent ? u"OK"_s : u"TRYCLUSTER"_s;
+}

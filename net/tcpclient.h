@@ -1,0 +1,135 @@
+#pragma once
+
+#include "core/exceptions.h"
+#include "net/proxy.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+
+PELMORA_DECLARE_EXCEPTION(EZQTCP_Exception, EZQException);
+PELMORA_DECLARE_EXCEPTION(EZQTCP_Exception_ResolveDNS, EZQTCP_Exception);
+PELMORA_DECLARE_EXCEPTION(EZQSocketError, EZQTCP_Exception);
+PELMORA_DECLARE_EXCEPTION(EZQResolveError, EZQTCP_Exception);
+PELMORA_DECLARE_EXCEPTION(EZQCertificateError, EZQTCP_Exception);
+// Nothing arrived within the read time-out; callers treat it apart from other errors.
+PELMORA_DECLARE_EXCEPTION(EZQReadTimeout, EZQTCP_Exception);
+// The server closed the connection.
+PELMORA_DECLARE_EXCEPTION(EZQConnClosedGracefully, EZQTCP_Exception);
+
+struct CTCP_StatusVar {
+    bool connected = false;
+    bool reconnect = false;
+    bool IsReconnecting = false;
+    bool reconnect_secure = false;
+    bool reconnect_timeout = false;
+    bool reconnected = false;
+};
+
+struct CTCP_SSL_Info {
+    QString active, protocol, cipher, session_id, x509_serial, x509_subject, x509_issuer, x509_gueltig_ab,
+        x509_gueltig_bis, x509_keytype, x509_fingerprint, x509_publickeyhash;
+};
+
+// The certificate pins of the deployment: serial and MD5 fingerprint, ":" removed and
+// lower case. A certificate is accepted when both equal one pinned pair.
+bool ZQCert_PinAccepted(const QString& serial, const QString& md5Fingerprint);
+QString ZQCert_Normalised(const QString& value);
+
+// The one connection of the client: the server table, TLS directly or through the
+// proxy, the cluster request that moves the client to its node, raw reads and writes
+// of 8-bit text. Connecting, reading and writing run on worker tasks, one at a time;
+// closing may come from any thread and wakes a blocked reader.
+class CTCP_Client {
+public:
+    static constexpr int FirstConnectServers = 3;
+    static constexpr int ClusterNodes = 4;
+
+    // kenn selects the default port table ("vantor" or "zqtcp") and the settings
+    // section of the remembered node. ports replaces the default port table.
+    explicit CTCP_Client(const QString& kenn, const QList<int>& ports = {});
+    ~CTCP_Client();
+    CTCP_Client(const CTCP_Client&) = delete;
+    CTCP_Client& operator=(const CTCP_Client&) = delete;
+
+    // "OK", "!RELEASE!" when a stop was requested, "NO_SERVER", or the last error.
+    QString ClientVerbinden(bool StatusAusgabe, double timeoutSeconds);
+    // Exactly readLen bytes (1 for 0) as characters 0-255. Throws EZQReadTimeout,
+    // EZQConnClosedGracefully (after closing) or EZQSocketError.
+    QString Read(double timeoutSeconds, int readLen);
+    // What has arrived, at least one byte and at most maxLen, within the time-out.
+    QByteArray ReadSome(double timeoutSeconds, int maxLen);
+    void Write(const QString& data);
+    void WriteBytes(const QByteArray& data);
+    void ClientTrennen();
+    void ClientReset();
+    void ConnProtokollReset();
+
+    bool ConnectSSL = true;
+    QString ConnectClusterInfos;
+
+    bool Connected() const { return FConnected.load(); }
+    CTCP_SSL_Info SSLInfo() const;
+    QString ConnProt() const;
+    int ConnIndexCurrent() const { return FConnIndexCurrent; }
+    int ConnIndexInit() const { return FConnIndexInit; }
+    int ConnCluster() const { return FConnCluster; }
+    bool ConnClusterSelect() const { return FConnClusterSelect; }
+    bool ConnZQIntern() const { return FConnZQIntern; }
+    bool UseIPv6() const { return FUseIPv6; }
+    bool DontUseDNS() const { return FDontUseDNS; }
+    QStringList ConnIPs() const { return FConnIPs; }
+    QList<int> ConnPorts() const { return FConnPorts; }
+    const CTCP_Proxy& Proxy() const { return *FTCPProxy; }
+    // Host and port of the current or last attempt.
+    QString CurrentHost() const { return FHost; }
+    int CurrentPort() const { return FPort; }
+
+    // The order in which targets are tried from init over n targets (see ClientVerbinden).
+    static QList<int> TargetOrder(int init, int targets);
+    // Host and port of index i in normal or internal mode.
+    QString AddressFor(int index) const;
+    int PortFor(int index) const;
+
+private:
+    struct Connection;
+
+    void PrepareAddresses();
+    bool StopRequested() const;
+    void ProtPrepend(const QString& text);
+    QString ConnectOnce(bool viaProxy, int connectTimeoutMs);
+    QString TCPClientClusterSelect();
+    void TCPClientUpdateSSL_Infos();
+    void StoreLastCluster();
+    void closeLocked();
+    int waitFor(short events, int timeoutMs);
+
+    QString FKennung;
+    std::unique_ptr<CTCP_Proxy> FTCPProxy;
+    CTCP_StatusVar FTCPStatus;
+    std::atomic<bool> FConnected{false};
+    CTCP_SSL_Info FSSLInfo;
+    bool FDontUseDNS = false;
+    bool FUseIPv6 = false;
+    int FConnIndexCurrent = 0;
+    int FConnIndexInit = 3;
+    int FConnCluster = -1;
+    bool FConnClusterSelect = true;
+    bool FConnZQIntern = false;
+    QString FConnProt;
+    QStringList FConnIPs;
+    QList<int> FConnPorts;
+    int FLearned = 0;
+    QString FHost;
+    int FPort = 0;
+
+    mutable std::mutex FIoMutex;     // one read or write at a time; the connection's life
+    mutable std::mutex FInfoMutex;   // the TLS description and the protocol text
+    std::unique_ptr<Connection> FConn;
+    std::atomic<int> FShutdownFd{-1};
+};

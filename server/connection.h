@@ -1,0 +1,71 @@
+#pragma once
+
+#include "server/transcript.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <openssl/ssl.h>
+
+// One accepted TLS connection of the demo server. The socket is non-blocking and every
+// wait is a poll() that also watches the server's stop descriptor, so a stopping server
+// never hangs in a read or write. All members are for the connection's own thread: an
+// SSL object must not be read and written from two threads.
+namespace demo {
+
+class Connection {
+public:
+    struct Endpoint {
+        QString localAddress;
+        quint16 localPort = 0;
+        QString peer; // "address:port"
+    };
+
+    // Takes ownership of fd and ssl (already attached to fd).
+    Connection(int fd, SSL* ssl, int stopFd, quint64 id, Endpoint endpoint, Transcript& transcript);
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    enum class ReadStatus { Data, Closed, Stopped, Failed };
+
+    // The server side of the TLS handshake; false with the reason in error.
+    bool Handshake(int timeoutMs, QString& error);
+    // Waits without limit for the next bytes and appends them to into.
+    ReadStatus ReadSome(QByteArray& into, QString& error);
+
+    // Sends text followed by the end-of-message mark.
+    bool SendMessage(const QString& text);
+    // Sends text as it is (the cluster answer has no end mark).
+    bool SendRaw(const QString& text);
+
+    // Asks the serving loop to end the connection once the current message is handled.
+    void Close() { FCloseRequested = true; }
+    bool CloseRequested() const { return FCloseRequested; }
+    // Best-effort close_notify before the socket closes.
+    void ShutdownTls();
+
+    quint64 Id() const { return FId; }
+    const Endpoint& Where() const { return FEndpoint; }
+    // Protocol and cipher of the established session.
+    QString TlsDescription() const;
+    // A transcript line for this connection.
+    void Note(const QString& event, const QString& text);
+
+private:
+    enum class Wait { Ready, Stopped, TimedOut, Failed };
+    Wait waitFor(short events, int timeoutMs);
+
+    int FFd;
+    SSL* FSsl;
+    int FStopFd;
+    quint64 FId;
+    Endpoint FEndpoint;
+    Transcript& FTranscript;
+    bool FCloseRequested = false;
+};
+
+// The library's error queue as one line, emptied.
+QString TakeTlsErrors();
+
+} // namespace demo
