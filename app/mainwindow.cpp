@@ -232,7 +232,20 @@ void TMain::Main_Start_Queue()
              u"App wird gestartet (ThreadId: "_s + ZQTask_ThreadIDText(ZQTask_MainThreadID()) + u")..."_s);
 
     ShowStep(u"DeviceInfo"_s);
-    // The device information is created here.
+    if (FServices.createDeviceInfo) {
+        FDeviceInfo = FServices.createDeviceInfo();
+        const QPointer<TMain> self(this);
+        ZQCrashReportSources sources;
+        sources.osDescription = [self]() -> QString {
+            QString os;
+            ZQTask_SyncToMain(u"TMain.CrashReportOS"_s, [&os, self] {
+                if (self && self->FDeviceInfo)
+                    os = self->FDeviceInfo->Value(u"OS"_s);
+            });
+            return os;
+        };
+        ZQErrorReport_SetSources(sources);
+    }
 
     ShowStep(u"DBSystemSettings"_s);
     StartDatabase();
@@ -243,11 +256,11 @@ void TMain::Main_Start_Queue()
         const QString infoMail = ZQIni_Read(
             u"vantor"_s, u"Updater"_s, u"InfoMail"_s, ZQIni_LocalOrCentral,
             u"** Angabe E-Mail-Adresse sendet Update-Benachrichtigung und deaktiviert Updatefunktion für Benutzer **"_s);
-        // Here, in this order: the info mail into the device information
-        // ("UPDATER_INFOMAIL"); the object controller (step "ZQObjCtrl"); the session
+        if (FDeviceInfo)
+            FDeviceInfo->SetEntry(u"UPDATER_INFOMAIL"_s, infoMail);
+        // Here, in this order: the object controller (step "ZQObjCtrl"); the session
         // client (step "TCPCtrl"); the Bluetooth controller (step "BTCtrl"); the stored
         // auto-login credentials; the navigation bar; the main menu.
-        Q_UNUSED(infoMail);
         ShowStep(u"ZQObjCtrl"_s);
         ShowStep(u"TCPCtrl"_s);
         ShowStep(u"BTCtrl"_s);
@@ -483,7 +496,40 @@ void TMain::WillkommenShow()
         return;
     }
     ZQMain_SetCaption(ZQSprache_GetText(u"WELCOME"_s));
-    // The login starts here once the session client exists.
+    GoToLogin();
+}
+
+void TMain::GoToLogin()
+{
+    ZQJumpScope scope(u"TMain.GoToLogin"_s);
+    ZQMain_SetVertProg(u"GoToLogin"_s);
+    FMain_beenden.store(false);
+    FBeenden_Meldung_Titel.clear();
+    FBeenden_Meldung_Text.clear();
+    // Until the session client exists, the login is its first step: the connection to
+    // the server with the cluster request.
+    if (!FServices.createConnection)
+        return;
+    if (!FConnection)
+        FConnection = FServices.createConnection();
+    FConnection->ConnectClusterInfos = FDeviceInfo ? FDeviceInfo->ListText() : QString();
+    ZQTask_Beenden(FTask_Connect, 0);
+    CTCP_Client* connection = FConnection.get();
+    FTask_Connect = ZQTask_NeuerTask(
+        u"TMain.GoToLogin|Connect"_s,
+        [connection] {
+            ZQMain_SetStatus(ZQSprache_GetText(u"CONNECTING"_s, u"Server"_s));
+            const QString result = connection->ClientVerbinden(true, 10.0);
+            if (result == u"OK"_s) {
+                ZQMain_SetStatus(ZQSprache_GetText(u"CONNECTED"_s));
+            } else if (result != u"!RELEASE!"_s) {
+                const QString key = connection->Proxy().Configured() ? u"CONNECT_ERR_PRX"_s : u"CONNECT_ERR"_s;
+                ZQMain_SetStatus(ZQSprache_GetText(key, connection->CurrentHost(),
+                                                   QString::number(connection->CurrentPort()), result,
+                                                   connection->Proxy().GetProxyInfo()));
+            }
+        },
+        {}, false, 0);
 }
 
 void TMain::ForceKillApp()
@@ -546,7 +592,12 @@ void TMain::Main_Destroy()
     WaitForTask(u"**Warte auf Task(FTask_Start)...**"_s, FTask_Start, 0);
     WaitForTask(u"**Warte auf Task(FTask_ReleaseMeld)...**"_s, FTask_ReleaseMeld, 0);
     WaitForTask(u"**Warte auf Task(FTask_NotifRcv)...**"_s, FTask_NotifRcv, 500);
+    if (FConnection)
+        FConnection->ClientTrennen();
+    ZQTask_Beenden(FTask_Connect, 0);
 
+    FConnection.reset();
+    FDeviceInfo.reset();
     FDatenbank.reset();
     FDebug.reset();
     FFileCtrl.reset();

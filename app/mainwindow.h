@@ -41,6 +41,7 @@ public:
     static void Beende_Session(const QString& titel, const QString& text, bool restart);
     void ResetSession();
     void WillkommenShow();
+    void GoToLogin();
     void ForceKillApp();
     // An exception that nothing else caught.
     void AppException(const std::exception_ptr& error);
@@ -54,6 +55,8 @@ public:
     IZQDatenbank* Datenbank() const { return FDatenbank.get(); }
     CFileCtrl* FileCtrl() const { return FFileCtrl.get(); }
     CZQDebug* Debug() const { return FDebug.get(); }
+    CDeviceInfo* DeviceInfo() const { return FDeviceInfo.get(); }
+    CTCP_Client* Connection() const { return FConnection.get(); }
 
 protected:
     bool event(QEvent* event) override;
@@ -88,6 +91,9 @@ private:
     ZQTaskRef FTask_NotifRcv;
 
     std::unique_ptr<CFileCtrl> FFileCtrl;
+    std::unique_ptr<CDeviceInfo> FDeviceInfo;
+    std::unique_ptr<CTCP_Client> FConnection;
+    ZQTaskRef FTask_Connect;
     std::unique_ptr<CZQDebug> FDebug;
     std::unique_ptr<IZQDatenbank> FDatenbank;
 

@@ -2,6 +2,7 @@
 
 #include "app/mainwindow.h"
 #include "core/appinfo.h"
+#include "core/datenbank_sqlcipher.h"
 #include "core/tasks.h"
 #include "core/textforms.h"
 #include "core/threads.h"
@@ -71,6 +72,11 @@ TMainServices TMain_DefaultServices()
     TMainServices services;
     services.createFileCtrl = [] {
         return std::make_unique<CFileCtrl>(ZQFile_StartInfo(QCoreApplication::arguments()), maintenanceUi());
+    };
+    services.createDeviceInfo = [] { return std::make_unique<CDeviceInfo>(); };
+    services.createConnection = [] { return std::make_unique<CTCP_Client>(u"vantor"_s); };
+    services.createDatenbank = [](const QString& name, const QString& table) -> std::unique_ptr<IZQDatenbank> {
+        return std::make_unique<CDatenbank>(name, table);
     };
     services.messageBox = plainMessageBox;
     return services;

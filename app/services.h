@@ -1,7 +1,9 @@
 #pragma once
 
+#include "commands/deviceinfo.h"
 #include "commands/filectrl.h"
 #include "core/datenbank.h"
+#include "net/tcpclient.h"
 
 #include <QString>
 
@@ -14,6 +16,12 @@
 struct TMainServices {
     // Creates the file controller, whose creation runs the start-up maintenance.
     std::function<std::unique_ptr<CFileCtrl>()> createFileCtrl;
+
+    // Collects the device information (throws when no device id can be found).
+    std::function<std::unique_ptr<CDeviceInfo>()> createDeviceInfo;
+
+    // Creates the connection to the server (it connects only when asked).
+    std::function<std::unique_ptr<CTCP_Client>()> createConnection;
 
     // Opens (without connecting) the local database with the given name and table.
     std::function<std::unique_ptr<IZQDatenbank>(const QString& name, const QString& table)> createDatenbank;

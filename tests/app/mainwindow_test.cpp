@@ -3,6 +3,7 @@
 #include "core/appinfo.h"
 #include "core/knownfolders.h"
 #include "core/language.h"
+#include "core/datenbank_sqlcipher.h"
 #include "core/processlock.h"
 #include "core/shell.h"
 #include "core/workfolder.h"
@@ -307,6 +308,15 @@ protected:
         return s;
     }
 
+    TMainServices realDatabaseServices()
+    {
+        TMainServices s = maintenanceServices();
+        s.createDatenbank = [](const QString& name, const QString& table) -> std::unique_ptr<IZQDatenbank> {
+            return std::make_unique<CDatenbank>(name, table);
+        };
+        return s;
+    }
+
     QString work() const { return FRoot.path() + u"/pelmora/"_s; }
 
     QTemporaryDir FRoot;
@@ -330,6 +340,26 @@ TEST_F(MainWindowMaintenanceTest, StartLaysOutTheWorkFolderAndDocumentsTheSettin
     EXPECT_TRUE(content.contains("[Design]\nStyle=STANDARD\n")) << content.constData();
     EXPECT_TRUE(content.contains("[VERWENDE_ZENTRAL_INIS]\nUpdater=1\n")) << content.constData();
     EXPECT_TRUE(messages().isEmpty());
+}
+
+TEST_F(MainWindowMaintenanceTest, StartLeavesAnEncryptedDatabaseWithTheWriteTest)
+{
+    FWindow = std::make_unique<TMain>(QStringList(), realDatabaseServices());
+    FWindow->show();
+    FWindow->activateWindow();
+    ASSERT_TRUE(pumpUntil([&] { return !FWindow->Main_Init() && !shellvalues::StartPhase(); }));
+    ASSERT_NE(FWindow->Datenbank(), nullptr);
+    QFile file(work() + u"Daten/system.sqldb"_s);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(file.read(16).startsWith("SQLite format 3"));
+    IZQDatenbank* db = FWindow->Datenbank();
+    db->SetKey(u"ZQ_TEST"_s);
+    ASSERT_TRUE(db->ReadKey());
+    bool ok = false;
+    const int value = db->AktDatensatz().trimmed().toInt(&ok);
+    EXPECT_TRUE(ok);
+    EXPECT_GE(value, 0);
+    EXPECT_LE(value, 999);
 }
 
 TEST_F(MainWindowMaintenanceTest, UninstallShowsItsMessageAndEndsTheProgram)
