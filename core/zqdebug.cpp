@@ -69,6 +69,38 @@ QByteArray utf16le(const QString& text)
 
 }  // namespace
 
+bool CZQDebug::WriteLock::tryLockFor(std::chrono::milliseconds timeout)
+{
+    std::unique_lock lock(FMutex);
+    const auto self = std::this_thread::get_id();
+    if (FDepth > 0 && FOwner == self) {
+        ++FDepth;
+        return true;
+    }
+    if (!FFree.wait_for(lock, timeout, [this] { return FDepth == 0; }))
+        return false;
+    FOwner = self;
+    FDepth = 1;
+    return true;
+}
+
+void CZQDebug::WriteLock::lock()
+{
+    while (!tryLockFor(std::chrono::hours(1))) {
+    }
+}
+
+void CZQDebug::WriteLock::unlock()
+{
+    {
+        std::lock_guard lock(FMutex);
+        if (--FDepth > 0)
+            return;
+        FOwner = std::thread::id();
+    }
+    FFree.notify_one();
+}
+
 CZQDebug::CZQDebug()
 {
     ZQJumpScope scope(u"CZQDebug.Create"_s);
@@ -226,11 +258,11 @@ void CZQDebug::WriteToConsole(const QString& opt, const QString& aufruf, const Q
 {
     if (!Enabled(opt))
         return;
-    std::unique_lock write(FWriteMutex, std::defer_lock);
     // About half a second, then the entry is dropped rather than holding up its thread.
-    if (!write.try_lock_for(std::chrono::milliseconds(500)))
+    if (!FWriteMutex.tryLockFor(std::chrono::milliseconds(500)))
         return;
     writeLocked(opt, aufruf, txt, SendToMain);
+    FWriteMutex.unlock();
 }
 
 void CZQDebug::writeLocked(const QString& opt, const QString& aufruf, const QString& txt, bool SendToMain)

@@ -7,8 +7,11 @@
 #include <QList>
 #include <QString>
 
+#include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 // The debug log: category-filtered entries written to a log file in the Debug folder
 // (and to the debug memo of the main window) while a debug mode is active. Debug mode
@@ -52,8 +55,22 @@ private:
     void writeLocked(const QString& opt, const QString& aufruf, const QString& txt, bool SendToMain);
 
     // Serialises entries and closing: a writer waits about 500 ms for its turn and then
-    // drops the entry; closing waits for the writer.
-    mutable std::recursive_timed_mutex FWriteMutex;
+    // drops the entry; closing waits for the writer. Recursive, because a hook called
+    // while writing may log itself. Built on a mutex and a condition variable (thread
+    // checkers do not follow the timed-lock calls of the C library).
+    class WriteLock {
+    public:
+        bool tryLockFor(std::chrono::milliseconds timeout);
+        void lock();
+        void unlock();
+
+    private:
+        std::mutex FMutex;
+        std::condition_variable FFree;
+        std::thread::id FOwner;
+        int FDepth = 0;
+    };
+    mutable WriteLock FWriteMutex;
     mutable std::mutex FStateMutex;
     bool FAktiv = false;
     std::unique_ptr<QFile> FStream;

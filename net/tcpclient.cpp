@@ -109,6 +109,12 @@ bool validPort(int port)
     return port >= 1 && port <= 65535;
 }
 
+// The read time-out of a connection attempt: the TLS handshake gets at least this.
+int handshakeFloorMs()
+{
+    return 3000;
+}
+
 }  // namespace
 
 // ---- certificate pins -------------------------------------------------------------------
@@ -145,8 +151,10 @@ struct CTCP_Client::Connection {
     ~Connection()
     {
         if (ssl) {
-            SSL_shutdown(ssl);
+            if (SSL_is_init_finished(ssl))
+                SSL_shutdown(ssl);
             SSL_free(ssl);
+            ERR_clear_error();
         }
         if (ctx)
             SSL_CTX_free(ctx);
@@ -279,7 +287,11 @@ QList<int> CTCP_Client::TargetOrder(int init, int targets)
         if (t == 2 && current == init)
             current = 2;
         if (t >= 2) {
+            // Wrapping first, then skipping the remembered node, so that no target is
+            // tried twice whatever node was remembered.
             current += 1;
+            if (current > last)
+                current = 0;
             if (current == init)
                 current += 1;
             if (current > last)
@@ -367,11 +379,14 @@ QString CTCP_Client::ClientVerbinden(bool StatusAusgabe, double timeoutSeconds)
             if (StatusAusgabe)
                 ZQMain_SetStatusZusatz(ZQSprache_GetText(u"CONNECTING"_s, status));
             logTcp(u"CTCP_Client.ClientVerbinden"_s, status + (viaProxy ? u" via Proxy"_s : QString()));
-            const QString attemptResult = ConnectOnce(viaProxy, connectTimeoutMs);
+            bool fatal = false;
+            const QString attemptResult = ConnectOnce(viaProxy, connectTimeoutMs, fatal);
             connected = attemptResult.isEmpty();
             result = connected ? u"Connect > no error"_s : attemptResult;
             ProtPrepend(status + LM + u">> "_s + result + LM + LM);
-            if (!connected && attempt < 3)
+            if (fatal)
+                return result;
+            if (!connected)
                 std::this_thread::sleep_for(std::chrono::seconds(1));
         }
         if (StatusAusgabe)
@@ -441,7 +456,7 @@ int CTCP_Client::waitFor(short events, int timeoutMs)
     return rc;
 }
 
-QString CTCP_Client::ConnectOnce(bool viaProxy, int connectTimeoutMs)
+QString CTCP_Client::ConnectOnce(bool viaProxy, int connectTimeoutMs, bool& fatal)
 {
     auto conn = std::make_unique<Connection>();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(connectTimeoutMs, 1));
@@ -460,6 +475,8 @@ QString CTCP_Client::ConnectOnce(bool viaProxy, int connectTimeoutMs)
         }
         conn->fd = tunnel.tunnel->Socket();
         conn->tunnel = std::move(tunnel.tunnel);
+        // Programs started later (the updater, an opened document) must not inherit it.
+        ::fcntl(conn->fd, F_SETFD, FD_CLOEXEC);
     } else {
         addrinfo hints{};
         hints.ai_family = FUseIPv6 ? AF_INET6 : AF_INET;
@@ -501,13 +518,18 @@ QString CTCP_Client::ConnectOnce(bool viaProxy, int connectTimeoutMs)
 
     if (ConnectSSL) {
         conn->ctx = SSL_CTX_new(TLS_client_method());
-        if (!conn->ctx)
+        conn->ssl = conn->ctx ? SSL_new(conn->ctx) : nullptr;
+        if (!conn->ssl) {
+            // Without a TLS handler no target can be reached: give up at once.
+            fatal = true;
             return u"EZQSocketError"_s + LM + sslErrors();
+        }
         // SSL 3.0, TLS 1.0 and 1.1 are broken: only 1.2 and 1.3 are offered.
-        SSL_CTX_set_min_proto_version(conn->ctx, TLS1_2_VERSION);
-        SSL_CTX_set_verify(conn->ctx, SSL_VERIFY_NONE, nullptr);
-        conn->ssl = SSL_new(conn->ctx);
-        if (!conn->ssl || SSL_set_fd(conn->ssl, conn->fd) != 1)
+        SSL_set_min_proto_version(conn->ssl, TLS1_2_VERSION);
+        SSL_set_verify(conn->ssl, SSL_VERIFY_NONE, nullptr);
+        // A server that just drops the connection has closed it, not broken TLS.
+        SSL_set_options(conn->ssl, SSL_OP_IGNORE_UNEXPECTED_EOF);
+        if (SSL_set_fd(conn->ssl, conn->fd) != 1)
             return u"EZQSocketError"_s + LM + sslErrors();
         if (!FHost.contains(u':') && FHost.count(u'.') != 3)
             SSL_set_tlsext_host_name(conn->ssl, FHost.toLatin1().constData());
@@ -519,81 +541,92 @@ QString CTCP_Client::ConnectOnce(bool viaProxy, int connectTimeoutMs)
             const int err = SSL_get_error(conn->ssl, rc);
             if (err != SSL_ERROR_WANT_READ && err != SSL_ERROR_WANT_WRITE)
                 return u"EZQSocketError"_s + LM + u"TLS-Verbindungsaufbau fehlgeschlagen: "_s + sslErrors();
+            // The handshake gets at least the read time-out, whatever the connect left.
             pollfd p{conn->fd, static_cast<short>(err == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT), 0};
-            if (::poll(&p, 1, remainingMs()) <= 0)
+            int prc;
+            do
+                prc = ::poll(&p, 1, std::max(remainingMs(), handshakeFloorMs()));
+            while (prc < 0 && errno == EINTR);
+            if (prc <= 0)
                 return u"EZQSocketError"_s + LM + u"Zeitüberschreitung beim TLS-Verbindungsaufbau"_s;
         }
     }
 
-    {
-        std::lock_guard lock(FIoMutex);
-        FShutdownFd.store(conn->fd);
-        FConn = std::move(conn);
-    }
-    FConnected.store(true);
-    TCPClientUpdateSSL_Infos();
     if (ConnectSSL) {
         // The cluster request carries computer, user and device data: a server that is
-        // not ours must not see a byte of it.
-        const CTCP_SSL_Info info = SSLInfo();
+        // not ours must not see a byte of it, so the pin is checked before the
+        // connection is handed out.
+        CTCP_SSL_Info info;
+        describeTls(conn->ssl, info);
         if (!ZQCert_PinAccepted(info.x509_serial, info.x509_fingerprint)) {
             logTcp(u"CTCP_Client.ClientVerbinden"_s, u"Serverzertifikat ungültig! serial="_s + LM + info.x509_serial + LM
                                                       + u" fingerpint="_s + LM + info.x509_fingerprint);
-            ClientTrennen();
             return u"EZQCertificateError"_s + LM + u"Serverzertifikat ungültig!"_s;
         }
     }
+    {
+        std::lock_guard lock(FIoMutex);
+        std::lock_guard fdLock(FFdMutex);
+        FShutdownFd = conn->fd;
+        FPendingIn.clear();
+        FConn = std::move(conn);
+        FConnected.store(true);
+    }
+    TCPClientUpdateSSL_Infos();
     return {};
+}
+
+void CTCP_Client::describeTls(SSL* ssl, CTCP_SSL_Info& info)
+{
+    X509* cert = ssl ? SSL_get1_peer_certificate(ssl) : nullptr;
+    if (!ssl) {
+        info.active += u" !! FEHLER BEI DER AUSWERTUNG: Client.IOHandler ist kein SSL-Handler!"_s;
+        return;
+    }
+    if (!cert) {
+        info.active += u" !! FEHLER BEI DER AUSWERTUNG: Client.IOHandler.SSLSocket.PeerCert ist nicht definiert!"_s;
+        return;
+    }
+    info.protocol = QString::fromLatin1(SSL_get_version(ssl));
+    char description[256] = {};
+    info.cipher =
+        QString::fromLatin1(SSL_CIPHER_description(SSL_get_current_cipher(ssl), description, sizeof description))
+            .simplified();
+    if (SSL_SESSION* session = SSL_get_session(ssl)) {
+        unsigned int length = 0;
+        const unsigned char* id = SSL_SESSION_get_id(session, &length);
+        info.session_id = QString::fromLatin1(
+            QByteArray(reinterpret_cast<const char*>(id), static_cast<qsizetype>(length)).toHex().toUpper());
+    }
+    if (BIGNUM* bn = ASN1_INTEGER_to_BN(X509_get0_serialNumber(cert), nullptr)) {
+        if (char* hex = BN_bn2hex(bn)) {
+            info.x509_serial = QString::fromLatin1(hex);
+            OPENSSL_free(hex);
+        }
+        BN_free(bn);
+    }
+    info.x509_subject = nameLine(X509_get_subject_name(cert));
+    info.x509_issuer = nameLine(X509_get_issuer_name(cert));
+    info.x509_gueltig_ab = asn1Time(X509_get0_notBefore(cert));
+    info.x509_gueltig_bis = asn1Time(X509_get0_notAfter(cert));
+    info.x509_keytype = u"-"_s;
+    unsigned char md[EVP_MAX_MD_SIZE];
+    unsigned int mdLength = 0;
+    if (X509_digest(cert, EVP_md5(), md, &mdLength) == 1)
+        info.x509_fingerprint = QString::fromLatin1(
+            QByteArray(reinterpret_cast<const char*>(md), static_cast<qsizetype>(mdLength)).toHex(':').toUpper());
+    info.x509_publickeyhash = u"-"_s;
+    X509_free(cert);
 }
 
 void CTCP_Client::TCPClientUpdateSSL_Infos()
 {
     CTCP_SSL_Info info;
     info.active = ConnectSSL ? u"True"_s : u"False"_s;
-    {
+    logTcp(u"CTCP_Client.TCPClientUpdateSSL_Infos"_s, u"RESET >> active="_s + info.active);
+    if (ConnectSSL) {
         std::lock_guard io(FIoMutex);
-        if (ConnectSSL && FConn) {
-            SSL* ssl = FConn->ssl;
-            X509* cert = ssl ? SSL_get1_peer_certificate(ssl) : nullptr;
-            if (!ssl) {
-                info.active += u" !! FEHLER BEI DER AUSWERTUNG: Client.IOHandler ist kein SSL-Handler!"_s;
-            } else if (!cert) {
-                info.active += u" !! FEHLER BEI DER AUSWERTUNG: Client.IOHandler.SSLSocket.PeerCert ist nicht definiert!"_s;
-            } else {
-                info.protocol = QString::fromLatin1(SSL_get_version(ssl));
-                char description[256] = {};
-                info.cipher = QString::fromLatin1(SSL_CIPHER_description(SSL_get_current_cipher(ssl), description,
-                                                                         sizeof description))
-                                  .simplified();
-                if (SSL_SESSION* session = SSL_get_session(ssl)) {
-                    unsigned int length = 0;
-                    const unsigned char* id = SSL_SESSION_get_id(session, &length);
-                    info.session_id = QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(id),
-                                                                     static_cast<qsizetype>(length))
-                                                              .toHex()
-                                                              .toUpper());
-                }
-                if (BIGNUM* bn = ASN1_INTEGER_to_BN(X509_get0_serialNumber(cert), nullptr)) {
-                    if (char* hex = BN_bn2hex(bn)) {
-                        info.x509_serial = QString::fromLatin1(hex);
-                        OPENSSL_free(hex);
-                    }
-                    BN_free(bn);
-                }
-                info.x509_subject = nameLine(X509_get_subject_name(cert));
-                info.x509_issuer = nameLine(X509_get_issuer_name(cert));
-                info.x509_gueltig_ab = asn1Time(X509_get0_notBefore(cert));
-                info.x509_gueltig_bis = asn1Time(X509_get0_notAfter(cert));
-                info.x509_keytype = u"-"_s;
-                unsigned char md[EVP_MAX_MD_SIZE];
-                unsigned int mdLength = 0;
-                if (X509_digest(cert, EVP_md5(), md, &mdLength) == 1)
-                    info.x509_fingerprint = QString::fromLatin1(
-                        QByteArray(reinterpret_cast<const char*>(md), static_cast<qsizetype>(mdLength)).toHex(':').toUpper());
-                info.x509_publickeyhash = u"-"_s;
-                X509_free(cert);
-            }
-        }
+        describeTls(FConn ? FConn->ssl : nullptr, info);
     }
     logTcp(u"CTCP_Client.TCPClientUpdateSSL_Infos"_s,
            u" >> active="_s + info.active + u" protocol="_s + info.protocol + u" serial="_s + info.x509_serial
@@ -604,18 +637,26 @@ void CTCP_Client::TCPClientUpdateSSL_Infos()
 
 void CTCP_Client::ClientTrennen()
 {
+    logTcp(u"CTCP_Client.ClientTrennen"_s, u"bestehende Verbindung trennen??"_s);
     // A reader waits in poll with the I/O lock held; shutting the socket down ends that
-    // wait at once, so closing never waits out a read time-out.
-    if (const int fd = FShutdownFd.exchange(-1); fd >= 0)
-        ::shutdown(fd, SHUT_RDWR);
+    // wait at once, so closing never waits out a read time-out. The descriptor is shut
+    // down and closed under one lock, so its number cannot be reused in between.
+    {
+        std::lock_guard fdLock(FFdMutex);
+        if (FShutdownFd >= 0)
+            ::shutdown(FShutdownFd, SHUT_RDWR);
+        FShutdownFd = -1;
+    }
     std::unique_ptr<Connection> old;
     {
         std::lock_guard lock(FIoMutex);
+        std::lock_guard fdLock(FFdMutex);
         old = std::move(FConn);
+        FPendingIn.clear();
+        if (old)
+            logTcp(u"CTCP_Client.ClientTrennen"_s, u" >> Ja und IOHandler freigeben"_s);
+        old.reset();
     }
-    if (old)
-        logTcp(u"CTCP_Client.ClientTrennen"_s, u"bestehende Verbindung trennen?? >> Ja und IOHandler freigeben"_s);
-    old.reset();
     if (FConnected.exchange(false))
         TCPClientUpdateSSL_Infos();
 }
@@ -623,6 +664,11 @@ void CTCP_Client::ClientTrennen()
 QByteArray CTCP_Client::ReadSome(double timeoutSeconds, int maxLen)
 {
     std::unique_lock lock(FIoMutex);
+    if (!FPendingIn.isEmpty()) {
+        const QByteArray part = FPendingIn.left(std::max(1, maxLen));
+        FPendingIn.remove(0, part.size());
+        return part;
+    }
     if (!FConn)
         throw EZQSocketError(u"Keine Verbindung"_s);
     const auto deadline = std::chrono::steady_clock::now()
@@ -653,7 +699,7 @@ QByteArray CTCP_Client::ReadSome(double timeoutSeconds, int maxLen)
             throw EZQConnClosedGracefully(u"Verbindung wurde serverseitig getrennt!"_s);
         }
         if (err != SSL_ERROR_WANT_READ && err != SSL_ERROR_WANT_WRITE)
-            throw EZQSocketError(u"Lesefehler: "_s + (FConn->ssl ? sslErrors() : errnoText(errno)));
+            throw EZQSocketError(u"Lesefehler: "_s + (err == SSL_ERROR_SYSCALL || !FConn->ssl ? errnoText(errno) : sslErrors()));
         const int left = static_cast<int>(
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count());
         if (left <= 0)
@@ -670,12 +716,18 @@ QString CTCP_Client::Read(double timeoutSeconds, int readLen)
     const auto deadline = std::chrono::steady_clock::now()
                           + std::chrono::milliseconds(static_cast<qint64>(std::max(0.0, timeoutSeconds) * 1000.0));
     QByteArray data;
-    while (data.size() < wanted) {
-        const double left =
-            std::chrono::duration<double>(deadline - std::chrono::steady_clock::now()).count();
-        if (left <= 0)
-            throw EZQReadTimeout(u"Read timed out."_s);
-        data += ReadSome(left, static_cast<int>(wanted - data.size()));
+    try {
+        while (data.size() < wanted) {
+            const double left = std::chrono::duration<double>(deadline - std::chrono::steady_clock::now()).count();
+            if (left <= 0 && !data.isEmpty())
+                throw EZQReadTimeout(u"Read timed out."_s);
+            data += ReadSome(std::max(left, 0.0), static_cast<int>(wanted - data.size()));
+        }
+    } catch (const EZQReadTimeout&) {
+        // What arrived stays for the next read, as in a stream.
+        std::lock_guard lock(FIoMutex);
+        FPendingIn.prepend(data);
+        throw;
     }
     return wire::Decode(data);
 }
@@ -715,7 +767,7 @@ void CTCP_Client::WriteBytes(const QByteArray& data)
             throw EZQConnClosedGracefully(u"Verbindung wurde serverseitig getrennt!"_s);
         }
         if (err != SSL_ERROR_WANT_READ && err != SSL_ERROR_WANT_WRITE)
-            throw EZQSocketError(u"Schreibfehler: "_s + (FConn->ssl ? sslErrors() : errnoText(errno)));
+            throw EZQSocketError(u"Schreibfehler: "_s + (err == SSL_ERROR_SYSCALL || !FConn->ssl ? errnoText(errno) : sslErrors()));
         // A peer that takes nothing for a minute is gone.
         if (waitFor(err == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT, 60000) == 0)
             throw EZQSocketError(u"Zeitüberschreitung beim Senden"_s);

@@ -102,7 +102,8 @@ private:
     void PrepareAddresses();
     bool StopRequested() const;
     void ProtPrepend(const QString& text);
-    QString ConnectOnce(bool viaProxy, int connectTimeoutMs);
+    QString ConnectOnce(bool viaProxy, int connectTimeoutMs, bool& fatal);
+    static void describeTls(struct ssl_st* ssl, CTCP_SSL_Info& info);
     QString TCPClientClusterSelect();
     void TCPClientUpdateSSL_Infos();
     void StoreLastCluster();
@@ -131,5 +132,7 @@ private:
     mutable std::mutex FIoMutex;     // one read or write at a time; the connection's life
     mutable std::mutex FInfoMutex;   // the TLS description and the protocol text
     std::unique_ptr<Connection> FConn;
-    std::atomic<int> FShutdownFd{-1};
+    QByteArray FPendingIn;          // received but not yet read (under FIoMutex)
+    std::mutex FFdMutex;            // the descriptor's shutdown and close
+    int FShutdownFd = -1;
 };

@@ -24,7 +24,7 @@ case "$variant" in
   tsan) dir=build-tsan; options=(-DPELMORA_TSAN=ON)
         # Debian's Qt is not built for ThreadSanitizer: what happens inside it is
         # invisible, so the project's own threads hand data over through std locks.
-        export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/scripts/tsan.supp" ;;
+        export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 die_after_fork=0 suppressions=$PWD/scripts/tsan.supp" ;;
 esac
 
 ./scripts/build.sh "$dir" "${options[@]}"

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -31,7 +33,10 @@ INSTANTIATE_TEST_SUITE_P(Table, TargetOrderTest,
                          ::testing::Values(OrderCase{5, 7, {5, 3, 4, 6, 0, 1, 2}}, OrderCase{3, 7, {3, 4, 5, 6, 0, 1, 2}},
                                            OrderCase{6, 7, {6, 3, 4, 5, 0, 1, 2}},
                                            OrderCase{7, 8, {7, 3, 4, 5, 6, 0, 1, 2}},
-                                           OrderCase{3, 8, {3, 4, 5, 6, 7, 0, 1, 2}}, OrderCase{4, 1, {4}}));
+                                           OrderCase{3, 8, {3, 4, 5, 6, 7, 0, 1, 2}}, OrderCase{4, 1, {4}},
+                                           // A first-connect server that worked is not tried twice.
+                                           OrderCase{0, 7, {0, 3, 4, 5, 6, 1, 2}},
+                                           OrderCase{2, 7, {2, 3, 4, 5, 6, 0, 1}}));
 
 // Settings, deployment and work folder of a private environment.
 class TcpClientTest : public ShellFixture {
@@ -292,13 +297,34 @@ TEST_F(DemoServerTest, LearnsAnUnknownNodeAndConnectsThere)
     EXPECT_TRUE(client.ConnClusterSelect());
 }
 
+TEST_F(DemoServerTest, WithAProxyTheAttemptsGoProxyThenDirect)
+{
+    ASSERT_TRUE(start({u"--cluster"_s, u"keep"_s}));
+    // An HTTP proxy that refuses every connection: the first attempt fails there, the
+    // second goes direct and succeeds.
+    for (const auto& [key, value] : {std::pair{u"Type"_s, u"1"_s}, std::pair{u"IP"_s, u"127.0.0.1"_s},
+                                     std::pair{u"Port"_s, u"1"_s}})
+        ASSERT_TRUE(ZQIni_Write(u"vantor"_s, u"Proxy"_s, key, ZQIni_LocalOnly, value));
+    ASSERT_TRUE(ZQIni_Write(u"vantor"_s, u"VERWENDE_ZENTRAL_INIS"_s, u"Proxy"_s, ZQIni_LocalOnly, u"0"_s));
+    CTCP_Client client(u"vantor"_s, ports());
+    ASSERT_TRUE(client.Proxy().Configured());
+    EXPECT_EQ(client.ClientVerbinden(false, 3.0), u"OK"_s);
+    const QString prot = client.ConnProt();
+    // Newest first: the direct success stands before the failed proxy attempt.
+    const qsizetype success = prot.indexOf(u">> Connect > no error"_s);
+    const qsizetype proxyFailure = prot.indexOf(u">> EZQ"_s);
+    ASSERT_GE(success, 0) << prot.toStdString();
+    ASSERT_GE(proxyFailure, 0) << prot.toStdString();
+    EXPECT_LT(success, proxyFailure);
+}
+
 TEST_F(DemoServerTest, MalformedClusterAnswerIsReported)
 {
     ASSERT_TRUE(start({u"--cluster"_s, u"garbage"_s}));
     CTCP_Client client(u"vantor"_s, ports());
     const QString result = client.ClientVerbinden(false, 2.0);
     EXPECT_TRUE(client.ConnProt().contains(u"Unerwartete Antwort auf ClusterSelect-Anfrage erhalten!"_s));
-    EXPECT_TRUE(result.startsWith(u"ERROR_Cluster_Request:"_s) || result != u"OK"_s) << result.toStdString();
+    EXPECT_TRUE(result.startsWith(u"ERROR_Cluster_Request:Unerwartete Antwort"_s)) << result.toStdString();
 }
 
 TEST_F(DemoServerTest, ServerWithAnotherCertificateSeesNothing)
