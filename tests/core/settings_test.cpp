@@ -5,6 +5,7 @@
 #include "core/knownfolders.h"
 #include "core/shell.h"
 #include "tests/support/qtprint.h"
+#include "tests/support/settingsenv.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -30,24 +31,7 @@ const QString InfoMailDefault =
     u"** Angabe E-Mail-Adresse sendet Update-Benachrichtigung und deaktiviert Updatefunktion für Benutzer **"_s;
 
 // Keeps what the debug log would show.
-class RecordingLog : public IZQDebugLog {
-public:
-    bool Enabled(const QString&) const override { return true; }
-    void WriteToConsole(const QString& category, const QString& caller, const QString& text, bool) override
-    {
-        std::lock_guard lock(FMutex);
-        FLines.append(category + u" | "_s + caller + u" | "_s + text);
-    }
-    QStringList lines() const
-    {
-        std::lock_guard lock(FMutex);
-        return FLines;
-    }
 
-private:
-    mutable std::mutex FMutex;
-    QStringList FLines;
-};
 
 // The line ZQIni_Read leaves in the debug log for an error.
 QString readError(const QString& className, const QString& message)
@@ -55,11 +39,6 @@ QString readError(const QString& className, const QString& message)
     return u"EXCEPTION | CFileCtrl.IniFileRead | EXCEPTION | "_s + className + u" | "_s + message;
 }
 
-QByteArray readBytes(const QString& file)
-{
-    QFile f(file);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 void writeBytes(const QString& file, const QByteArray& bytes)
 {
@@ -68,33 +47,9 @@ void writeBytes(const QString& file, const QByteArray& bytes)
     f.write(bytes);
 }
 
-// A work folder and a central folder of their own, a program that is not ending (so
-// errors reach the debug log) and a debug log that records.
-class SettingsTest : public ::testing::Test {
+// Settings files in a private environment, with helpers to look at the folders.
+class SettingsTest : public SettingsEnvironment {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(FWork.isValid());
-        ASSERT_TRUE(FCentral.isValid());
-        knownfolders::setWorkFolder(FWork.path());
-        qputenv("PELMORA_CENTRAL_DIR", QFile::encodeName(FCentral.path()));
-        auto hooks = std::make_shared<ZQShellHooks>();
-        hooks->OnBeenden = [] { return false; };
-        ZQMain_SetHooks(std::move(hooks));
-        ZQDebug_Register(&FLog);
-    }
-
-    void TearDown() override
-    {
-        ZQDebug_Register(nullptr);
-        ZQMain_SetHooks(nullptr);
-        knownfolders::setWorkFolder(QString());
-        qunsetenv("PELMORA_CENTRAL_DIR");
-    }
-
-    QString local(const QString& name = u"vantor.ini"_s) const { return FWork.path() + u'/' + name; }
-    QString central(const QString& name = u"vantor.ini"_s) const { return FCentral.path() + u'/' + name; }
-
     // Hidden files included, so that stray lock and temporary files show.
     static QStringList entries(const QTemporaryDir& dir)
     {
@@ -103,9 +58,6 @@ protected:
 
     QStringList errors() const { return FLog.lines(); }
 
-    QTemporaryDir FWork;
-    QTemporaryDir FCentral;
-    RecordingLog FLog;
 };
 
 // ---------------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include "core/knownfolders.h"
 #include "core/shell.h"
 #include "tests/support/qtprint.h"
+#include "tests/support/settingsenv.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -425,30 +426,8 @@ QString findDaemon(const QString& name)
 // Settings environment
 
 // Keeps what the debug log would show.
-class RecordingLog : public IZQDebugLog {
-public:
-    bool Enabled(const QString&) const override { return true; }
-    void WriteToConsole(const QString& category, const QString& caller, const QString& text, bool) override
-    {
-        std::lock_guard lock(FMutex);
-        FLines.append(category + u" | "_s + caller + u" | "_s + text);
-    }
-    QStringList lines() const
-    {
-        std::lock_guard lock(FMutex);
-        return FLines;
-    }
 
-private:
-    mutable std::mutex FMutex;
-    QStringList FLines;
-};
 
-QByteArray readBytes(const QString& file)
-{
-    QFile f(file);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 void writeBytes(const QString& file, const QByteArray& bytes)
 {
@@ -479,32 +458,9 @@ QString settingValue(const QString& file, const QString& key)
     return u"<missing>"_s;
 }
 
-// Its own work folder and an empty central folder; a debug log that records.
-class ProxyTest : public ::testing::Test {
+// Proxy settings in a private environment.
+class ProxyTest : public SettingsEnvironment {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(FWork.isValid());
-        ASSERT_TRUE(FCentral.isValid());
-        knownfolders::setWorkFolder(FWork.path());
-        qputenv("PELMORA_CENTRAL_DIR", QFile::encodeName(FCentral.path()));
-        auto hooks = std::make_shared<ZQShellHooks>();
-        hooks->OnBeenden = [] { return false; };
-        ZQMain_SetHooks(std::move(hooks));
-        ZQDebug_Register(&FLog);
-    }
-
-    void TearDown() override
-    {
-        ZQDebug_Register(nullptr);
-        ZQMain_SetHooks(nullptr);
-        knownfolders::setWorkFolder(QString());
-        qunsetenv("PELMORA_CENTRAL_DIR");
-    }
-
-    QString local() const { return FWork.path() + u"/vantor.ini"_s; }
-    QString central() const { return FCentral.path() + u"/vantor.ini"_s; }
-
     // The Proxy section of the local file, kept local (not handed to the central file).
     void writeProxySection(const QByteArray& lines)
     {
@@ -522,9 +478,6 @@ protected:
 
     QStringList tcpLog() const { return FLog.lines().filter(QRegularExpression(u"^TCP \\| "_s)); }
 
-    QTemporaryDir FWork;
-    QTemporaryDir FCentral;
-    RecordingLog FLog;
 };
 
 // ---------------------------------------------------------------------------------
