@@ -234,16 +234,9 @@ void TMain::Main_Start_Queue()
     ShowStep(u"DeviceInfo"_s);
     if (FServices.createDeviceInfo) {
         FDeviceInfo = FServices.createDeviceInfo();
-        const QPointer<TMain> self(this);
+        // The system's description does not change while the program runs.
         ZQCrashReportSources sources;
-        sources.osDescription = [self]() -> QString {
-            QString os;
-            ZQTask_SyncToMain(u"TMain.CrashReportOS"_s, [&os, self] {
-                if (self && self->FDeviceInfo)
-                    os = self->FDeviceInfo->Value(u"OS"_s);
-            });
-            return os;
-        };
+        sources.osDescription = [os = FDeviceInfo->Value(u"OS"_s)] { return os; };
         ZQErrorReport_SetSources(sources);
     }
 
