@@ -1,0 +1,479 @@
+#include "commands/settingscommands.h"
+
+#include "commands/deviceinfo.h"
+#include "commands/dispatcher.h"
+#include "core/crypto.h"
+#include "core/datenbank.h"
+#include "core/debuglog.h"
+#include "core/errorreport.h"
+#include "core/fileops.h"
+#include "core/jumphistory.h"
+#include "core/knownfolders.h"
+#include "core/language.h"
+#include "core/shell.h"
+#include "core/tasks.h"
+#include "core/zqdebug.h"
+#include "net/wire.h"
+
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+
+#include <chrono>
+#include <thread>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QString kCategory = u"TCP"_s;
+const QString kDbCategory = u"DB"_s;
+const QString kOK = u"OK"_s;
+const QString kClipNotSupported = u"ClipBoard wird nicht unterstützt"_s;
+constexpr QChar kEuro{0x20AC};
+constexpr QChar kEuroByte{0x0080};
+
+QString fehler(const QString& text)
+{
+    return dispatch::Fehler + wire::ErrorSep + text;
+}
+
+QString quoted(const QString& text)
+{
+    return u"'"_s + text + u"'"_s;
+}
+
+// The stored values are blank-filled to their column width; any control character at
+// either end is padding as well, never part of a value.
+QString trimPadding(const QString& text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text.at(begin).unicode() <= 0x20)
+        ++begin;
+    while (end > begin && text.at(end - 1).unicode() <= 0x20)
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+// The platform clipboard exists only with a GUI application; the notification service
+// runs without a desktop session and must not touch it.
+bool clipboardAvailable()
+{
+    return !shellvalues::PushServiceMode() && qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
+}
+
+}  // namespace
+
+CZQSettingsCommands::CZQSettingsCommands(ZQSettingsCommandServices services, IZQDatenbank* datenbank,
+                                         CZQDebug* debug, CDeviceInfo* deviceInfo)
+    : FServices(std::move(services)), FDatenbank(datenbank), FDebug(debug), FDeviceInfo(deviceInfo)
+{
+}
+
+QString CZQSettingsCommands::NichtVerfuegbar()
+{
+    return fehler(u"Funktion nicht verfügbar"_s);
+}
+
+void CZQSettingsCommands::wait(int millis) const
+{
+    if (FServices.Wait)
+        FServices.Wait(millis);
+    else
+        std::this_thread::sleep_for(std::chrono::milliseconds(millis));
+}
+
+// --- SET_SETTINGS ---------------------------------------------------------------------
+
+QString CZQSettingsCommands::Befehl_Set_Settings(const QStringList& p)
+{
+    const QString caller = u"CZQSettingsCommands.Befehl_Set_Settings"_s;
+    ZQJumpScope scope(caller);
+    const QString name = ZQParam(p, 0);
+
+    if (name == u"BEREINIGEN"_s || name == u"DEINSTALL"_s || name == u"UPDATE"_s || name == u"AUTOUPDATE"_s) {
+        if (!FServices.SetDeinstallBereinigen)
+            return NichtVerfuegbar();
+        const QString result = FServices.SetDeinstallBereinigen(name);
+        return result == kOK ? kOK : fehler(result);
+    }
+    if (name == u"ZQ_SESSION_TIMEOUT"_s || name == u"SERVER_WAIT_TIMEOUT"_s) {
+        const QString value = ZQParam(p, 1);
+        const auto& setter = name == u"ZQ_SESSION_TIMEOUT"_s ? FServices.SetTimeout : FServices.SetServerTimeout;
+        if (!setter)
+            return NichtVerfuegbar();
+        bool ok = false;
+        const int seconds = value.toInt(&ok);
+        // Not a number counts as 0: the timer is then expired at once rather than never.
+        setter(ok ? seconds : 0);
+        return kOK;
+    }
+    if (name == u"ZQ_SESSION_ID"_s) {
+        const QString value = ZQParam(p, 1);
+        shellvalues::SetSessionID(value);
+        ZQDebug_Write(kCategory, caller, u"Session_ID: "_s + value);
+        return kOK;
+    }
+    if (name == u"ZQCTRL_TextRKAutoExport"_s) {
+        const QString value = ZQParam(p, 1);
+        if (!FServices.SetTextRKExportDefault)
+            return NichtVerfuegbar();
+        FServices.SetTextRKExportDefault(value == u"J"_s);
+        return kOK;
+    }
+    if (name == u"ZQ_SPRACHE"_s) {
+        ZQSprache_Laden(ZQParam(p, 1));
+        ZQDebug_Write(kCategory, caller, u"Sprache: "_s + ZQSprache_AktuelleSprache());
+        return kOK;
+    }
+    if (name == u"ZQ_TESTUMGEBUNG"_s) {
+        const QString value = ZQParam(p, 1);
+        ZQMain_SetTestUmgebung(value);
+        ZQDebug_Write(kCategory, caller, u"-- Test-Umgebung: "_s + value + u" --"_s);
+        return kOK;
+    }
+    if (name == u"ZQ_TESTMANDANT"_s) {
+        const QString value = ZQParam(p, 1);
+        ZQMain_SetTestMandant(value);
+        ZQDebug_Write(kCategory, caller, u"-- Test-Mandant: "_s + value + u" --"_s);
+        return kOK;
+    }
+    if (name == u"ZQ_UMGEBUNGSINFO"_s) {
+        const QString value = ZQParam(p, 1);
+        ZQMain_SetUmgebungsinfo(value);
+        ZQDebug_Write(kCategory, caller, u"-- Umgebunginfo: "_s + value + u" --"_s);
+        return kOK;
+    }
+    if (name == u"SERVER_VERTPRG"_s) {
+        const QString value = ZQParam(p, 1);
+        ZQMain_SetVertProg(value);
+        ZQDebug_Write(kCategory, caller, u"-- Server-Verteilerprog: "_s + value + u" --"_s);
+        return kOK;
+    }
+    if (name == u"FID"_s) {
+        const QString value = ZQParam(p, 1);
+        if (!FServices.SetFID)
+            return NichtVerfuegbar();
+        FServices.SetFID(value);
+        return kOK;
+    }
+    if (name == u"LOGIN"_s) {
+        shellvalues::SetUserLoggedIn(ZQParam(p, 1));
+        return kOK;
+    }
+    if (name == u"TCP_RECONNECT"_s) {
+        // Every parameter is read before anything changes: a short "AKTIV" must leave
+        // resumption as it was.
+        const QString mode = ZQParam(p, 1);
+        QString secureId;
+        if (mode == u"AKTIV"_s)
+            secureId = ZQParam(p, 3);
+        else if (mode != u"INAKTIV"_s)
+            return kOK;
+        if (!FServices.SetReconnect)
+            return NichtVerfuegbar();
+        FServices.SetReconnect(secureId);
+        return kOK;
+    }
+    if (name == u"DB_SYSTEM"_s) {
+        const QString key = ZQParam(p, 1);
+        const QString value = ZQParam(p, 2);
+        const QString answer = dbSystemSet(key, value);
+        ZQDebug_Write(kDbCategory, caller, key + u" = "_s + value + u" -> "_s + answer);
+        return answer;
+    }
+
+    const QString text = u"Einstellung "_s + quoted(name) + u" unbekannt."_s;
+    ZQFehlerbehandlung(caller, QString(), text);
+    return fehler(text);
+}
+
+QString CZQSettingsCommands::dbSystemSet(const QString& key, const QString& value)
+{
+    // The device id counts for this process even when the database refuses it: the
+    // server has just assigned it and the session goes on with it.
+    if (key.startsWith(u"DEVICE_ID"_s))
+        shellvalues::SetDeviceID(value);
+    if (!FDatenbank)
+        return NichtVerfuegbar();
+    bool written = false;
+    {
+        const auto lock = FDatenbank->Lock();
+        FDatenbank->SetKey(key);
+        // Reading first lets the write update an existing key; a missing key is inserted.
+        FDatenbank->ReadKey();
+        FDatenbank->SetAktDatensatz(value);
+        written = FDatenbank->WriteKey();
+    }
+    if (written)
+        return kOK;
+    return fehler(u"Wert zur Systemeinstellung "_s + quoted(key) + u" konnte nicht gespeichert werden!"_s);
+}
+
+// --- GET_SETTINGS ---------------------------------------------------------------------
+
+QString CZQSettingsCommands::Befehl_Get_Settings(const QStringList& p)
+{
+    const QString caller = u"CZQSettingsCommands.Befehl_Get_Settings"_s;
+    ZQJumpScope scope(caller);
+    const QString name = ZQParam(p, 0);
+    ZQJumpH_Info(u"Setting:"_s + name);
+
+    if (name == u"AutoLogin"_s)
+        return FServices.StoredCredentials ? FServices.StoredCredentials() : NichtVerfuegbar();
+    if (name == u"FirebaseToken"_s) {
+        // Without a push integration the device has no token, which is an answer in its
+        // own right.
+        const QString token = FServices.PushToken ? FServices.PushToken() : QString();
+        return token.isEmpty() ? u"<NO_TOKEN>"_s : token;
+    }
+    if (name == u"LOCAL_TIME"_s)
+        return LocalTimeText(FServices.Now ? FServices.Now() : QDateTime::currentDateTime());
+    if (name == u"DEVICE_INFOS"_s)
+        return FDeviceInfo ? FDeviceInfo->ListText() : NichtVerfuegbar();
+    if (name == u"DB_SYSTEM"_s) {
+        const QString key = ZQParam(p, 1);
+        const QString answer = dbSystemGet(key);
+        ZQDebug_Write(kDbCategory, caller, key + u" = "_s + answer);
+        return answer;
+    }
+    if (name == u"RESIZE_INFOS"_s) {
+        if (!FServices.SendResize || !FServices.GetResizeInfos)
+            return NichtVerfuegbar();
+        FServices.SendResize(false);
+        return FServices.GetResizeInfos();
+    }
+
+    const QString text = u"Einstellung "_s + quoted(name) + u" unbekannt."_s;
+    ZQFehlerbehandlung(caller, QString(), text);
+    return fehler(text);
+}
+
+QString CZQSettingsCommands::dbSystemGet(const QString& key)
+{
+    if (!FDatenbank)
+        return NichtVerfuegbar();
+    QString value;
+    QString lastError;
+    {
+        const auto lock = FDatenbank->Lock();
+        FDatenbank->SetKey(key);
+        FDatenbank->ReadKey();
+        value = trimPadding(FDatenbank->AktDatensatz());
+        lastError = FDatenbank->LastFehler();
+    }
+    if (key.startsWith(u"DEVICE_ID"_s)) {
+        // "!NEUE_ID!" asks the server for a new id; until it sends one, that mark is the
+        // device id of this process.
+        if (value.isEmpty())
+            value = u"!NEUE_ID!"_s;
+        shellvalues::SetDeviceID(value);
+        return value;
+    }
+    if (!value.isEmpty())
+        return value;
+    QString text = u"Keine Daten zur Systemeinstellung "_s + quoted(key) + u" vorhanden!"_s;
+    if (!lastError.isEmpty())
+        text += u" DB-Fehler:"_s + lastError;
+    return fehler(text);
+}
+
+QString CZQSettingsCommands::LocalTimeText(const QDateTime& now)
+{
+    // Whole hours, cut toward zero: a zone at -03:30 reports -3.
+    const int hours = now.offsetFromUtc() / 3600;
+    return now.toString(u"yyyyMMdd_HHmm_sszzz"_s) + u'_' + QString::number(hours);
+}
+
+// --- CLIPBOARD ------------------------------------------------------------------------
+
+QString CZQSettingsCommands::ClipboardToWire(const QString& text)
+{
+    // The wire carries one byte per character; the euro sign rides on 0x80 (its place
+    // in the Windows code page), everything else above U+00FF keeps its low 8 bits.
+    QString mapped = text;
+    mapped.replace(kEuro, kEuroByte);
+    return ZQBase64_EncodeBytes(ZQ8Bit_Bytes(mapped));
+}
+
+QString CZQSettingsCommands::ClipboardFromWire(const QString& base64)
+{
+    if (base64.isEmpty())
+        return {};
+    QString text = ZQBase64_Decode(base64);
+    text.replace(kEuroByte, kEuro);
+    return text;
+}
+
+QString CZQSettingsCommands::Befehl_ClipBoard(const QStringList& p)
+{
+    ZQJumpScope scope(u"CZQSettingsCommands.Befehl_ClipBoard"_s);
+    const QString action = ZQParam(p, 0);
+    if (action == u"READ"_s)
+        return readClipboard();
+    if (action == u"WRITE"_s)
+        return writeClipboard(ZQParam(p, 1));
+    return u"ClipBoard-Funktion "_s + quoted(action) + u" unbekannt."_s;
+}
+
+QString CZQSettingsCommands::readClipboard()
+{
+    QString status = kClipNotSupported;
+    QString text;
+    if (clipboardAvailable()) {
+        ZQTask_SyncToMain(
+            u"CZQSettingsCommands.ClipBoard.READ"_s,
+            [&] {
+                if (QClipboard* clipboard = QGuiApplication::clipboard()) {
+                    // Only text counts; images and other content read as empty text.
+                    text = clipboard->text();
+                    status = kOK;
+                }
+            },
+            [&](const QString& error) { status = error; }, true);
+    }
+    if (status != kOK)
+        return fehler(status);
+    const QString answer = ClipboardToWire(text);
+    return answer.isEmpty() ? u"<leer>"_s : answer;
+}
+
+QString CZQSettingsCommands::writeClipboard(const QString& base64)
+{
+    // Empty Base64 is empty text: the clipboard is emptied.
+    const QString text = ClipboardFromWire(base64);
+    QString status = kClipNotSupported;
+    if (clipboardAvailable()) {
+        ZQTask_SyncToMain(
+            u"CZQSettingsCommands.ClipBoard.WRITE"_s,
+            [&] {
+                if (QClipboard* clipboard = QGuiApplication::clipboard()) {
+                    clipboard->setText(text);
+                    status = kOK;
+                }
+            },
+            [&](const QString& error) { status = error; }, true);
+    }
+    // Gives the platform's clipboard owner time to take the text before the server's
+    // next command (often a paste on the user's side) arrives.
+    wait(100);
+    return status == kOK ? kOK : fehler(status);
+}
+
+// --- DEBUG ----------------------------------------------------------------------------
+
+QString CZQSettingsCommands::Befehl_Debug(const QStringList& p)
+{
+    const QString caller = u"CZQSettingsCommands.Befehl_Debug"_s;
+    ZQJumpScope scope(caller);
+    const QString action = ZQParam(p, 0);
+
+    if (action == u"START"_s) {
+        const QString datei = ZQParam(p, 1);
+        const QString options = ZQParam(p, 2);
+        if (!FDebug)
+            return NichtVerfuegbar();
+        FDebug->OptionsReset();
+        for (const QString& option : wire::SplitFields(options))
+            if (!option.isEmpty())
+                FDebug->Option_Set(option, true);
+        FDebug->Debug_Start(datei);
+        return kOK;
+    }
+    if (action == u"LOESCHEN"_s) {
+        clearDebugFolder();
+        return kOK;
+    }
+    if (action == u"ENDE"_s) {
+        const QString datei = FDebug ? FDebug->AktuelleDebugDatei() : QString();
+        if (datei.isEmpty())
+            return u"FEHLER:Debug-Modus ist nicht aktiv."_s;
+        FDebug->Debug_Ende();
+        // The full path: the server fetches the log next with a file upload.
+        return datei;
+    }
+
+    const QString text = u"Debug-Aktion "_s + quoted(action) + u" unbekannt."_s;
+    ZQFehlerbehandlung(caller, QString(), text);
+    return fehler(text);
+}
+
+void CZQSettingsCommands::clearDebugFolder()
+{
+    const QString caller = u"CZQSettingsCommands.Debug.LOESCHEN"_s;
+    const QString active = FDebug ? FDebug->AktuelleDebugDatei() : QString();
+    QString result;
+    if (active.isEmpty()) {
+        result = ZQFile_OrdnerLoeschen(u"*Debug*"_s, false, true, 0);
+    } else {
+        // A running debug mode keeps writing to its file; deleting it would lose
+        // everything logged from here on, so only the other contents go.
+        const QString folder = knownfolders::debugFolder();
+        if (folder.isEmpty())
+            return;
+        const QFileInfo activeInfo(active);
+        const QFileInfoList entries =
+            QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        for (const QFileInfo& entry : entries) {
+            QString itemResult;
+            if (entry.isDir() && !entry.isSymLink()) {
+                itemResult = ZQFile_OrdnerLoeschen(entry.absoluteFilePath(), true, true, 0);
+            } else {
+                if (entry.absoluteFilePath() == activeInfo.absoluteFilePath()
+                    || (!entry.isSymLink() && entry.canonicalFilePath() == activeInfo.canonicalFilePath()))
+                    continue;
+                itemResult = ZQFile_DateiLoeschen(entry.absoluteFilePath(), false, 0);
+            }
+            if (itemResult != kOK)
+                result += itemResult;
+        }
+        if (result.isEmpty())
+            result = kOK;
+    }
+    if (result != kOK)
+        ZQDebug_Write(u"EXCEPTION"_s, caller, u"Debug-Ordner nicht vollständig geleert: "_s + result);
+}
+
+// --- TESTFUNC -------------------------------------------------------------------------
+
+QString CZQSettingsCommands::Befehl_Testfunktionen(const QStringList& p)
+{
+    const QString caller = u"CZQSettingsCommands.Befehl_Testfunktionen"_s;
+    ZQJumpScope scope(caller);
+    const QString name = ZQParam(p, 0);
+    QString answer = fehler(u"Testfunktion "_s + quoted(name) + u" unbekannt."_s);
+
+    if (name == u"GetConnProt"_s) {
+        if (!FServices.ConnectionProtocol)
+            return NichtVerfuegbar();
+        const QString protocol = FServices.ConnectionProtocol();
+        answer = protocol.isEmpty() ? u"<EMPTY>"_s : protocol;
+    } else if (name == u"ABSTURZ"_s) {
+        // Lets the server check the whole error path: report, crash file, session end.
+        ZQFehlerbehandlung(caller, u"Test-Absturz"_s,
+                           u"Dies ist ein gewünschter manueller Test-Absturz auf dem Client."_s);
+    } else if (name == u"RECONNECT"_s) {
+        if (!FServices.ResumptionAllowed || !FServices.Disconnect)
+            return NichtVerfuegbar();
+        if (FServices.ResumptionAllowed()) {
+            answer = u"ERFOLG"_s;
+            ZQMain_SetStatus(u"Reconnectversuch in 3 Sekunden... Reconnect sollte direkt erkannt werden"_s);
+            wait(3000);
+            FServices.Disconnect();
+        } else {
+            answer = u"Reconnect wurde nicht aktiviert!"_s;
+        }
+    } else if (name == u"SENDRCVPINGPONG"_s) {
+        // Holds the answer back for three seconds so that the server can test its own
+        // waiting for a slow client.
+        for (int i = 1; i <= 300; ++i) {
+            ZQMain_SetStatus(u"Funktionsdaten werden gleich zurückgemeldet... "_s + QString::number(i) + u" /300"_s);
+            wait(10);
+        }
+        answer = u"DatenFürFunktion nach 3 Sekunden:)"_s;
+    }
+    return answer;
+}
