@@ -129,28 +129,23 @@ QString CZQSettingsCommands::Befehl_Set_Settings(const QStringList& p)
         ZQDebug_Write(kCategory, caller, u"Sprache: "_s + ZQSprache_AktuelleSprache());
         return kOK;
     }
-    if (name == u"ZQ_TESTUMGEBUNG"_s) {
+    // The environment labels and the running program: stored by the shell, logged alike.
+    static const struct {
+        const char16_t* name;
+        void (*store)(const QString&);
+        const char16_t* logLabel;
+    } kShellValues[] = {
+        {u"ZQ_TESTUMGEBUNG", &ZQMain_SetTestUmgebung, u"-- Test-Umgebung: "},
+        {u"ZQ_TESTMANDANT", &ZQMain_SetTestMandant, u"-- Test-Mandant: "},
+        {u"ZQ_UMGEBUNGSINFO", &ZQMain_SetUmgebungsinfo, u"-- Umgebunginfo: "},
+        {u"SERVER_VERTPRG", &ZQMain_SetVertProg, u"-- Server-Verteilerprog: "},
+    };
+    for (const auto& row : kShellValues) {
+        if (name != QStringView(row.name))
+            continue;
         const QString value = ZQParam(p, 1);
-        ZQMain_SetTestUmgebung(value);
-        ZQDebug_Write(kCategory, caller, u"-- Test-Umgebung: "_s + value + u" --"_s);
-        return kOK;
-    }
-    if (name == u"ZQ_TESTMANDANT"_s) {
-        const QString value = ZQParam(p, 1);
-        ZQMain_SetTestMandant(value);
-        ZQDebug_Write(kCategory, caller, u"-- Test-Mandant: "_s + value + u" --"_s);
-        return kOK;
-    }
-    if (name == u"ZQ_UMGEBUNGSINFO"_s) {
-        const QString value = ZQParam(p, 1);
-        ZQMain_SetUmgebungsinfo(value);
-        ZQDebug_Write(kCategory, caller, u"-- Umgebunginfo: "_s + value + u" --"_s);
-        return kOK;
-    }
-    if (name == u"SERVER_VERTPRG"_s) {
-        const QString value = ZQParam(p, 1);
-        ZQMain_SetVertProg(value);
-        ZQDebug_Write(kCategory, caller, u"-- Server-Verteilerprog: "_s + value + u" --"_s);
+        row.store(value);
+        ZQDebug_Write(kCategory, caller, QString::fromUtf16(row.logLabel) + value + u" --"_s);
         return kOK;
     }
     if (name == u"FID"_s) {
