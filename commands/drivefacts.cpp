@@ -1,6 +1,7 @@
 #include "commands/drivefacts.h"
 
 #include "core/workfolder.h"
+#include "platform/mounts.h"
 #include "net/wire.h"
 
 #include <QDir>
@@ -33,26 +34,6 @@ QByteArray readSmallFile(const QString& name)
     return file.readAll();
 }
 
-// mountinfo writes blanks, tabs, newlines and backslashes of its fields as "\ooo".
-QString unescapeOctal(const QByteArray& field)
-{
-    QByteArray out;
-    out.reserve(field.size());
-    for (qsizetype i = 0; i < field.size(); ++i) {
-        bool ok = false;
-        if (field[i] == '\\' && i + 3 < field.size()) {
-            const int code = field.mid(i + 1, 3).toInt(&ok, 8);
-            if (ok && code < 256) {
-                out.append(static_cast<char>(code));
-                i += 3;
-                continue;
-            }
-        }
-        out.append(field[i]);
-    }
-    return QFile::decodeName(out);
-}
-
 // udev writes unsafe characters of labels as "\xHH" (in /dev/disk/by-label names and in
 // its *_ENC properties).
 QString unescapeHex(const QString& text)
@@ -73,16 +54,6 @@ QString unescapeHex(const QString& text)
         out.append(raw[i]);
     }
     return QString::fromUtf8(out);
-}
-
-// The nearest existing folder of path (or path itself), with symbolic links resolved,
-// so that a work folder that is not created yet still has its drive.
-QString canonicalExisting(const QString& path)
-{
-    QString at = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-    while (!QFileInfo::exists(at) && at != u"/"_s && !at.isEmpty())
-        at = QFileInfo(at).path();
-    return QFileInfo(at).canonicalFilePath();
 }
 
 QString sysBlockPath(dev_t device)
@@ -215,39 +186,6 @@ int DriveTypeCode(const QString& fsType, BlockKind kind)
     return Unknown;
 }
 
-QList<MountEntry> ParseMountInfo(const QByteArray& text)
-{
-    QList<MountEntry> mounts;
-    for (const QByteArray& line : text.split('\n')) {
-        // id parent major:minor root mountpoint options [optional fields...] - type source super
-        const QList<QByteArray> fields = line.split(' ');
-        const qsizetype dash = fields.indexOf("-");
-        if (dash < 6 || dash + 2 >= fields.size())
-            continue;
-        const QList<QByteArray> numbers = fields.at(2).split(':');
-        if (numbers.size() != 2)
-            continue;
-        MountEntry m;
-        m.major = numbers.at(0).toUInt();
-        m.minor = numbers.at(1).toUInt();
-        m.mountPoint = withSlash(unescapeOctal(fields.at(4)));
-        m.fsType = unescapeOctal(fields.at(dash + 1));
-        m.source = unescapeOctal(fields.at(dash + 2));
-        mounts.append(m);
-    }
-    return mounts;
-}
-
-std::optional<MountEntry> MountOf(const QList<MountEntry>& mounts, const QString& path)
-{
-    const QString folder = withSlash(path);
-    std::optional<MountEntry> best;
-    for (const MountEntry& m : mounts)
-        if (folder.startsWith(m.mountPoint) && (!best || m.mountPoint.size() >= best->mountPoint.size()))
-            best = m;
-    return best;
-}
-
 std::optional<quint32> SerialFromUuid(const QString& uuid)
 {
     QString digits;
@@ -322,14 +260,14 @@ QList<std::pair<QString, QString>> DriveEntries(const TDriveFacts& f, const QStr
 TDriveFacts CSystemDriveFacts::Facts(const QString& path) const
 {
     TDriveFacts f;
-    const QString existing = path.isEmpty() ? QString() : canonicalExisting(path);
+    const QString existing = path.isEmpty() ? QString() : platform::CanonicalExisting(path);
     if (existing.isEmpty()) {
         f.volInfoError = f.spaceError = OsErrorText(ENOENT, StatvfsCall);
         return f;
     }
 
     std::optional<dev_t> device;
-    const std::optional<MountEntry> mount = MountOf(ParseMountInfo(readSmallFile(u"/proc/self/mountinfo"_s)), existing);
+    const std::optional<MountEntry> mount = MountOf(platform::ReadMounts(), existing);
     if (mount) {
         f.root = mount->mountPoint;
         f.unc = mount->source;
@@ -370,7 +308,7 @@ TDriveFacts CSystemDriveFacts::Facts(const QString& path) const
 QStringList CSystemDriveFacts::DriveRoots() const
 {
     QStringList roots;
-    for (const MountEntry& m : ParseMountInfo(readSmallFile(u"/proc/self/mountinfo"_s))) {
+    for (const MountEntry& m : platform::ReadMounts()) {
         if (roots.contains(m.mountPoint))
             continue;
         const int type = typeOf(m);

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "platform/mounts.h"
+
 #include <optional>
 #include <utility>
 
@@ -30,19 +32,10 @@ QString DriveTypeName(int code);
 enum class BlockKind { None, Disk, RemovableDisk, OpticalDisk };
 int DriveTypeCode(const QString& fsType, BlockKind kind);
 
-// One line of /proc/self/mountinfo.
-struct MountEntry {
-    QString mountPoint; // ends with "/"
-    QString source;     // "/dev/vda1", "server:/export", "tmpfs", ...
-    QString fsType;
-    unsigned major = 0;
-    unsigned minor = 0;
-};
-QList<MountEntry> ParseMountInfo(const QByteArray& text);
-// The mount that holds path (absolute, canonical): the longest mount point that is the
-// path or one of its parent folders; of two mounts on the same point the later one is
-// the one in use.
-std::optional<MountEntry> MountOf(const QList<MountEntry>& mounts, const QString& path);
+// The mount table comes from the platform layer (the work-folder choice reads it too).
+using platform::MountEntry;
+using platform::MountOf;
+using platform::ParseMountInfo;
 
 // The first 32 bits of a file-system UUID ("1b2c3d4e-..." or the FAT form "ABCD-1234",
 // which is exactly the serial the FAT volume carries); nullopt for fewer than eight hex

@@ -10,6 +10,7 @@
 #include "core/processlock.h"
 #include "core/settings.h"
 #include "core/shell.h"
+#include "platform/mounts.h"
 #include "platform/systemidentity.h"
 
 #include <QDir>
@@ -85,36 +86,6 @@ bool createPrivate(const QString& folder)
     return ::mkdir(QFile::encodeName(clean).constData(), 0700) == 0 || errno == EEXIST;
 }
 
-QString nearestExisting(const QString& path)
-{
-    QString at = QDir::cleanPath(path);
-    while (!at.isEmpty() && !QFileInfo::exists(at) && at != u"/"_s)
-        at = QFileInfo(at).path();
-    return at.isEmpty() ? u"/"_s : at;
-}
-
-QString unescapeMountField(const QByteArray& field)
-{
-    QByteArray out;
-    out.reserve(field.size());
-    for (qsizetype i = 0; i < field.size(); ++i) {
-        if (field[i] == '\\' && i + 3 < field.size()) {
-            out.append(static_cast<char>(field.mid(i + 1, 3).toInt(nullptr, 8)));
-            i += 3;
-        } else {
-            out.append(field[i]);
-        }
-    }
-    return QFile::decodeName(out);
-}
-
-bool isBelow(const QString& path, const QString& mountPoint)
-{
-    if (mountPoint == u"/"_s)
-        return true;
-    return path == mountPoint || path.startsWith(mountPoint + u'/');
-}
-
 }  // namespace
 
 ZQStartInfo ZQFile_StartInfo(const QStringList& argumentsWithProgram)
@@ -145,26 +116,11 @@ QString ZQFile_MitBenutzer(const QString& folder, const QString& user)
 
 QString ZQFile_DateisystemTyp(const QString& path)
 {
-    const QString target = QFileInfo(nearestExisting(path)).canonicalFilePath();
-    QFile mountinfo(u"/proc/self/mountinfo"_s);
-    if (target.isEmpty() || !mountinfo.open(QIODevice::ReadOnly))
+    const QString target = platform::CanonicalExisting(path);
+    if (target.isEmpty())
         return {};
-    QString bestMount;
-    QString bestType;
-    const QList<QByteArray> lines = mountinfo.readAll().split('\n');
-    for (const QByteArray& line : lines) {
-        // id parent major:minor root mountpoint options [optional...] - type source super
-        const QList<QByteArray> fields = line.split(' ');
-        const qsizetype dash = fields.indexOf("-");
-        if (fields.size() < 5 || dash < 0 || dash + 1 >= fields.size())
-            continue;
-        const QString mountPoint = unescapeMountField(fields.at(4));
-        if (isBelow(target, mountPoint) && mountPoint.size() >= bestMount.size()) {
-            bestMount = mountPoint;
-            bestType = QString::fromLatin1(fields.at(dash + 1));
-        }
-    }
-    return bestType;
+    const std::optional<platform::MountEntry> mount = platform::MountOf(platform::ReadMounts(), target);
+    return mount ? mount->fsType : QString();
 }
 
 bool ZQFile_IstNetzwerkDateisystem(const QString& type)
