@@ -149,6 +149,8 @@ void TMain::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     PlaceChildren();
+    if (FSessionClient)
+        FSessionClient->PingTimer()->SendResize(true);
 }
 
 void TMain::PlaceChildren()
@@ -190,7 +192,8 @@ void TMain::Main_Activate()
         }
     }
     Main_ShowPriority();
-    // The keep-alive timer, once it exists, is asked here to send a keep-alive now.
+    if (FSessionClient)
+        FSessionClient->PingTimer()->SendPingNow();
 }
 
 void TMain::ShowStep(const QString& step)
@@ -256,6 +259,16 @@ void TMain::Main_Start_Queue()
         // auto-login credentials; the navigation bar; the main menu.
         ShowStep(u"ZQObjCtrl"_s);
         ShowStep(u"TCPCtrl"_s);
+        if (FServices.createSessionClient) {
+            ZQSessionClientServices session;
+            session.messageBox = FServices.messageBox;
+            const QPointer<TMain> self(this);
+            session.mainWindowSize = [self] { return self ? self->size() : QSize(); };
+            session.deviceInfo = FDeviceInfo.get();
+            session.datenbank = FDatenbank.get();
+            session.debug = FDebug.get();
+            FSessionClient = FServices.createSessionClient(std::move(session));
+        }
         ShowStep(u"BTCtrl"_s);
         ZQMain_SetStatus(QString());
         WillkommenShow();
@@ -448,8 +461,10 @@ void TMain::ResetSession()
     ZQMain_SetStatus(wasLoggedIn ? ZQSprache_GetText(u"STOPPING"_s, u"SESSION"_s) : u"*"_s);
     RefreshScreen();
     shellvalues::SetSessionID(QString());
-    // Here the object controller, the session client and the file controller's session
-    // folder are reset once they exist.
+    // The object controller and the file controller's session folder are reset here
+    // once they exist.
+    if (FSessionClient)
+        FSessionClient->Reset();
     if (FDebug)
         FDebug->Debug_Ende();
     // The main menu's switches are reset here once it exists.
@@ -499,30 +514,20 @@ void TMain::GoToLogin()
     FMain_beenden.store(false);
     FBeenden_Meldung_Titel.clear();
     FBeenden_Meldung_Text.clear();
-    // Until the session client exists, the login is its first step: the connection to
-    // the server with the cluster request.
-    if (!FServices.createConnection)
+    if (FMain_Systemfehler) {
+        Beende_Session(u"Systemfehler(SF)"_s,
+                       u"Die App hatte einen schwerwiegenden Systemfehler und muss zwingend neugestartet werden."_s, true);
         return;
-    if (!FConnection)
-        FConnection = FServices.createConnection();
-    FConnection->ConnectClusterInfos = FDeviceInfo ? FDeviceInfo->ListText() : QString();
-    ZQTask_Beenden(FTask_Connect, 0);
-    CTCP_Client* connection = FConnection.get();
-    FTask_Connect = ZQTask_NeuerTask(
-        u"TMain.GoToLogin|Connect"_s,
-        [connection] {
-            ZQMain_SetStatus(ZQSprache_GetText(u"CONNECTING"_s, u"Server"_s));
-            const QString result = connection->ClientVerbinden(true, 10.0);
-            if (result == u"OK"_s) {
-                ZQMain_SetStatus(ZQSprache_GetText(u"CONNECTED"_s));
-            } else if (result != u"!RELEASE!"_s) {
-                const QString key = connection->Proxy().Configured() ? u"CONNECT_ERR_PRX"_s : u"CONNECT_ERR"_s;
-                ZQMain_SetStatus(ZQSprache_GetText(key, connection->CurrentHost(),
-                                                   QString::number(connection->CurrentPort()), result,
-                                                   connection->Proxy().GetProxyInfo()));
-            }
-        },
-        {}, false, 0);
+    }
+    if (FFileCtrl && FSessionClient && FDatenbank && FDatenbank->Connect()) {
+        FSessionClient->Start();
+        return;
+    }
+    const QString titel = !FFileCtrl        ? u"Systemfehler(ASF)"_s
+                          : !FSessionClient ? u"Systemfehler(AST)"_s
+                                            : u"Systemfehler(ASD)"_s;
+    Beende_Session(titel, u"Die App hat sich nicht ordentlich gestartet und muss zwingend neugestartet werden."_s,
+                   true);
 }
 
 void TMain::ForceKillApp()
@@ -585,11 +590,8 @@ void TMain::Main_Destroy()
     WaitForTask(u"**Warte auf Task(FTask_Start)...**"_s, FTask_Start, 0);
     WaitForTask(u"**Warte auf Task(FTask_ReleaseMeld)...**"_s, FTask_ReleaseMeld, 0);
     WaitForTask(u"**Warte auf Task(FTask_NotifRcv)...**"_s, FTask_NotifRcv, 500);
-    if (FConnection)
-        FConnection->ClientTrennen();
-    ZQTask_Beenden(FTask_Connect, 0);
 
-    FConnection.reset();
+    FSessionClient.reset();
     FDeviceInfo.reset();
     FDatenbank.reset();
     FDebug.reset();

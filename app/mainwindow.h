@@ -56,7 +56,7 @@ public:
     CFileCtrl* FileCtrl() const { return FFileCtrl.get(); }
     CZQDebug* Debug() const { return FDebug.get(); }
     CDeviceInfo* DeviceInfo() const { return FDeviceInfo.get(); }
-    CTCP_Client* Connection() const { return FConnection.get(); }
+    CTCP_vantor_Client* SessionClient() const { return FSessionClient.get(); }
 
 protected:
     bool event(QEvent* event) override;
@@ -92,8 +92,7 @@ private:
 
     std::unique_ptr<CFileCtrl> FFileCtrl;
     std::unique_ptr<CDeviceInfo> FDeviceInfo;
-    std::unique_ptr<CTCP_Client> FConnection;
-    ZQTaskRef FTask_Connect;
+    std::unique_ptr<CTCP_vantor_Client> FSessionClient;
     std::unique_ptr<CZQDebug> FDebug;
     std::unique_ptr<IZQDatenbank> FDatenbank;
 

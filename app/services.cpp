@@ -2,6 +2,7 @@
 
 #include "app/mainwindow.h"
 #include "core/appinfo.h"
+#include "core/language.h"
 #include "core/datenbank_sqlcipher.h"
 #include "core/tasks.h"
 #include "core/textforms.h"
@@ -9,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QProcess>
 
 #include <atomic>
@@ -23,7 +25,24 @@ namespace {
 // the server-styled boxes take over. The dialog is opened without a nested event loop,
 // so the blocking hand-off slot stays free while the user reads; the calling task
 // waits for the answer and gives up when it is asked to end.
-QString plainMessageBox(const QString& title, const QString& text, const QString&, const QString& picture, int)
+// The answer keys of the predefined button sets; anything else is a plain "OK".
+QStringList buttonKeys(QString options)
+{
+    options.remove(u"SYSTEM,"_s);
+    if (const qsizetype tim = options.indexOf(u",TIM="_s); tim >= 0)
+        options.truncate(tim);
+    static const QHash<QString, QStringList> sets{
+        {u"YESNO"_s, {u"YES"_s, u"NO"_s}},
+        {u"YESNOCANCEL"_s, {u"YES"_s, u"NO"_s, u"CANCEL"_s}},
+        {u"CANCEL"_s, {u"OK"_s, u"CANCEL"_s}},
+        {u"RETRYCANCEL"_s, {u"RETRY"_s, u"CANCEL"_s}},
+        {u"ABORT"_s, {u"ABORT"_s, u"RETRY"_s, u"IGNORE"_s}},
+    };
+    return sets.value(options, {u"OK"_s});
+}
+
+QString plainMessageBox(const QString& title, const QString& text, const QString& options, const QString& picture,
+                        int defaultButton)
 {
     const QString released = u"!RELEASE!"_s;
     if (ZQTask_IsMainThread())
@@ -35,14 +54,27 @@ QString plainMessageBox(const QString& title, const QString& text, const QString
         if (!answered->exchange(true))
             answer->set_value(value);
     };
-    ZQTask_QueueToMain(u"TMain.MessageBox"_s, [title, text, picture, give] {
+    const QStringList keys = buttonKeys(options);
+    ZQTask_QueueToMain(u"TMain.MessageBox"_s, [title, text, picture, give, keys, defaultButton] {
         auto* box = new QMessageBox(TMain::Instance());
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->setWindowTitle(ZQ_DisplayText(title));
         box->setText(ZQ_DisplayText(text));
         box->setIcon(picture == u"I"_s ? QMessageBox::Information : QMessageBox::NoIcon);
-        box->setStandardButtons(QMessageBox::Ok);
-        QObject::connect(box, &QMessageBox::finished, box, [give] { give(u"OK"_s); });
+        QHash<QAbstractButton*, QString> answers;
+        for (qsizetype i = 0; i < keys.size(); ++i) {
+            // "ABORT" has no text of its own; it reads as cancelling.
+            const QString caption = ZQSprache_GetText(keys.at(i) == u"ABORT"_s ? u"CANCEL"_s : keys.at(i));
+            QPushButton* button = box->addButton(ZQ_DisplayText(caption.isEmpty() ? keys.at(i) : caption),
+                                                 QMessageBox::ActionRole);
+            if (i + 1 == defaultButton)
+                box->setDefaultButton(button);
+            answers.insert(button, keys.at(i));
+        }
+        // Closed without a button (Escape, window close) counts as cancelling.
+        QObject::connect(box, &QMessageBox::finished, box, [give, box, answers] {
+            give(answers.value(box->clickedButton(), u"CANCEL"_s));
+        });
         QObject::connect(box, &QObject::destroyed, [give] { give(u"!RELEASE!"_s); });
         box->open();
     }, [give](const QString&) { give(u"!RELEASE!"_s); }, false);
@@ -74,7 +106,9 @@ TMainServices TMain_DefaultServices()
         return std::make_unique<CFileCtrl>(ZQFile_StartInfo(QCoreApplication::arguments()), maintenanceUi());
     };
     services.createDeviceInfo = [] { return std::make_unique<CDeviceInfo>(); };
-    services.createConnection = [] { return std::make_unique<CTCP_Client>(u"vantor"_s); };
+    services.createSessionClient = [](ZQSessionClientServices s) {
+        return std::make_unique<CTCP_vantor_Client>(std::move(s));
+    };
     services.createDatenbank = [](const QString& name, const QString& table) -> std::unique_ptr<IZQDatenbank> {
         return std::make_unique<CDatenbank>(name, table);
     };

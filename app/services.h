@@ -3,7 +3,7 @@
 #include "commands/deviceinfo.h"
 #include "commands/filectrl.h"
 #include "core/datenbank.h"
-#include "net/tcpclient.h"
+#include "commands/sessionclient.h"
 
 #include <QString>
 
@@ -20,8 +20,9 @@ struct TMainServices {
     // Collects the device information (throws when no device id can be found).
     std::function<std::unique_ptr<CDeviceInfo>()> createDeviceInfo;
 
-    // Creates the connection to the server (it connects only when asked).
-    std::function<std::unique_ptr<CTCP_Client>()> createConnection;
+    // Creates the session client with what the window gives it (it connects only at
+    // the login).
+    std::function<std::unique_ptr<CTCP_vantor_Client>(ZQSessionClientServices)> createSessionClient;
 
     // Opens (without connecting) the local database with the given name and table.
     std::function<std::unique_ptr<IZQDatenbank>(const QString& name, const QString& table)> createDatenbank;

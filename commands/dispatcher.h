@@ -104,6 +104,9 @@ struct ZQDispatchResult {
     bool sessionEnded = false;
     // An idle reply ("*" or "Ign") ended the exchange.
     bool idleReply = false;
+    // The answer carries the stored password (the auto-login credentials); logs must
+    // not show it.
+    bool answerIsSecret = false;
 };
 
 // One per send operation; Process runs on its worker task and may block in a box.

@@ -175,6 +175,14 @@ CTCP_Client::CTCP_Client(const QString& kenn, const QList<int>& ports)
     for (int i = 1; i <= FirstConnectServers + ClusterNodes - 1; ++i)
         FConnIPs << ZQDeployment_Value(u"Server"_s, u"Internal"_s + QString::number(i));
     FConnPorts = !ports.isEmpty() ? ports : (kenn.compare(u"zqtcp"_s, Qt::CaseInsensitive) == 0 ? kZqtcpPorts : kVantorPorts);
+    // A deployment may move the whole table (a server sharing its host, a test run); the
+    // count check below refuses a table of the wrong shape.
+    if (const QString moved = ZQDeployment_Value(u"Server"_s, u"Ports"_s);
+        ports.isEmpty() && kenn.compare(u"vantor"_s, Qt::CaseInsensitive) == 0 && !moved.trimmed().isEmpty()) {
+        FConnPorts.clear();
+        for (const QString& port : moved.split(u',', Qt::SkipEmptyParts))
+            FConnPorts << port.trimmed().toInt();
+    }
     if (FConnIPs.size() != FirstConnectServers + ClusterNodes)
         throw EZQTCP_Exception(u"Hinterlegte Adressen entsprechen nicht der Anzahl der Server!"_s);
     if (FConnPorts.size() != FirstConnectServers + ClusterNodes)
@@ -730,6 +738,14 @@ QString CTCP_Client::Read(double timeoutSeconds, int readLen)
         throw;
     }
     return wire::Decode(data);
+}
+
+void CTCP_Client::Unread(const QByteArray& data)
+{
+    if (data.isEmpty())
+        return;
+    std::lock_guard lock(FIoMutex);
+    FPendingIn.prepend(data);
 }
 
 void CTCP_Client::Write(const QString& data)

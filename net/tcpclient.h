@@ -41,11 +41,27 @@ struct CTCP_SSL_Info {
 bool ZQCert_PinAccepted(const QString& serial, const QString& md5Fingerprint);
 QString ZQCert_Normalised(const QString& value);
 
+// What an exchange needs of a connection: text in and out, the certificate and the
+// connection protocol. The client's one connection implements it; tests put a scripted
+// peer behind it.
+class IZQWireConnection {
+public:
+    virtual ~IZQWireConnection() = default;
+    // What has arrived, at least one byte and at most maxLen, within the time-out.
+    // Throws EZQReadTimeout, EZQConnClosedGracefully or EZQSocketError.
+    virtual QByteArray ReadSome(double timeoutSeconds, int maxLen) = 0;
+    // Bytes a reader took but did not use go back in front of the next read.
+    virtual void Unread(const QByteArray& data) = 0;
+    virtual void Write(const QString& data) = 0;
+    virtual CTCP_SSL_Info SSLInfo() const = 0;
+    virtual QString ConnProt() const = 0;
+};
+
 // The one connection of the client: the server table, TLS directly or through the
 // proxy, the cluster request that moves the client to its node, raw reads and writes
 // of 8-bit text. Connecting, reading and writing run on worker tasks, one at a time;
 // closing may come from any thread and wakes a blocked reader.
-class CTCP_Client {
+class CTCP_Client final : public IZQWireConnection {
 public:
     static constexpr int FirstConnectServers = 3;
     static constexpr int ClusterNodes = 4;
@@ -53,7 +69,7 @@ public:
     // kenn selects the default port table ("vantor" or "zqtcp") and the settings
     // section of the remembered node. ports replaces the default port table.
     explicit CTCP_Client(const QString& kenn, const QList<int>& ports = {});
-    ~CTCP_Client();
+    ~CTCP_Client() override;
     CTCP_Client(const CTCP_Client&) = delete;
     CTCP_Client& operator=(const CTCP_Client&) = delete;
 
@@ -63,8 +79,9 @@ public:
     // EZQConnClosedGracefully (after closing) or EZQSocketError.
     QString Read(double timeoutSeconds, int readLen);
     // What has arrived, at least one byte and at most maxLen, within the time-out.
-    QByteArray ReadSome(double timeoutSeconds, int maxLen);
-    void Write(const QString& data);
+    QByteArray ReadSome(double timeoutSeconds, int maxLen) override;
+    void Unread(const QByteArray& data) override;
+    void Write(const QString& data) override;
     void WriteBytes(const QByteArray& data);
     void ClientTrennen();
     void ClientReset();
@@ -74,8 +91,8 @@ public:
     QString ConnectClusterInfos;
 
     bool Connected() const { return FConnected.load(); }
-    CTCP_SSL_Info SSLInfo() const;
-    QString ConnProt() const;
+    CTCP_SSL_Info SSLInfo() const override;
+    QString ConnProt() const override;
     int ConnIndexCurrent() const { return FConnIndexCurrent; }
     int ConnIndexInit() const { return FConnIndexInit; }
     int ConnCluster() const { return FConnCluster; }

@@ -198,10 +198,22 @@ bool Connection::SendRaw(const QString& text)
         }
         ERR_clear_error();
         FTranscript.Write(FEndpoint.localPort, FId, u"send-failed"_s, failure);
-        Close();
+        Close(u"send failed"_s);
         return false;
     }
     return true;
+}
+
+bool Connection::Pause(int ms)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+        pollfd stop{FStopFd, POLLIN, 0};
+        const int rc = ::poll(&stop, 1, remainingMs(deadline));
+        if (rc < 0 && errno == EINTR)
+            continue;
+        return rc == 0;
+    }
 }
 
 void Connection::ShutdownTls()

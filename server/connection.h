@@ -39,9 +39,18 @@ public:
     // Sends text as it is (the cluster answer has no end mark).
     bool SendRaw(const QString& text);
 
-    // Asks the serving loop to end the connection once the current message is handled.
-    void Close() { FCloseRequested = true; }
+    // Asks the serving loop to end the connection once the current message is handled;
+    // the reason goes to the transcript. Messages that arrived behind it stay unhandled.
+    void Close(const QString& reason = QString())
+    {
+        FCloseRequested = true;
+        if (FCloseReason.isEmpty())
+            FCloseReason = reason;
+    }
     bool CloseRequested() const { return FCloseRequested; }
+    const QString& CloseReason() const { return FCloseReason; }
+    // Waits ms milliseconds; false when the server stops meanwhile.
+    bool Pause(int ms);
     // Best-effort close_notify before the socket closes.
     void ShutdownTls();
 
@@ -63,6 +72,7 @@ private:
     Endpoint FEndpoint;
     Transcript& FTranscript;
     bool FCloseRequested = false;
+    QString FCloseReason;
 };
 
 // The library's error queue as one line, emptied.

@@ -31,7 +31,14 @@ QString UsageText()
            u"  --transcript FILE  append every connection event and message to FILE\n"
            u"  --cluster MODE     answer to cluster requests: keep, self, node:INDEX,\n"
            u"                     new:HOST:PORT, garbage or silent (default keep)\n"
-           u"  --ipv6             listen on ::1 as well as on 127.0.0.1\n"_s;
+           u"  --ipv6             listen on ::1 as well as on 127.0.0.1\n"
+           u"  --scenario FILE    every session replays the script FILE (steps expect,\n"
+           u"                     expect-prefix, send, settings, cut, wait; see server/README.md)\n"
+           u"  --idle             no sessions: a session start gets the idle reply and\n"
+           u"                     nothing else is answered\n"
+           u"Without --scenario or --idle each session start gets the session settings\n"
+           u"(id, resumption, time-out, login) one command at a time; a broken connection\n"
+           u"can be resumed with the secure id.\n"_s;
 }
 
 std::variant<DemoOptions, HelpRequested, QString> ParseDemoOptions(const QStringList& arguments,
@@ -42,6 +49,7 @@ std::variant<DemoOptions, HelpRequested, QString> ParseDemoOptions(const QString
     options.keyFile = QDir(defaultCertDir).filePath(u"demo.key"_s);
     bool haveBase = false;
     bool haveList = false;
+    bool haveIdle = false;
 
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         QString name = arguments.at(i);
@@ -61,8 +69,12 @@ std::variant<DemoOptions, HelpRequested, QString> ParseDemoOptions(const QString
             options.listenIPv6 = true;
             continue;
         }
-        static const QSet<QString> withValue{u"--port-base"_s, u"--ports"_s,      u"--cert"_s,
-                                             u"--key"_s,       u"--transcript"_s, u"--cluster"_s};
+        if (name == u"--idle"_s) {
+            haveIdle = true;
+            continue;
+        }
+        static const QSet<QString> withValue{u"--port-base"_s,  u"--ports"_s,   u"--cert"_s,    u"--key"_s,
+                                             u"--transcript"_s, u"--cluster"_s, u"--scenario"_s};
         if (!withValue.contains(name))
             return u"unknown option: "_s + arguments.at(i);
         if (!inlineValue) {
@@ -105,11 +117,35 @@ std::variant<DemoOptions, HelpRequested, QString> ParseDemoOptions(const QString
             if (!mode)
                 return u"--cluster: unknown mode: "_s + value;
             options.cluster = *mode;
+        } else if (name == u"--scenario"_s) {
+            auto loaded = LoadScenario(value);
+            if (const QString* reason = std::get_if<QString>(&loaded))
+                return u"--scenario "_s + *reason;
+            options.scenario = std::make_shared<const Scenario>(std::get<Scenario>(std::move(loaded)));
         }
     }
     if (haveBase && haveList)
         return u"--port-base and --ports exclude each other"_s;
+    if (haveIdle && options.scenario)
+        return u"--idle and --scenario exclude each other"_s;
+    if (haveIdle)
+        options.sessionMode = SessionMode::Idle;
+    else if (options.scenario)
+        options.sessionMode = SessionMode::Scenario;
     return options;
+}
+
+QString SessionModeName(const DemoOptions& options)
+{
+    switch (options.sessionMode) {
+    case SessionMode::Sessions:
+        return u"sessions"_s;
+    case SessionMode::Idle:
+        return u"idle"_s;
+    case SessionMode::Scenario:
+        return u"scenario "_s + options.scenario->path;
+    }
+    return {};
 }
 
 } // namespace demo

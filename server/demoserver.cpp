@@ -2,6 +2,7 @@
 
 #include "net/wire.h"
 #include "server/connection.h"
+#include "server/sessionlink.h"
 
 #include <QFile>
 
@@ -59,7 +60,8 @@ quint16 portOf(const sockaddr_storage& address)
 } // namespace
 
 DemoServer::DemoServer(DemoOptions options, SessionFactory sessions)
-    : FOptions(std::move(options)), FSessions(std::move(sessions)), FTranscript(FOptions.transcriptFile)
+    : FOptions(std::move(options)), FSessions(sessions ? std::move(sessions) : SessionsFor(FOptions)),
+      FTranscript(FOptions.transcriptFile)
 {
 }
 
@@ -74,11 +76,6 @@ DemoServer::~DemoServer()
         if (fd >= 0)
             ::close(fd);
     SSL_CTX_free(FContext);
-}
-
-SessionFactory DemoServer::DefaultSessions()
-{
-    return [](Connection&) -> std::unique_ptr<IDemoSession> { return std::make_unique<IdleSession>(); };
 }
 
 std::optional<DemoServer::StartError> DemoServer::Start()
@@ -121,7 +118,9 @@ std::optional<DemoServer::StartError> DemoServer::Start()
             if (auto error = openListener(u"::1"_s, AF_INET6, port))
                 return error;
     }
-    FTranscript.Write(0, 0, u"start"_s, ListeningDescription() + u" cluster "_s + ClusterModeName(FOptions.cluster));
+    FTranscript.Write(0, 0, u"start"_s,
+                      ListeningDescription() + u" cluster "_s + ClusterModeName(FOptions.cluster) + u", "_s +
+                          SessionModeName(FOptions));
     return std::nullopt;
 }
 
@@ -300,7 +299,7 @@ void DemoServer::serve(int fd, const Listener& listener)
             reason = QString::fromLocal8Bit(e.what());
         }
         if (reason.isEmpty() && connection.CloseRequested())
-            reason = u"closed by the server"_s;
+            reason = connection.CloseReason().isEmpty() ? u"closed by the server"_s : connection.CloseReason();
     }
     if (assembler.Pending() > 0)
         connection.Note(u"partial"_s, wire::Decode(assembler.TakeRemainder()));

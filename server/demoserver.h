@@ -17,17 +17,17 @@
 #include <vector>
 
 // The demo vantor server: TLS listeners on the port table, one thread per connection,
-// the cluster answer chosen on the command line and a pluggable session per connection.
+// the cluster answer chosen on the command line and a pluggable session per connection
+// (by default the sessions of the options, see SessionsFor).
 namespace demo {
 
 class DemoServer {
 public:
-    explicit DemoServer(DemoOptions options, SessionFactory sessions = DefaultSessions());
+    // Without a factory, the sessions the options ask for.
+    explicit DemoServer(DemoOptions options, SessionFactory sessions = {});
     ~DemoServer();
     DemoServer(const DemoServer&) = delete;
     DemoServer& operator=(const DemoServer&) = delete;
-
-    static SessionFactory DefaultSessions();
 
     struct StartError {
         QString message;

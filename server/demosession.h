@@ -22,8 +22,8 @@ public:
 // Creates the session of a freshly accepted connection.
 using SessionFactory = std::function<std::unique_ptr<IDemoSession>(Connection&)>;
 
-// A server with nothing to show yet: a session start gets an idle reply, so the client's
-// first exchange ends without a command; everything else only appears in the transcript.
+// No sessions (--idle): a session start gets an idle reply, so the client's first
+// exchange ends without a command; everything else only appears in the transcript.
 class IdleSession : public IDemoSession {
 public:
     void OnMessage(const QString& message, Connection& connection) override;

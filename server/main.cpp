@@ -65,7 +65,7 @@ int main(int argc, char** argv)
     sigaction(SIGTERM, &action, nullptr);
 
     printLine(stdout, u"vantor-demo listening on "_s + server.ListeningDescription() + u" (cluster "_s +
-                          demo::ClusterModeName(options.cluster) + u')');
+                          demo::ClusterModeName(options.cluster) + u", "_s + demo::SessionModeName(options) + u')');
     server.Run();
     g_server = nullptr;
     printLine(stdout, u"vantor-demo stopped"_s);

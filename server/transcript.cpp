@@ -33,13 +33,22 @@ QString Transcript::Visible(const QString& text)
     return out;
 }
 
+QString Transcript::Abbreviated(const QString& text)
+{
+    constexpr qsizetype kLongest = 300;
+    constexpr qsizetype kKept = 200;
+    if (text.size() <= kLongest)
+        return text;
+    return text.left(kKept) + u" \u2026("_s + QString::number(text.size()) + u" chars)"_s;
+}
+
 void Transcript::Write(quint16 port, quint64 connection, const QString& event, const QString& text)
 {
     if (!FFile)
         return;
     const QString line = QDateTime::currentDateTime().toString(u"yyyy-MM-ddTHH:mm:ss.zzz"_s) + u' ' +
                          (port ? QString::number(port) : u"-"_s) + u" #"_s + QString::number(connection) + u' ' +
-                         event + (text.isEmpty() ? QString() : QString(u' ' + Visible(text))) + u'\n';
+                         event + (text.isEmpty() ? QString() : QString(u' ' + Visible(Abbreviated(text)))) + u'\n';
     const QByteArray bytes = line.toUtf8();
     const std::lock_guard lock(FMutex);
     std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), FFile);

@@ -18,7 +18,9 @@ namespace demo {
 // "send" (exactly what went out, end mark included), "partial" (bytes of an unfinished
 // message when the connection ended), "close" (reason). Control characters, U+007F to
 // U+009F and "{" appear as "{XX}" in upper-case hex, so a line never breaks and can be
-// mapped back to the message unambiguously. Thread-safe.
+// mapped back to the message unambiguously. A text longer than 300 characters is cut to
+// its first 200 and " …(N chars)", so that streaming megabytes costs the transcript no
+// more than a line per message. Thread-safe.
 class Transcript {
 public:
     // An empty path records nothing.
@@ -35,6 +37,8 @@ public:
     void Write(quint16 port, quint64 connection, const QString& event, const QString& text);
 
     static QString Visible(const QString& text);
+    // The text, or its beginning and length when it is too long for a line.
+    static QString Abbreviated(const QString& text);
 
 private:
     QString FPath;

@@ -4,9 +4,11 @@
 #include "core/knownfolders.h"
 #include "core/language.h"
 #include "core/datenbank_sqlcipher.h"
+#include "core/deployment.h"
 #include "core/processlock.h"
 #include "core/shell.h"
 #include "core/workfolder.h"
+#include "tests/support/demoserverprocess.h"
 #include "tests/support/shellfixture.h"
 
 #include <QApplication>
@@ -29,6 +31,8 @@ public:
         bool failConnect = false;
         bool failWrite = false;
         int connects = 0;
+        // Connects that succeed before every further one fails; -1 for no limit.
+        int failConnectAfter = -1;
     };
 
     explicit FakeDatenbank(std::shared_ptr<Shared> shared) : FShared(std::move(shared)) {}
@@ -36,7 +40,7 @@ public:
     bool Connect() override
     {
         ++FShared->connects;
-        if (FShared->failConnect) {
+        if (FShared->failConnect || (FShared->failConnectAfter >= 0 && FShared->connects > FShared->failConnectAfter)) {
             FLastFehler = u"Datei beschädigt"_s;
             return false;
         }
@@ -206,16 +210,6 @@ TEST_F(MainWindowTest, StatusWithActionOnTheStartScreenRunsTheActionAtOnce)
     EXPECT_TRUE(ZQMain_GetStatus().text.isEmpty());
 }
 
-TEST_F(MainWindowTest, StatusTextShowsInDisplayFormAndClearsAfterTheStartPhase)
-{
-    startUp();
-    ZQMain_SetStatus(u"Zeile 1"_s + appinfo::LineMarker + u"Preis 5 "_s + QChar(0x0080));
-    EXPECT_FALSE(FWindow->StartScreen()->isHidden());
-    EXPECT_EQ(FWindow->StartScreen()->statusText(), u"Zeile 1\r\nPreis 5 €"_s);
-    ZQMain_SetStatus(QString());
-    EXPECT_TRUE(FWindow->StartScreen()->isHidden());
-    EXPECT_TRUE(FWindow->StartScreen()->statusText().isEmpty());
-}
 
 TEST_F(MainWindowTest, BottomLineShowsTestEnvironmentFirstAndTheClientColour)
 {
@@ -324,6 +318,123 @@ protected:
     QByteArray FSavedCentral;
 };
 
+
+// The login of a complete start: the session client logs in at the demo server.
+class MainWindowSessionTest : public MainWindowMaintenanceTest {
+protected:
+    void SetUp() override
+    {
+        MainWindowMaintenanceTest::SetUp();
+        QString failure;
+        ASSERT_TRUE(FServer.StartOnFreeBase({}, &failure)) << failure.toStdString();
+        QStringList ports;
+        for (int i = 0; i < 7; ++i)
+            ports << QString::number(FServer.Port(i));
+        FSavedDeployment = qgetenv("PELMORA_DEPLOYMENT");
+        const QString path = FRoot.path() + u"/deployment.ini"_s;
+        QFile d(path);
+        ASSERT_TRUE(d.open(QIODevice::WriteOnly));
+        d.write((u"[Server]\nHost=127.0.0.1\nFixedIPv4=127.0.0.1\nPorts="_s + ports.join(u',') + u"\n"_s).toUtf8());
+        d.close();
+        qputenv("PELMORA_DEPLOYMENT", QFile::encodeName(path));
+        ZQDeployment_Reload();
+    }
+    void TearDown() override
+    {
+        MainWindowMaintenanceTest::TearDown();
+        FSavedDeployment.isNull() ? qunsetenv("PELMORA_DEPLOYMENT") : qputenv("PELMORA_DEPLOYMENT", FSavedDeployment);
+        ZQDeployment_Reload();
+        shellvalues::SetUserLoggedIn(QString());
+    }
+
+    // Starts the window and waits until the server's session settings arrived.
+    void startUp()
+    {
+        TMainServices s = maintenanceServices();
+        s.createSessionClient = TMain_DefaultServices().createSessionClient;
+        FWindow = std::make_unique<TMain>(QStringList(), s);
+        FWindow->show();
+        FWindow->activateWindow();
+        ASSERT_TRUE(pumpUntil([&] { return shellvalues::UserLoggedIn() == u"demo"_s && !shellvalues::StartPhase(); },
+                              20000))
+            << FServer.RawTranscript().join(u'\n').toStdString();
+    }
+
+    demoserver::ServerProcess FServer;
+    QByteArray FSavedDeployment;
+};
+
+TEST_F(MainWindowSessionTest, StatusTextShowsInDisplayFormAndClearsAfterTheStartPhase)
+{
+    startUp();
+    ZQMain_SetStatus(u"Zeile 1"_s + appinfo::LineMarker + u"Preis 5 "_s + QChar(0x0080));
+    EXPECT_FALSE(FWindow->StartScreen()->isHidden());
+    EXPECT_EQ(FWindow->StartScreen()->statusText(), u"Zeile 1\r\nPreis 5 €"_s);
+    ZQMain_SetStatus(QString());
+    EXPECT_TRUE(FWindow->StartScreen()->isHidden());
+    EXPECT_TRUE(FWindow->StartScreen()->statusText().isEmpty());
+}
+
+TEST_F(MainWindowSessionTest, SessionEndsOnlyOnce)
+{
+    startUp();
+    ZQMain_Beende_Session(u"Titel"_s, u"Text"_s, true);
+    ZQMain_Beende_Session(u"Zweiter"_s, u"Text"_s, true);
+    ASSERT_TRUE(pumpUntil([&] { return !messages().isEmpty(); }));
+    pumpFor(100);
+    ASSERT_EQ(messages().size(), 1);
+    EXPECT_EQ(messages().first().title, u"Titel"_s);
+}
+
+TEST_F(MainWindowSessionTest, SessionEndWithoutMessageStopsRightAway)
+{
+    startUp();
+    ZQMain_Beende_Session(QString(), u"Text"_s, true);
+    ASSERT_TRUE(pumpUntil([&] { return !FWindow->isVisible(); }));
+    EXPECT_TRUE(messages().isEmpty());
+    EXPECT_EQ(FWindow->StartScreen()->statusText(), ZQSprache_GetText(u"STOPPING"_s, u"App"_s));
+}
+
+struct LoginCase {
+    const char* name;
+    bool fileCtrl;
+    bool sessionClient;
+    bool dbConnects;
+    QString title;
+};
+
+class MainWindowLoginTest : public MainWindowMaintenanceTest, public ::testing::WithParamInterface<LoginCase> {};
+
+TEST_P(MainWindowLoginTest, MissingPiecesEndTheSessionWithTheirTitle)
+{
+    TMainServices s = services();
+    if (GetParam().fileCtrl)
+        s.createFileCtrl = maintenanceServices().createFileCtrl;
+    if (GetParam().sessionClient)
+        s.createSessionClient = TMain_DefaultServices().createSessionClient;
+    if (!GetParam().dbConnects) {
+        // The database opens at start-up and stops connecting before the login.
+        s.createDatenbank = [db = FDb](const QString&, const QString&) {
+            auto fake = std::make_unique<FakeDatenbank>(db);
+            db->failConnectAfter = 1;
+            return fake;
+        };
+    }
+    FWindow = std::make_unique<TMain>(QStringList(), s);
+    FWindow->show();
+    FWindow->activateWindow();
+    ASSERT_TRUE(pumpUntil([&] { return !messages().isEmpty(); }));
+    EXPECT_EQ(messages().first().title, GetParam().title);
+    EXPECT_EQ(messages().first().text,
+              u"Die App hat sich nicht ordentlich gestartet und muss zwingend neugestartet werden."_s);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pieces, MainWindowLoginTest,
+                         ::testing::Values(LoginCase{"NoFileCtrl", false, true, true, u"Systemfehler(ASF)"_s},
+                                           LoginCase{"NoSessionClient", true, false, true, u"Systemfehler(AST)"_s},
+                                           LoginCase{"NoDatabase", true, true, false, u"Systemfehler(ASD)"_s}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(MainWindowMaintenanceTest, StartLaysOutTheWorkFolderAndDocumentsTheSettings)
 {
     FWindow = std::make_unique<TMain>(QStringList(), maintenanceServices());
@@ -379,24 +490,6 @@ TEST_F(MainWindowMaintenanceTest, UninstallShowsItsMessageAndEndsTheProgram)
     ASSERT_TRUE(pumpUntil([&] { return !FWindow->isVisible(); }));
 }
 
-TEST_F(MainWindowTest, SessionEndsOnlyOnce)
-{
-    startUp();
-    ZQMain_Beende_Session(u"Titel"_s, u"Text"_s, true);
-    ZQMain_Beende_Session(u"Zweiter"_s, u"Text"_s, true);
-    ASSERT_TRUE(pumpUntil([&] { return !messages().isEmpty(); }));
-    pumpFor(100);
-    ASSERT_EQ(messages().size(), 1);
-    EXPECT_EQ(messages().first().title, u"Titel"_s);
-}
 
-TEST_F(MainWindowTest, SessionEndWithoutMessageStopsRightAway)
-{
-    startUp();
-    ZQMain_Beende_Session(QString(), u"Text"_s, true);
-    ASSERT_TRUE(pumpUntil([&] { return !FWindow->isVisible(); }));
-    EXPECT_TRUE(messages().isEmpty());
-    EXPECT_EQ(FWindow->StartScreen()->statusText(), ZQSprache_GetText(u"STOPPING"_s, u"App"_s));
-}
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "net/wire.h"
+#include "tests/server/tlstestclient.h"
 #include "tests/support/demoserverprocess.h"
 
 #include <QElapsedTimer>
@@ -68,6 +69,14 @@ QByteArray clusterRequest(const QString& host, quint16 port)
 const QByteArray kIdleReply("*\x02"
                             "0\x02\x01");
 const QByteArray kInit = bytes(wire::Message(wire::SessionStartText(u"pelmora"_s)));
+// What a session start gets first from the default sessions.
+const QByteArray kFirstSetting("FUNK\x02SET_SETTINGS\x02ZQ_SESSION_ID\x03"
+                               "DEMO-");
+
+bool endsMessage(const QByteArray& data)
+{
+    return data.endsWith('\x01');
+}
 
 bool hasThreeSeparators(const QByteArray& data)
 {
@@ -88,160 +97,6 @@ std::unique_ptr<ServerProcess> startServer(const QStringList& arguments)
     }
     return server;
 }
-
-// --- a plain OpenSSL client -------------------------------------------------------------
-
-struct TlsVersions {
-    int min = TLS1_2_VERSION;
-    int max = TLS1_3_VERSION;
-    // The library refuses anything below TLS 1.2 on its own at the default security
-    // level; level 0 makes it really offer an old protocol, so the server's refusal shows.
-    const char* ciphers = nullptr;
-};
-
-class TlsClient {
-public:
-    ~TlsClient()
-    {
-        if (FCert)
-            X509_free(FCert);
-        if (FSsl)
-            SSL_free(FSsl);
-        if (FCtx)
-            SSL_CTX_free(FCtx);
-        if (FFd >= 0)
-            ::close(FFd);
-    }
-
-    bool Connect(quint16 port, const TlsVersions& versions = {})
-    {
-        FFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(port);
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (::connect(FFd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-            FError = u"connect failed"_s;
-            return false;
-        }
-        ::fcntl(FFd, F_SETFL, ::fcntl(FFd, F_GETFL) | O_NONBLOCK);
-        FCtx = SSL_CTX_new(TLS_client_method());
-        SSL_CTX_set_min_proto_version(FCtx, versions.min);
-        SSL_CTX_set_max_proto_version(FCtx, versions.max);
-        SSL_CTX_set_options(FCtx, SSL_OP_IGNORE_UNEXPECTED_EOF);
-        if (versions.ciphers)
-            SSL_CTX_set_cipher_list(FCtx, versions.ciphers);
-        FSsl = SSL_new(FCtx);
-        SSL_set_fd(FSsl, FFd);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        for (;;) {
-            ERR_clear_error();
-            const int rc = SSL_connect(FSsl);
-            if (rc == 1)
-                break;
-            const int reason = SSL_get_error(FSsl, rc);
-            if ((reason == SSL_ERROR_WANT_READ || reason == SSL_ERROR_WANT_WRITE) &&
-                waitFor(reason == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT, deadline))
-                continue;
-            FLastError = ERR_peek_error();
-            char text[256] = "handshake failed";
-            if (FLastError)
-                ERR_error_string_n(FLastError, text, sizeof text);
-            FError = QString::fromLatin1(text);
-            return false;
-        }
-        FCert = SSL_get1_peer_certificate(FSsl);
-        return true;
-    }
-
-    bool Send(const QByteArray& data)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        size_t done = 0;
-        while (done < static_cast<size_t>(data.size())) {
-            size_t written = 0;
-            const int rc =
-                SSL_write_ex(FSsl, data.constData() + done, static_cast<size_t>(data.size()) - done, &written);
-            if (rc == 1) {
-                done += written;
-                continue;
-            }
-            const int reason = SSL_get_error(FSsl, rc);
-            if ((reason == SSL_ERROR_WANT_READ || reason == SSL_ERROR_WANT_WRITE) &&
-                waitFor(reason == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT, deadline))
-                continue;
-            return false;
-        }
-        return true;
-    }
-
-    // Reads until complete(data) holds, the peer closes or the time is up.
-    QByteArray ReadUntil(const std::function<bool(const QByteArray&)>& complete, int timeoutMs)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        QByteArray data;
-        char buffer[4096];
-        while (!complete(data)) {
-            size_t got = 0;
-            const int rc = SSL_read_ex(FSsl, buffer, sizeof buffer, &got);
-            if (rc == 1) {
-                data.append(buffer, static_cast<qsizetype>(got));
-                continue;
-            }
-            const int reason = SSL_get_error(FSsl, rc);
-            if ((reason == SSL_ERROR_WANT_READ || reason == SSL_ERROR_WANT_WRITE) &&
-                waitFor(reason == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT, deadline))
-                continue;
-            if (reason != SSL_ERROR_WANT_READ && reason != SSL_ERROR_WANT_WRITE)
-                FClosed = true;
-            break;
-        }
-        return data;
-    }
-
-    QByteArray ReadFor(int timeoutMs)
-    {
-        return ReadUntil([](const QByteArray&) { return false; }, timeoutMs);
-    }
-
-    void CloseSocket()
-    {
-        ::close(FFd);
-        FFd = -1;
-    }
-
-    bool Closed() const { return FClosed; }
-    const QString& Error() const { return FError; }
-    unsigned long LastError() const { return FLastError; }
-    X509* Certificate() const { return FCert; }
-    QString Version() const { return QString::fromLatin1(SSL_get_version(FSsl)); }
-    quint16 LocalPort() const
-    {
-        sockaddr_in address{};
-        socklen_t length = sizeof address;
-        ::getsockname(FFd, reinterpret_cast<sockaddr*>(&address), &length);
-        return ntohs(address.sin_port);
-    }
-
-private:
-    bool waitFor(short events, std::chrono::steady_clock::time_point deadline)
-    {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
-        if (left <= 0)
-            return false;
-        pollfd fd{FFd, events, 0};
-        return ::poll(&fd, 1, static_cast<int>(left)) > 0;
-    }
-
-    int FFd = -1;
-    SSL_CTX* FCtx = nullptr;
-    SSL* FSsl = nullptr;
-    X509* FCert = nullptr;
-    bool FClosed = false;
-    QString FError;
-    unsigned long FLastError = 0;
-};
 
 QString serialHex(X509* cert)
 {
@@ -310,7 +165,7 @@ TEST(DemoServerCluster, AnswersEachModeExactlyThenKeepsSilentAndServesTheSession
 
         // The connection stays usable for the session.
         ASSERT_TRUE(client.Send(kInit));
-        EXPECT_EQ(client.ReadUntil([](const QByteArray& d) { return d.endsWith('\x01'); }, 3000), kIdleReply);
+        EXPECT_TRUE(client.ReadUntil(endsMessage, 3000).startsWith(kFirstSetting));
     }
 }
 
@@ -376,13 +231,15 @@ TEST(DemoServerCluster, OnlyAConnectionsFirstMessageIsTakenAsClusterRequest)
     auto server = startServer({u"--cluster"_s, u"self"_s});
     ASSERT_TRUE(server);
     {
-        // A session may start without a cluster request; a later one is only recorded.
+        // A session may start without a cluster request; a later one is an ordinary
+        // request the session does not know.
         TlsClient client;
         ASSERT_TRUE(client.Connect(server->Port(0)));
         ASSERT_TRUE(client.Send(kInit));
-        EXPECT_EQ(client.ReadUntil([](const QByteArray& d) { return d.endsWith('\x01'); }, 3000), kIdleReply);
+        EXPECT_TRUE(client.ReadUntil(endsMessage, 3000).startsWith(kFirstSetting));
         ASSERT_TRUE(client.Send(clusterRequest(u"localhost"_s, server->Port(0))));
-        EXPECT_EQ(client.ReadFor(1200), QByteArray());
+        EXPECT_EQ(client.ReadUntil(endsMessage, 3000), kIdleReply);
+        ASSERT_TRUE(server->WaitForEvent(u"unexpected"_s));
     }
     {
         // A request too short to name the client's endpoint is answered with the
@@ -482,7 +339,7 @@ TEST(DemoServerTls, PresentsTheCertificateTheClientPins)
 
 TEST(DemoServerTranscript, RecordsEveryEventAndMessageWithVisibleControls)
 {
-    auto server = startServer({});
+    auto server = startServer({u"--idle"_s});
     ASSERT_TRUE(server);
     const quint16 port = server->Port(1);
     quint16 clientPort = 0;
@@ -497,6 +354,8 @@ TEST(DemoServerTranscript, RecordsEveryEventAndMessageWithVisibleControls)
         ASSERT_TRUE(client.Send(kInit + QByteArray("\x01OC\x02"
                                                    "a{b\xE9\x8A\x02\x01")));
         EXPECT_EQ(client.ReadUntil([](const QByteArray& d) { return d.endsWith('\x01'); }, 3000), kIdleReply);
+        // A long message is cut by characters, before its controls are spelled out.
+        ASSERT_TRUE(client.Send('a' + QByteArray(199, '\x02') + QByteArray(800, 'b') + '\x01'));
         // A message split over two writes, then an unfinished one.
         ASSERT_TRUE(client.Send("REL"));
         QThread::msleep(100);
@@ -509,7 +368,7 @@ TEST(DemoServerTranscript, RecordsEveryEventAndMessageWithVisibleControls)
     ASSERT_GE(lines.size(), 1u);
     EXPECT_EQ(lines.front().port, u"-"_s);
     EXPECT_EQ(lines.front().event, u"start"_s);
-    EXPECT_TRUE(lines.front().text.endsWith(u" cluster keep"_s)) << lines.front().text.toStdString();
+    EXPECT_TRUE(lines.front().text.endsWith(u" cluster keep, idle"_s)) << lines.front().text.toStdString();
 
     const QString portText = QString::number(port);
     struct Expected {
@@ -526,6 +385,7 @@ TEST(DemoServerTranscript, RecordsEveryEventAndMessageWithVisibleControls)
         {u"recv"_s, u"INIT{02}pelmora{02}"_s},
         {u"send"_s, u"*{02}0{02}{01}"_s},
         {u"recv"_s, u"OC{02}a{7B}b\u00E9{8A}{02}"_s},
+        {u"recv"_s, u'a' + u"{02}"_s.repeated(199) + u" \u2026(1000 chars)"_s},
         {u"recv"_s, u"RELEASE"_s},
         {u"partial"_s, u"UNFIN"_s},
         {u"close"_s, u"peer closed the connection"_s},
@@ -555,7 +415,7 @@ TEST(DemoServerLifecycle, StopsCleanlyOnSignalWhileConnectionsAreOpen)
         TlsClient client;
         ASSERT_TRUE(client.Connect(server->Port(0)));
         ASSERT_TRUE(client.Send(kInit));
-        ASSERT_EQ(client.ReadUntil([](const QByteArray& d) { return d.endsWith('\x01'); }, 3000), kIdleReply);
+        ASSERT_TRUE(client.ReadUntil(endsMessage, 3000).startsWith(kFirstSetting));
 
         ::kill(static_cast<pid_t>(server->Process().processId()), signal);
         ASSERT_TRUE(server->Process().waitForFinished(5000));

@@ -120,15 +120,41 @@ public:
     // Waits until a line with this event appears (the server writes as it goes).
     bool WaitForEvent(const QString& event, int timeoutMs = 5000) const
     {
+        return WaitForEvents(event, 1, timeoutMs);
+    }
+
+    // Waits until at least count lines with this event are there.
+    bool WaitForEvents(const QString& event, int count, int timeoutMs = 5000) const
+    {
         QElapsedTimer timer;
         timer.start();
         while (timer.elapsed() < timeoutMs) {
-            for (const TranscriptLine& line : Transcript())
-                if (line.event == event)
-                    return true;
+            if (Events(event).size() >= count)
+                return true;
             QThread::msleep(20);
         }
         return false;
+    }
+
+    // The texts of the lines with this event, in order (control characters as "{XX}").
+    QStringList Events(const QString& event) const
+    {
+        QStringList texts;
+        for (const TranscriptLine& line : Transcript())
+            if (line.event == event)
+                texts.append(line.text);
+        return texts;
+    }
+
+    // Writes a file into the server's temporary folder, e.g. a script for --scenario;
+    // returns its path, or an empty text when it cannot be written.
+    QString WriteFile(const QString& name, const QByteArray& content) const
+    {
+        const QString path = FDir.filePath(name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(content) != content.size())
+            return {};
+        return path;
     }
 
 private:

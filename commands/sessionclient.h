@@ -1,0 +1,129 @@
+#pragma once
+
+#include "commands/dispatcher.h"
+#include "commands/settingscommands.h"
+#include "core/tasks.h"
+#include "net/pingtimer.h"
+#include "net/sendevorgang.h"
+#include "net/tcpclient.h"
+
+#include <QList>
+#include <QSize>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+
+class CDeviceInfo;
+class CZQDebug;
+class IZQDatenbank;
+
+// The session's control state. Written where the session client's algorithms say (the
+// connection flags on the main thread), read from any thread; a lock guards both.
+struct CTCP_ControlVar {
+    bool connected = false;
+    bool reconnect = false;
+    bool IsReconnecting = false;
+    QString reconnect_secure;
+    int reconnect_timeout = 0;
+    bool reconnected = false;
+    bool IsTCPFunkProcessing = false;
+    int comm_lfd = 0;
+};
+
+// What the session client uses outside the network and command layers. Empty members
+// are pieces that are not there.
+struct ZQSessionClientServices {
+    // Message box: title, text, options, picture, default button → the answer key
+    // ("RETRY", "CANCEL", "OK", ...). Called on tasks, never on the main thread.
+    std::function<QString(const QString& title, const QString& text, const QString& options,
+                          const QString& picture, int defaultButton)>
+        messageBox;
+    // The main window's size for the layout text.
+    std::function<QSize()> mainWindowSize;
+    // Other port table than the default one of "vantor".
+    QList<int> ports;
+    // Device information, local database and debug log; may be null, must outlive the
+    // session client.
+    CDeviceInfo* deviceInfo = nullptr;
+    IZQDatenbank* datenbank = nullptr;
+    CZQDebug* debug = nullptr;
+    // Added to the settings commands' services (the pieces the session client does not
+    // own itself: file controller, stored credentials, text defaults, push token).
+    ZQSettingsCommandServices settingsExtras;
+};
+
+// The single session client of the program: owns the connection and the keep-alive
+// timer, starts the session, grants the active slot to send operations, resumes the
+// session after a broken connection and resets it.
+class CTCP_vantor_Client final : public IZQSendSession {
+public:
+    static constexpr int MaxCommID = 999999;
+    static constexpr double ConnectTimeout = 3.0;
+    static constexpr int TaskEndWaitMillis = 500;
+
+    explicit CTCP_vantor_Client(ZQSessionClientServices services = {});
+    ~CTCP_vantor_Client() override;
+    CTCP_vantor_Client(const CTCP_vantor_Client&) = delete;
+    CTCP_vantor_Client& operator=(const CTCP_vantor_Client&) = delete;
+
+    // Any thread.
+    void Start();
+    // Main thread.
+    void Start_VarsInit();
+    // Main thread: ends the session towards the server and closes everything.
+    void Reset();
+    void Disconnect() override;
+
+    int GetNewCommID() override;
+    bool GetTcpConnected(CTCP_vantor_Send_Typ checkType) override;
+    // The rule behind GetTcpConnected.
+    static bool TcpConnected(const CTCP_ControlVar& v, CTCP_vantor_Send_Typ checkType, bool ending);
+    bool GetTryReconnect() override;
+    bool GetIsReconnecting();
+    bool GetIsTCPFunkProcessing();
+    void SetIsTCPFunkProcessing(bool value);
+    QString GetReconnectSecID() override;
+    void SetReconnect(const QString& secureId) override;
+    CTCP_vantor_SendeVorgang* GetActiveVorgang() override;
+    bool SetActiveVorgang(CTCP_vantor_SendeVorgang* vorgang, bool setzen) override;
+    bool KommuniziertGerade();
+    bool GetTimeout(int& timeout);
+    void DevInfo_Aktualisieren();
+    QString GetResizeInfos();
+
+    IZQWireConnection& Connection() override { return *Client; }
+    CTCP_vantor_PingTimer* PingTimer() override { return FPingTimer.get(); }
+    void Process(CTCP_vantor_SendeVorgang& vorgang, const QString& packet) override;
+
+    // Registers an extension handler ("HAUPTMENUE", "FINGERAUTH", "ZQFILE_").
+    bool RegisterExtension(const QString& key, ZQDispatchServices::NamedHandler handler);
+    // The commands' services as the dispatcher sees them, for the pieces that join later.
+    ZQDispatchServices& DispatchServices() { return FDispatchServices; }
+    CZQSettingsCommands& SettingsCommands() { return *FSettings; }
+
+    // A snapshot of the control state, for tests and the debug view.
+    CTCP_ControlVar ControlVar() const;
+
+    std::unique_ptr<CTCP_Client> Client;
+
+private:
+    QString TCPClientConnect();
+    void Start_TCPInit();
+    void TCPClientTryReconnect();
+    void TryReconnectTask();
+    QString box(const QString& title, const QString& text, const QString& options, int defaultButton);
+    void setConnectedOnMain(bool connected);
+
+    ZQSessionClientServices FServices;
+    mutable std::mutex FVarMutex;
+    CTCP_ControlVar CVar;
+    CTCP_vantor_SendeVorgang* CurrentActiveVorgang = nullptr;
+    ZQTaskRef FStartTask;
+    ZQTaskRef FReconnectTask;
+    std::unique_ptr<CTCP_vantor_PingTimer> FPingTimer;
+    std::unique_ptr<CZQSettingsCommands> FSettings;
+    ZQDispatchServices FDispatchServices;
+    CZQCommandDispatcher FExtensions;
+};

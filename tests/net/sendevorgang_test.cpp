@@ -1,0 +1,633 @@
+#include "net/sendevorgang.h"
+
+#include "core/appinfo.h"
+#include "core/crypto.h"
+#include "core/debuglog.h"
+#include "core/deployment.h"
+#include "core/knownfolders.h"
+#include "net/tcpclient.h"
+#include "net/wire.h"
+#include "tests/support/settingsenv.h"
+#include "tests/support/shellfixture.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+using Typ = CTCP_vantor_Send_Typ;
+const QChar S = wire::FieldSep;
+const QChar E = wire::EndOfMessage;
+const QString kIdle = u"*"_s + S + u"0"_s + S;
+
+// A peer that records every write as it was made and hands out scripted replies. The
+// script reacts to complete requests (text ending with the end mark), so a test states
+// the conversation instead of timing it.
+class ScriptedPeer : public IZQWireConnection {
+public:
+    // Called with each complete request; returns what the server sends back (may be
+    // empty), or nullopt to drop the connection instead.
+    std::function<std::optional<QByteArray>(const QString& request)> onRequest;
+
+    QByteArray ReadSome(double timeoutSeconds, int maxLen) override
+    {
+        std::unique_lock lock(FMutex);
+        const bool arrived = FCond.wait_for(lock, std::chrono::duration<double>(timeoutSeconds),
+                                            [&] { return !FIn.isEmpty() || FClosed; });
+        if (!FIn.isEmpty()) {
+            const QByteArray part = FIn.left(maxLen);
+            FIn.remove(0, part.size());
+            return part;
+        }
+        if (FClosed)
+            throw EZQConnClosedGracefully(u"Verbindung wurde serverseitig getrennt!"_s);
+        Q_UNUSED(arrived);
+        throw EZQReadTimeout(u"Read timed out."_s);
+    }
+
+    void Unread(const QByteArray& data) override
+    {
+        {
+            std::lock_guard lock(FMutex);
+            FIn.prepend(data);
+        }
+        FCond.notify_all();
+    }
+
+    void Write(const QString& data) override
+    {
+        std::optional<QByteArray> reply;
+        {
+            std::lock_guard lock(FMutex);
+            if (FClosed)
+                throw EZQSocketError(u"Keine Verbindung"_s);
+            FWrites.append(data);
+            FPartial += data;
+            if (!data.endsWith(E))
+                return;
+        }
+        // A request may span several writes; the script sees the whole of it, per
+        // message (an upload's end write carries two).
+        QStringList messages;
+        {
+            std::lock_guard lock(FMutex);
+            messages = FPartial.split(E, Qt::SkipEmptyParts);
+            FPartial.clear();
+        }
+        for (const QString& message : messages) {
+            reply = onRequest ? onRequest(message) : std::optional<QByteArray>(QByteArray());
+            std::lock_guard lock(FMutex);
+            FRequests.append(message);
+            if (!reply) {
+                FClosed = true;
+            } else {
+                FIn += *reply;
+            }
+        }
+        FCond.notify_all();
+    }
+
+    CTCP_SSL_Info SSLInfo() const override
+    {
+        std::lock_guard lock(FMutex);
+        return FSsl;
+    }
+    QString ConnProt() const override { return u"Protokoll"_s; }
+
+    void Reopen()
+    {
+        std::lock_guard lock(FMutex);
+        FClosed = false;
+        FIn.clear();
+    }
+    void SetCertificate(const QString& serial, const QString& md5)
+    {
+        std::lock_guard lock(FMutex);
+        FSsl.x509_serial = serial;
+        FSsl.x509_fingerprint = md5;
+    }
+    QStringList Writes() const
+    {
+        std::lock_guard lock(FMutex);
+        return FWrites;
+    }
+    QStringList Requests() const
+    {
+        std::lock_guard lock(FMutex);
+        return FRequests;
+    }
+
+private:
+    mutable std::mutex FMutex;
+    std::condition_variable FCond;
+    QByteArray FIn;
+    QString FPartial;
+    bool FClosed = false;
+    QStringList FWrites;
+    QStringList FRequests;
+    CTCP_SSL_Info FSsl{u"TLSv1.3"_s, {}, {}, {}, u"5A:17:C0:DE:01"_s, {}, {}, {}, {}, {}, u"DF:09:FD:2E:66:69:B6:ED:C0:AC:11:61:D6:7F:81:93"_s, {}};
+};
+
+QByteArray msg(const QString& text)
+{
+    return wire::Encode(text + E);
+}
+
+// The session side: the slot, the connection flags and a dispatcher that answers by
+// command name.
+class FakeSession : public IZQSendSession {
+public:
+    ScriptedPeer peer;
+    std::atomic<bool> connected{true};
+    std::atomic<bool> reconnect{false};
+    std::atomic<bool> reconnected{false};
+    std::atomic<int> disconnects{0};
+    // Runs on Disconnect, after the connection counts as lost.
+    std::function<void()> onDisconnect;
+    // Command name → answer; "!AGAIN!" answers with the read-again mark.
+    QHash<QString, QString> answers;
+
+    bool GetTcpConnected(Typ t) override
+    {
+        const bool resumeAware = t != Typ::tstConnect && t != Typ::tstReconnect && t != Typ::tstRelease;
+        return connected && (!resumeAware || !reconnect || reconnected);
+    }
+    bool SetActiveVorgang(CTCP_vantor_SendeVorgang* v, bool setzen) override
+    {
+        std::lock_guard lock(FMutex);
+        if (setzen) {
+            if (FActive)
+                return false;
+            FActive = v;
+            return true;
+        }
+        if (FActive != v)
+            return false;
+        FActive = nullptr;
+        return true;
+    }
+    CTCP_vantor_SendeVorgang* GetActiveVorgang() override
+    {
+        std::lock_guard lock(FMutex);
+        return FActive;
+    }
+    int GetNewCommID() override { return ++FComm; }
+    QString GetReconnectSecID() override
+    {
+        std::lock_guard lock(FMutex);
+        return FSecureId;
+    }
+    void SetReconnect(const QString& id) override
+    {
+        std::lock_guard lock(FMutex);
+        FSecureId = id;
+        reconnect = !id.isEmpty();
+        reconnected = reconnect.load();
+    }
+    bool GetTryReconnect() override { return reconnect; }
+    void Disconnect() override
+    {
+        ++disconnects;
+        connected = false;
+        reconnected = false;
+        if (onDisconnect)
+            onDisconnect();
+    }
+    IZQWireConnection& Connection() override { return peer; }
+    CTCP_vantor_PingTimer* PingTimer() override { return nullptr; }
+    void Process(CTCP_vantor_SendeVorgang& op, const QString& packet) override
+    {
+        {
+            std::lock_guard lock(FMutex);
+            FProcessed.append(packet);
+        }
+        const std::optional<wire::CommandPacket> command = wire::ParseCommand(packet);
+        op.Funktion = command ? command->name : QString();
+        QString answer = command ? answers.value(command->name, u"OK"_s) : QString();
+        if (answer == u"!AGAIN!"_s)
+            answer = E + u"*READ_TCP_AGAIN*"_s + E;
+        op.Funktion_Antwort = answer;
+        if (command && command->name == u"GET_SETTINGS"_s && command->params.value(0) == u"AutoLogin"_s)
+            op.SetAntwortGeheim(true);
+    }
+
+    void Occupy(CTCP_vantor_SendeVorgang* other)
+    {
+        std::lock_guard lock(FMutex);
+        FActive = other;
+    }
+    QStringList Processed() const
+    {
+        std::lock_guard lock(FMutex);
+        return FProcessed;
+    }
+
+private:
+    mutable std::mutex FMutex;
+    CTCP_vantor_SendeVorgang* FActive = nullptr;
+    int FComm = 0;
+    QString FSecureId;
+    QStringList FProcessed;
+};
+
+class SendeVorgangTest : public ShellFixture {
+protected:
+    void SetUp() override
+    {
+        ShellFixture::SetUp();
+        ASSERT_TRUE(FDir.isValid());
+        knownfolders::setWorkFolder(FDir.path() + u"/work/"_s);
+        FSavedDeployment = qgetenv("PELMORA_DEPLOYMENT");
+        const QString path = FDir.path() + u"/deployment.ini"_s;
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[Certificates]\nSerial1=5A:17:C0:DE:01\nMD5_1=DF:09:FD:2E:66:69:B6:ED:C0:AC:11:61:D6:7F:81:93\n"
+                "Serial2=0badcafe\nMD5_2=00112233445566778899aabbccddeeff\n");
+        f.close();
+        qputenv("PELMORA_DEPLOYMENT", QFile::encodeName(path));
+        ZQDeployment_Reload();
+        FSession.peer.onRequest = [](const QString&) { return msg(kIdle); };
+    }
+    void TearDown() override
+    {
+        knownfolders::setWorkFolder(QString());
+        FSavedDeployment.isNull() ? qunsetenv("PELMORA_DEPLOYMENT")
+                                  : qputenv("PELMORA_DEPLOYMENT", FSavedDeployment);
+        ZQDeployment_Reload();
+        ShellFixture::TearDown();
+    }
+    void customiseHooks(ZQShellHooks& hooks) override
+    {
+        hooks.OnBeendeSession = [this](const QString& titel, const QString& text, bool restart) {
+            QMutexLocker lock(&FMutex);
+            FSessionEnds.append({titel, text, restart});
+            FEnding = true;
+        };
+    }
+    QList<Report> sessionEnds()
+    {
+        QMutexLocker lock(&FMutex);
+        return FSessionEnds;
+    }
+    // Runs the exchange on a worker thread while this (main) thread serves hand-offs.
+    bool send(const QString& data, Typ type)
+    {
+        std::atomic<bool> done{false};
+        bool result = false;
+        std::thread worker([&] {
+            CTCP_vantor_SendeVorgang op(FSession, data, type, false);
+            if (FPrepare)
+                FPrepare(op);
+            result = op.Sende();
+            FLastFile = op.file_stream_datei;
+            op.file_stream_datei.clear(); // the test reads the download before it goes
+            done = true;
+        });
+        const bool finished = pumpUntil([&] { return done.load(); }, 20000);
+        worker.join();
+        EXPECT_TRUE(finished);
+        return result;
+    }
+
+    QTemporaryDir FDir;
+    QByteArray FSavedDeployment;
+    FakeSession FSession;
+    std::function<void(CTCP_vantor_SendeVorgang&)> FPrepare;
+    QString FLastFile;
+    QList<Report> FSessionEnds;
+};
+
+struct BlockCase {
+    const char* name;
+    int length;
+    QList<int> writes; // lengths of the writes, end mark included
+};
+
+class BlockTest : public SendeVorgangTest, public ::testing::WithParamInterface<BlockCase> {};
+
+TEST_P(BlockTest, FastRequestsGoOutInFirstBlocksWithTheEndMarkOnTheLast)
+{
+    const QString request = QString(GetParam().length, u'x');
+    ASSERT_TRUE(send(request, Typ::tstOCDaten));
+    QList<int> lengths;
+    for (const QString& w : FSession.peer.Writes())
+        lengths.append(static_cast<int>(w.size()));
+    EXPECT_EQ(lengths, GetParam().writes);
+    EXPECT_TRUE(FSession.peer.Writes().last().endsWith(E));
+    EXPECT_EQ(FSession.peer.Requests(), QStringList{request});
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, BlockTest,
+                         ::testing::Values(BlockCase{"ThreeThousand", 3000, {1024, 1024, 953}},
+                                           BlockCase{"ExactlyOneBlock", 1024, {1025}},
+                                           BlockCase{"OneMoreThanABlock", 1025, {1024, 2}},
+                                           BlockCase{"Tiny", 1, {2}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SendeVorgangTest, EmptyDataIsRefusedAtCreation)
+{
+    EXPECT_THROW(CTCP_vantor_SendeVorgang(FSession, QString(), Typ::tstOCDaten, false), EZQException);
+}
+
+TEST_F(SendeVorgangTest, UploadFramesTheFileInBase64BlocksAndEndsWithTheRequest)
+{
+    struct Case {
+        QByteArray content;
+        int dataMessages;
+    };
+    for (const Case& c : {Case{QByteArray(), 0}, Case{QByteArray(2500, 'a') + QByteArray("\x01\x02\xff", 3), 3}}) {
+        FSession.peer.Reopen();
+        const QString path = FDir.path() + u"/up.bin"_s;
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(c.content);
+        out.close();
+        const int before = static_cast<int>(FSession.peer.Writes().size());
+        FPrepare = [&](CTCP_vantor_SendeVorgang& op) {
+            auto file = std::make_unique<QFile>(path);
+            ASSERT_TRUE(file->open(QIODevice::ReadOnly));
+            op.SetStreamData(CTCP_vantor_FileStream_Typ::tfstUpload, std::move(file), QString());
+        };
+        const QString request = u"FUNK"_s + S + u"FILE_UPLOAD"_s + S + u"FILESTREAM"_s + S;
+        ASSERT_TRUE(send(request, Typ::tstFunkAntwort)) << (sessionEnds().isEmpty() ? std::string() : sessionEnds().first().text.toStdString());
+        const QStringList writes = FSession.peer.Writes().mid(before);
+        ASSERT_EQ(writes.size(), c.dataMessages + 2);
+        EXPECT_EQ(writes.first(), u"FILESEND_START"_s + E);
+        QByteArray received;
+        for (int i = 1; i <= c.dataMessages; ++i) {
+            ASSERT_TRUE(writes.at(i).startsWith(u"FILESEND_DATEN:"_s));
+            received += ZQBase64_DecodeBytes(writes.at(i).mid(15).chopped(1).toLatin1());
+        }
+        EXPECT_EQ(received, c.content);
+        EXPECT_EQ(writes.last(), u"FILESEND_ENDE"_s + E + request + E);
+    }
+    EXPECT_TRUE(sessionEnds().isEmpty());
+}
+
+TEST_F(SendeVorgangTest, UploadWithoutAnOpenStreamFailsAndEndsTheSession)
+{
+    EXPECT_FALSE(send(u"FUNK"_s + S + u"FILE_UPLOAD"_s + S + u"FILESTREAM"_s + S, Typ::tstFunkAntwort));
+    EXPECT_TRUE(FSession.peer.Writes().isEmpty());
+    ASSERT_EQ(sessionEnds().size(), 1);
+    EXPECT_EQ(sessionEnds().first().title, u"Verbindung zum Server getrennt(OnSend)"_s);
+}
+
+TEST_F(SendeVorgangTest, AlivePingsBeforeTheReplyAreNotDispatched)
+{
+    const QString command = u"FUNK"_s + S + u"GET_SETTINGS"_s + S + u"x"_s + QChar(3) + S;
+    int round = 0;
+    FSession.peer.onRequest = [&](const QString&) {
+        return ++round == 1 ? QByteArray(msg(u"*"_s) + msg(u"*"_s) + msg(command)) : msg(kIdle);
+    };
+    ASSERT_TRUE(send(u"OC"_s + S + u"1"_s + S, Typ::tstOCDaten));
+    EXPECT_EQ(FSession.Processed(), (QStringList{command, kIdle}));
+}
+
+TEST_F(SendeVorgangTest, StatusCommandIsNotAnsweredAndTheNextPacketIsRead)
+{
+    const QString status = u"FUNK"_s + S + u"STATUS"_s + S + u"Bitte warten"_s + QChar(3) + S;
+    const QString next = u"FUNK"_s + S + u"GET_SETTINGS"_s + S + u"LOCAL_TIME"_s + QChar(3) + S;
+    FSession.answers.insert(u"STATUS"_s, u"!AGAIN!"_s);
+    FSession.answers.insert(u"GET_SETTINGS"_s, u"20261212"_s);
+    int round = 0;
+    FSession.peer.onRequest = [&](const QString&) {
+        ++round;
+        // The status comes alone; the next packet only once the client reads again.
+        if (round == 1) {
+            std::thread([this, status, next] {
+                QThread::msleep(50);
+                FSession.peer.Unread(msg(next));
+            }).detach();
+            return msg(status);
+        }
+        return msg(kIdle);
+    };
+    ASSERT_TRUE(send(u"OC"_s + S + u"1"_s + S, Typ::tstOCDaten));
+    EXPECT_EQ(FSession.Processed(), (QStringList{status, next, kIdle}));
+    EXPECT_EQ(FSession.peer.Requests(),
+              (QStringList{u"OC"_s + S + u"1"_s + S, u"FUNK"_s + S + u"GET_SETTINGS"_s + S + u"20261212"_s + S}));
+}
+
+TEST_F(SendeVorgangTest, CommandAnswersBecomeTheNextRequestOfTheRightType)
+{
+    const QString command = u"FUNK"_s + S + u"GET_SETTINGS"_s + S + u"LOCAL_TIME"_s + QChar(3) + S;
+    FSession.answers.insert(u"GET_SETTINGS"_s, u"A"_s);
+    for (const Typ type : {Typ::tstOCDaten, Typ::tstPing}) {
+        int round = 0;
+        FSession.peer.onRequest = [&](const QString&) { return ++round == 1 ? msg(command) : msg(kIdle); };
+        const qsizetype before = FSession.peer.Requests().size();
+        ASSERT_TRUE(send(u"*"_s + S + u"3"_s + S, type));
+        EXPECT_EQ(FSession.peer.Requests().mid(before),
+                  (QStringList{u"*"_s + S + u"3"_s + S, u"FUNK"_s + S + u"GET_SETTINGS"_s + S + u"A"_s + S}));
+    }
+}
+
+TEST_F(SendeVorgangTest, PollThatFindsTheSlotTakenIsDroppedAsSuccess)
+{
+    CTCP_vantor_SendeVorgang other(FSession, u"x"_s, Typ::tstOCDaten, false);
+    FSession.Occupy(&other);
+    EXPECT_TRUE(send(u"*"_s + S + u"1"_s + S, Typ::tstPing));
+    EXPECT_TRUE(FSession.peer.Writes().isEmpty());
+    FSession.Occupy(nullptr);
+}
+
+struct CertCase {
+    const char* name;
+    QString serial;
+    QString md5;
+    bool accepted;
+};
+
+class CertificateTest : public SendeVorgangTest, public ::testing::WithParamInterface<CertCase> {};
+
+TEST_P(CertificateTest, OnlyAPinnedPairIsAccepted)
+{
+    FSession.peer.SetCertificate(GetParam().serial, GetParam().md5);
+    EXPECT_EQ(send(u"OC"_s + S + u"1"_s + S, Typ::tstOCDaten), GetParam().accepted);
+    EXPECT_EQ(FSession.peer.Writes().isEmpty(), !GetParam().accepted);
+    if (!GetParam().accepted) {
+        ASSERT_EQ(sessionEnds().size(), 1);
+        EXPECT_TRUE(sessionEnds().first().text.endsWith(u"Letzter Kommunikationsfehler:"_s + appinfo::LineMarker
+                                                        + u"Serverzertifikat ungültig!"_s));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pairs, CertificateTest,
+    ::testing::Values(
+        CertCase{"First", u"5A:17:C0:DE:01"_s, u"DF:09:FD:2E:66:69:B6:ED:C0:AC:11:61:D6:7F:81:93"_s, true},
+        CertCase{"SecondLowerCase", u"0badcafe"_s, u"00112233445566778899aabbccddeeff"_s, true},
+        CertCase{"SerialOfFirstFingerprintOfSecond", u"5A:17:C0:DE:01"_s, u"00112233445566778899AABBCCDDEEFF"_s,
+                 false},
+        CertCase{"Unknown", u"01"_s, u"02"_s, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SendeVorgangTest, CertificateIsNotCheckedForPollsAndReleases)
+{
+    FSession.peer.SetCertificate(u"01"_s, u"02"_s);
+    EXPECT_TRUE(send(u"*"_s + S + u"1"_s + S, Typ::tstPing));
+    EXPECT_TRUE(send(u"RELEASE"_s, Typ::tstRelease));
+    EXPECT_TRUE(sessionEnds().isEmpty());
+}
+
+TEST_F(SendeVorgangTest, BrokenExchangeWaitsForTheResumeAndRepeatsItsRequest)
+{
+    FSession.SetReconnect(u"SEC"_s);
+    const QString answer = u"FUNK"_s + S + u"GET_SETTINGS"_s + S + u"A"_s + S;
+    const QString command = u"FUNK"_s + S + u"GET_SETTINGS"_s + S + u"LOCAL_TIME"_s + QChar(3) + S;
+    FSession.answers.insert(u"GET_SETTINGS"_s, u"A"_s);
+    int round = 0;
+    FSession.peer.onRequest = [&](const QString&) -> std::optional<QByteArray> {
+        ++round;
+        if (round == 1)
+            return msg(command);
+        if (round == 2)
+            return std::nullopt; // the line breaks while the answer waits for its reply
+        return msg(kIdle);
+    };
+    // The resume: a new connection, then the server's acceptance.
+    FSession.onDisconnect = [this] {
+        std::thread([this] {
+            QThread::msleep(200);
+            FSession.peer.Reopen();
+            FSession.connected = true;
+            QThread::msleep(200);
+            FSession.reconnected = true;
+        }).detach();
+    };
+    ASSERT_TRUE(send(u"OC"_s + S + u"1"_s + S, Typ::tstOCDaten));
+    EXPECT_EQ(FSession.disconnects.load(), 1);
+    EXPECT_EQ(FSession.peer.Requests(), (QStringList{u"OC"_s + S + u"1"_s + S, answer, u"REPEAT"_s + S + answer}));
+    EXPECT_TRUE(sessionEnds().isEmpty());
+}
+
+TEST_F(SendeVorgangTest, BrokenExchangeWithoutResumptionEndsTheSessionWithTheError)
+{
+    FSession.peer.onRequest = [](const QString&) -> std::optional<QByteArray> { return std::nullopt; };
+    EXPECT_FALSE(send(u"OC"_s + S + u"1"_s + S, Typ::tstOCDaten));
+    EXPECT_EQ(FSession.disconnects.load(), 1);
+    ASSERT_EQ(sessionEnds().size(), 1);
+    EXPECT_EQ(sessionEnds().first().title, u"Verbindung zum Server getrennt(OnSend)"_s);
+    EXPECT_TRUE(sessionEnds().first().text.startsWith(u"Aus Sicherheitsgründen wurde Ihre Sitzung automatisch beendet!"_s
+                                                      + appinfo::LineMarker + u"Letzter Kommunikationsfehler:"_s
+                                                      + appinfo::LineMarker + u"Unerwarteter Fehler beim Empfangen der Daten."_s));
+}
+
+TEST_F(SendeVorgangTest, FailedSessionStartIsNotRetried)
+{
+    FSession.SetReconnect(u"SEC"_s);
+    FSession.peer.onRequest = [](const QString&) -> std::optional<QByteArray> { return std::nullopt; };
+    EXPECT_FALSE(send(u"INIT"_s + S + u"pelmora"_s + S, Typ::tstConnect));
+    EXPECT_EQ(FSession.disconnects.load(), 0);
+    ASSERT_EQ(sessionEnds().size(), 1);
+    EXPECT_TRUE(sessionEnds().first().text.contains(u"Unerwarteter Fehler bei Verbindungsanfrage."_s
+                                                    + appinfo::LineMarker));
+    EXPECT_TRUE(sessionEnds().first().text.contains(u"Verbindungsaufbau-Protokoll:"_s + appinfo::LineMarker
+                                                    + u"Protokoll"_s));
+}
+
+TEST_F(SendeVorgangTest, ResumeAnswersTheSecureIdRequestAndStoresTheNewId)
+{
+    struct Case {
+        const char* name;
+        QString stored;
+        QString sentId;
+    };
+    for (const Case& c : {Case{"Stored", u"OLD"_s, u"OLD"_s}, Case{"None", QString(), u"<NO_SEC_ID>"_s}}) {
+        SCOPED_TRACE(c.name);
+        FSession.peer.Reopen();
+        FSession.SetReconnect(c.stored);
+        int round = 0;
+        FSession.peer.onRequest = [&](const QString&) -> std::optional<QByteArray> {
+            ++round;
+            if (round == 1)
+                return msg(u"*"_s) + msg(u"RECONNECT"_s + S + u"STATUS"_s + S + u"Moment"_s)
+                       + msg(u"RECONNECT"_s + S + u"GET_SECURE_ID"_s + S);
+            return msg(u"RECONNECT"_s + S + u"OK"_s + S + u"NEW"_s + S + u"ID"_s);
+        };
+        const qsizetype before = FSession.peer.Requests().size();
+        const QString request = wire::SessionResumeText(u"S1"_s, u"1.6.1.18555"_s);
+        ASSERT_TRUE(send(request, Typ::tstReconnect));
+        EXPECT_EQ(FSession.peer.Requests().mid(before), (QStringList{request, c.sentId}));
+        EXPECT_EQ(FSession.GetReconnectSecID(), u"NEW"_s + S + u"ID"_s);
+        EXPECT_TRUE(FSession.Processed().isEmpty());
+    }
+}
+
+TEST_F(SendeVorgangTest, ResumeRefusedWithAnotherReplyFailsWithoutEndingTheSession)
+{
+    FSession.peer.onRequest = [](const QString&) { return msg(u"Ign"_s + S + u"x"_s + S); };
+    EXPECT_FALSE(send(wire::SessionResumeText(u"S1"_s, u"1.6.1.18555"_s), Typ::tstReconnect));
+    EXPECT_TRUE(sessionEnds().isEmpty());
+}
+
+TEST_F(SendeVorgangTest, DownloadIsStreamedIntoATemporaryFileBeforeTheCommand)
+{
+    QByteArray content;
+    for (int i = 0; i < 20000; ++i)
+        content.append(static_cast<char>(i * 7));
+    const QString command = u"FUNK"_s + S + u"FILE_DOWNLOAD"_s + S + u"x.bin"_s + QChar(3) + u"FILESTREAM"_s
+                            + QChar(3) + S;
+    int round = 0;
+    FSession.peer.onRequest = [&](const QString&) {
+        if (++round > 1)
+            return msg(kIdle);
+        QByteArray out = msg(u"FILESEND_START"_s + S + QString::number(content.size()) + S + u"8192"_s + S);
+        for (qsizetype at = 0; at < content.size(); at += 8192)
+            out += msg(u"FILESEND_DATEN"_s + S + ZQBase64_EncodeBytes(content.mid(at, 8192)) + S);
+        out += msg(u"FILESEND_ENDE"_s + S) + msg(command);
+        return out;
+    };
+    FSession.answers.insert(u"FILE_DOWNLOAD"_s, u"OK"_s);
+    ASSERT_TRUE(send(u"OC"_s + S + u"1"_s + S, Typ::tstOCDaten));
+    EXPECT_EQ(FSession.Processed().first(), command);
+    ASSERT_TRUE(FLastFile.contains(u"/TCP_TMP_"_s)) << FLastFile.toStdString();
+    QFile downloaded(FLastFile);
+    ASSERT_TRUE(downloaded.open(QIODevice::ReadOnly));
+    EXPECT_EQ(downloaded.readAll(), content);
+    downloaded.remove();
+}
+
+TEST_F(SendeVorgangTest, DownloadPacketWithoutAStartIsAnErrorOfTheExchange)
+{
+    FSession.peer.onRequest = [](const QString&) { return msg(u"FILESEND_DATEN"_s + S + u"QUJD"_s + S); };
+    EXPECT_FALSE(send(u"OC"_s + S + u"1"_s + S, Typ::tstOCDaten));
+    ASSERT_FALSE(sessionEnds().isEmpty());
+    EXPECT_TRUE(sessionEnds().first().text.endsWith(u"Ungültige TCP-Daten beim Vorgang 'FILESEND..' erhalten!!!"_s));
+}
+
+TEST_F(SendeVorgangTest, StoredPasswordNeverReachesTheLog)
+{
+    RecordingLog log;
+    ZQDebug_Register(&log);
+    const QString command = u"FUNK"_s + S + u"GET_SETTINGS"_s + S + u"AutoLogin"_s + QChar(3) + S;
+    FSession.answers.insert(u"GET_SETTINGS"_s, u"anna"_s + appinfo::LineMarker + u"Geheim123"_s);
+    int round = 0;
+    FSession.peer.onRequest = [&](const QString&) { return ++round == 1 ? msg(command) : msg(kIdle); };
+    ASSERT_TRUE(send(u"OC"_s + S + u"1"_s + S, Typ::tstOCDaten));
+    ZQDebug_Register(nullptr);
+    EXPECT_TRUE(FSession.peer.Requests().last().contains(u"Geheim123"_s));
+    const QString all = log.lines().join(u'\n');
+    EXPECT_TRUE(all.contains(u"anna"_s + appinfo::LineMarker + u"*****"_s)) << all.toStdString();
+    EXPECT_FALSE(all.contains(u"Geheim123"_s));
+}
+
+TEST_F(SendeVorgangTest, EndingApplicationStopsEverythingButTheRelease)
+{
+    FEnding = true;
+    EXPECT_FALSE(send(u"OC"_s + S + u"1"_s + S, Typ::tstOCDaten));
+    EXPECT_TRUE(FSession.peer.Writes().isEmpty());
+    send(u"RELEASE"_s, Typ::tstRelease);
+    EXPECT_EQ(FSession.peer.Requests(), QStringList{u"RELEASE"_s});
+    EXPECT_TRUE(sessionEnds().isEmpty());
+}
+
+} // namespace
