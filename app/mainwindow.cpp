@@ -149,6 +149,39 @@ void TMain::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     PlaceChildren();
+    Main_Resize();
+}
+
+void TMain::Main_Resize()
+{
+    if (FMain_Init || shellvalues::StartPhase()) {
+        GoForResize();
+        return;
+    }
+    // A window being dragged to size sends many events; the server hears of the size
+    // once it settled.
+    if (ZQTask_WarteErneut(FTask_Resize))
+        return;
+    ZQTask_Beenden(FTask_Resize, 0);
+    const QPointer<TMain> self(this);
+    FTask_Resize = ZQTask_NeuerTask(
+        u"TMain.Main_Resize|WaitTask"_s,
+        [self] {
+            ZQTask_SyncToMain(u"TMain.Main_Resize"_s, [self] {
+                if (self)
+                    self->GoForResize();
+            });
+        },
+        {}, false, 250);
+}
+
+void TMain::GoForResize()
+{
+    ZQJumpScope scope(u"TMain.GoForResize"_s);
+    // The other steps (minimum size, debug panel, navigation bar, object controller,
+    // active box) join as those pieces arrive.
+    if (FDeviceInfo)
+        FDeviceInfo->UpdateScreenInfos();
     if (FSessionClient)
         FSessionClient->PingTimer()->SendResize(true);
 }

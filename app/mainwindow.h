@@ -72,6 +72,8 @@ private:
     void Main_Destroy();
     void WaitForTask(const QString& logText, ZQTaskRef& task, int timeout);
     void PlaceChildren();
+    void Main_Resize();
+    void GoForResize();
     void InstallHooks();
 
     TMainServices FServices;

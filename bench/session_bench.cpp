@@ -3,7 +3,7 @@
 //   (a) one command exchange (request, command, answer, idle reply) next to the same
 //       number of raw TLS echo round trips;
 //   (b) a 64 MB upload and download through the exchange next to a raw TLS copy of the
-//       same amount (one echo of 64 MB carries it up and back down).
+//       same amount up and back down on loopback.
 //
 // Usage: session_bench [vantor-demo binary] [iterations]
 
@@ -32,6 +32,8 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <thread>
+#include <vector>
 #include <mutex>
 
 using namespace Qt::Literals::StringLiterals;
@@ -134,6 +136,17 @@ public:
         }
         return true;
     }
+    bool ReadBytes(qint64 count)
+    {
+        char buffer[65536];
+        for (qint64 got = 0; got < count;) {
+            const int n = SSL_read(FSsl, buffer, sizeof buffer);
+            if (n <= 0)
+                return false;
+            got += n;
+        }
+        return true;
+    }
     // Reads until the end mark; returns the bytes before it.
     QByteArray ReadMessage()
     {
@@ -155,6 +168,61 @@ private:
     SSL* FSsl = nullptr;
     int FFd = -1;
 };
+
+double seconds(const QElapsedTimer& t);
+
+// The line itself: a TLS server in this process with the demo certificate that takes
+// what the client sends and sends the same amount back, no protocol on top.
+double rawTlsCopySeconds(qint64 bytes)
+{
+    SSL_CTX* serverCtx = SSL_CTX_new(TLS_server_method());
+    const QByteArray cert = QByteArrayLiteral(VANTOR_DEMO_CERT_DIR) + "/demo.crt";
+    const QByteArray key = QByteArrayLiteral(VANTOR_DEMO_CERT_DIR) + "/demo.key";
+    if (SSL_CTX_use_certificate_chain_file(serverCtx, cert.constData()) != 1
+        || SSL_CTX_use_PrivateKey_file(serverCtx, key.constData(), SSL_FILETYPE_PEM) != 1)
+        return -1;
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    if (::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(listener, 1) != 0
+        || ::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
+        return -1;
+    std::thread server([&] {
+        const int fd = ::accept(listener, nullptr, nullptr);
+        SSL* ssl = SSL_new(serverCtx);
+        SSL_set_fd(ssl, fd);
+        if (SSL_accept(ssl) == 1) {
+            std::vector<char> buffer(1 << 16);
+            qint64 got = 0;
+            while (got < bytes) {
+                const int n = SSL_read(ssl, buffer.data(), static_cast<int>(buffer.size()));
+                if (n <= 0)
+                    break;
+                got += n;
+            }
+            for (qint64 sent = 0; sent < bytes;) {
+                const int n = SSL_write(ssl, buffer.data(), static_cast<int>(std::min<qint64>(buffer.size(), bytes - sent)));
+                if (n <= 0)
+                    break;
+                sent += n;
+            }
+        }
+        SSL_free(ssl);
+        ::close(fd);
+    });
+    RawTls raw;
+    QElapsedTimer t;
+    t.start();
+    double result = -1;
+    if (raw.Open(ntohs(addr.sin_port)) && raw.WriteAll(QByteArray(bytes, 'a')) && raw.ReadBytes(bytes))
+        result = seconds(t);
+    server.join();
+    ::close(listener);
+    SSL_CTX_free(serverCtx);
+    return result;
+}
 
 double seconds(const QElapsedTimer& t)
 {
@@ -276,18 +344,16 @@ int main(int argc, char** argv)
         return 1;
     const double downloadS = seconds(t);
 
-    const QByteArray big = "ECHO\x02" + QByteArray(kFileSize, 'a') + "\x02\x01";
-    t.restart();
-    if (!raw.WriteAll(big) || raw.ReadMessage().size() != big.size() - 1)
+    const double rawCopyS = rawTlsCopySeconds(kFileSize);
+    if (rawCopyS <= 0)
         return 1;
-    const double rawCopyS = seconds(t);
 
     const double mb = static_cast<double>(kFileSize) / (1024.0 * 1024.0);
     std::printf("\nfiles, %.0f MB\n", mb);
     line("client upload", mb / uploadS, "MB/s");
     line("client download", mb / downloadS, "MB/s");
     line("client upload + download", 2 * mb / (uploadS + downloadS), "MB/s");
-    line("raw TLS copy up + down (one 64 MB echo)", 2 * mb / rawCopyS, "MB/s");
+    line("raw TLS copy up + down (loopback)", 2 * mb / rawCopyS, "MB/s");
 
     client.ClientTrennen();
     demo.terminate();

@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <atomic>
 #include <mutex>
 
 class CDeviceInfo;
@@ -114,14 +115,17 @@ private:
     void TCPClientTryReconnect();
     void TryReconnectTask();
     QString box(const QString& title, const QString& text, const QString& options, int defaultButton);
-    void setConnectedOnMain(bool connected);
+    void setConnected(bool connected);
+    void setReconnecting(bool value);
 
     ZQSessionClientServices FServices;
     mutable std::mutex FVarMutex;
     CTCP_ControlVar CVar;
     CTCP_vantor_SendeVorgang* CurrentActiveVorgang = nullptr;
+    std::recursive_mutex FTaskMutex; // FStartTask and FReconnectTask
     ZQTaskRef FStartTask;
     ZQTaskRef FReconnectTask;
+    std::atomic<int> FPollsRunning{0};
     std::unique_ptr<CTCP_vantor_PingTimer> FPingTimer;
     std::unique_ptr<CZQSettingsCommands> FSettings;
     ZQDispatchServices FDispatchServices;

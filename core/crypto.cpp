@@ -3,6 +3,8 @@
 #include "core/appinfo.h"
 #include "core/errorreport.h"
 
+#include <array>
+
 #include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/ssl.h>
@@ -166,14 +168,68 @@ QString ZQBase64_Encode(const QString& text)
     return ZQBase64_EncodeBytes(ZQ8Bit_Bytes(text));
 }
 
+namespace {
+
+// Value of each Base64 character; 64 marks "=", 255 anything outside the alphabet.
+constexpr std::array<quint8, 256> kBase64Values = [] {
+    std::array<quint8, 256> t{};
+    t.fill(255);
+    const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    for (int i = 0; i < 64; ++i)
+        t[static_cast<quint8>(alphabet[i])] = static_cast<quint8>(i);
+    t[static_cast<quint8>('=')] = 64;
+    return t;
+}();
+
+// Strict decoding, a quantum at a time (file transfers push tens of megabytes through
+// here): only the standard alphabet, "=" only at the end, trailing padding optional.
+// Empty result on any error.
+std::optional<QByteArray> decodeBase64Strict(QByteArrayView in)
+{
+    qsizetype n = in.size();
+    while (n > 0 && in[n - 1] == '=' && in.size() - n < 2)
+        --n;
+    if (n % 4 == 1)
+        return std::nullopt;
+    QByteArray out(n / 4 * 3 + (n % 4 == 0 ? 0 : n % 4 - 1), Qt::Uninitialized);
+    const auto* src = reinterpret_cast<const quint8*>(in.data());
+    auto* dst = reinterpret_cast<quint8*>(out.data());
+    qsizetype i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const quint32 a = kBase64Values[src[i]], b = kBase64Values[src[i + 1]], c = kBase64Values[src[i + 2]],
+                      d = kBase64Values[src[i + 3]];
+        if ((a | b | c | d) >= 64)
+            return std::nullopt;
+        const quint32 v = (a << 18) | (b << 12) | (c << 6) | d;
+        *dst++ = static_cast<quint8>(v >> 16);
+        *dst++ = static_cast<quint8>(v >> 8);
+        *dst++ = static_cast<quint8>(v);
+    }
+    if (const qsizetype rest = n - i; rest > 0) {
+        quint32 v = 0;
+        for (qsizetype k = 0; k < rest; ++k) {
+            const quint32 x = kBase64Values[src[i + k]];
+            if (x >= 64)
+                return std::nullopt;
+            v |= x << (18 - 6 * k);
+        }
+        *dst++ = static_cast<quint8>(v >> 16);
+        if (rest == 3)
+            *dst++ = static_cast<quint8>(v >> 8);
+    }
+    return out;
+}
+
+} // namespace
+
 QByteArray ZQBase64_DecodeBytes(QByteArrayView base64)
 {
     if (base64.isEmpty())
         return {};
-    auto decoded = QByteArray::fromBase64Encoding(base64.toByteArray(), QByteArray::AbortOnBase64DecodingErrors);
-    if (!decoded || decoded.decoded.isEmpty())
+    std::optional<QByteArray> decoded = decodeBase64Strict(base64);
+    if (!decoded || decoded->isEmpty())
         throw EZQBase64Error(kBase64Error);
-    return std::move(decoded.decoded);
+    return std::move(*decoded);
 }
 
 QString ZQBase64_Decode(const QString& text)

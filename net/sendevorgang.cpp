@@ -56,6 +56,12 @@ QString exceptionMessage(const std::exception_ptr& error)
     return chain.isEmpty() ? QString() : chain.first().message;
 }
 
+// Rounding half to even, as everywhere in the program.
+qint64 rounded(double value)
+{
+    return static_cast<qint64>(std::nearbyint(value));
+}
+
 void sleepMillis(int millis)
 {
     QThread::msleep(static_cast<unsigned long>(millis));
@@ -270,7 +276,7 @@ bool CTCP_vantor_SendeVorgang::sendeRunde(bool& wiederholung)
         // A poll finds out at once whether the line is free; anything else waits its turn.
         const bool erhalten = warteAufSlot(send_type == Typ::tstPing && !wiederholung);
         if ((ZQMain_Beenden() && !release) || !erhalten)
-            return send_type == Typ::tstPing && !ZQMain_Beenden();
+            return send_type == Typ::tstPing;
 
         log(u" Sende Daten (nochmal?"_s + boolText(wiederholung) + u")..."_s);
         CTCP_vantor_PingTimer* timer = FSession.PingTimer();
@@ -405,7 +411,7 @@ bool CTCP_vantor_SendeVorgang::tcp_send()
                     progress = true;
                 if (!progress || zeit <= 0)
                     continue;
-                const qint64 rate = std::llround(static_cast<double>(sum) / zeit);
+                const qint64 rate = rounded(static_cast<double>(sum) / zeit);
                 if (dauer < SlowWrite) {
                     if (m < LargestBlock)
                         ++c;
@@ -629,6 +635,18 @@ bool CTCP_vantor_SendeVorgang::tcp_read()
     }
 }
 
+QString CTCP_vantor_SendeVorgang::readFehlerText(const std::exception_ptr& error)
+{
+    const QChar lm = appinfo::LineMarker;
+    const bool connect = send_type == Typ::tstConnect;
+    QString meldung = (connect ? u"Unerwarteter Fehler bei Verbindungsanfrage."_s
+                               : u"Unerwarteter Fehler beim Empfangen der Daten."_s)
+                      + lm + u"Fehler: "_s + exceptionMessage(error) + u"(C:"_s + exceptionClass(error) + u")"_s;
+    if (connect)
+        meldung += lm + lm + u"Verbindungsaufbau-Protokoll:"_s + lm + FSession.Connection().ConnProt();
+    return meldung;
+}
+
 std::optional<QString> CTCP_vantor_SendeVorgang::tcp_read_paket()
 {
     fehler = false;
@@ -662,8 +680,8 @@ std::optional<QString> CTCP_vantor_SendeVorgang::tcp_read_paket()
             fehlerSetzen(u"Session-Ende"_s);
             break;
         }
-        // As long as bytes keep coming the packet is on its way; the time-out is about
-        // silence.
+        // As long as bytes keep coming the packet is on its way: the time-out counts the
+        // silence since the last bytes (start moves with every read that brought some).
         if (timedOut && ZQUtils_Laufzeit() - start > timeoutSeconds) {
             log(DebugBez() + u"**R READ_TIMEOUT"_s);
             fehlerSetzen(u"Zeitüberschreitung beim Empfangen der Daten"_s);
@@ -677,7 +695,7 @@ std::optional<QString> CTCP_vantor_SendeVorgang::tcp_read_paket()
             interval = ProgressInterval;
             nextUpdate = now + interval;
             const double elapsed = now - readStart;
-            const qint64 rate = elapsed > 0 ? std::llround(static_cast<double>(received) / elapsed) : 0;
+            const qint64 rate = elapsed > 0 ? rounded(static_cast<double>(received) / elapsed) : 0;
             const bool nichtsNeues = received == receivedAtUpdate;
             QString text;
             if (received > 1024 && rate > 0) {
@@ -687,7 +705,7 @@ std::optional<QString> CTCP_vantor_SendeVorgang::tcp_read_paket()
                 text = ZQSprache_GetText(u"WAIT_FOR_SERVER"_s);
             }
             if (nichtsNeues && elapsed > 10)
-                text += lm + u"Timeout in "_s + QString::number(std::llround(timeoutSeconds - (now - start)))
+                text += lm + u"Timeout in "_s + QString::number(rounded(timeoutSeconds - (now - start)))
                         + u" Sekunden"_s;
             receivedAtUpdate = received;
             if (!text.isEmpty()) {
@@ -703,7 +721,10 @@ std::optional<QString> CTCP_vantor_SendeVorgang::tcp_read_paket()
                                           : ReadPiece;
             const double readTimeout =
                 blockweise ? DownloadBlockTimeout : std::clamp(nextUpdate - ZQUtils_Laufzeit(), 0.01, interval);
+            const qint64 vorher = FEmpfangen;
             packet = naechstesPaket(readTimeout, maxLen, timedOut);
+            if (FEmpfangen != vorher)
+                start = ZQUtils_Laufzeit();
             if (timedOut && blockweise) {
                 log(u"**R BLOCKLESEN BEENDEN @ "_s + QString::number(received));
                 FBlockLesen = false;
@@ -713,26 +734,24 @@ std::optional<QString> CTCP_vantor_SendeVorgang::tcp_read_paket()
         } catch (const EZQAbort&) {
             throw;
         } catch (...) {
-            const std::exception_ptr error = std::current_exception();
-            const bool connect = send_type == Typ::tstConnect;
-            QString meldung = (connect ? u"Unerwarteter Fehler bei Verbindungsanfrage."_s
-                                       : u"Unerwarteter Fehler beim Empfangen der Daten."_s)
-                              + lm + u"Fehler: "_s + exceptionMessage(error) + u"(C:"_s + exceptionClass(error)
-                              + u")"_s;
-            if (connect)
-                meldung += lm + lm + u"Verbindungsaufbau-Protokoll:"_s + lm + client.ConnProt();
-            fehlerSetzen(meldung);
+            fehlerSetzen(readFehlerText(std::current_exception()));
             packet.reset();
             break;
         }
 
         if (packet->startsWith(u"FILESEND"_s) || downloadOffen()) {
             start = ZQUtils_Laufzeit();
-            if (!downloadPaket(*packet, bloecke, blockGroesse)) {
-                packet.reset();
-                break;
+            bool weiter = false;
+            try {
+                weiter = downloadPaket(*packet, bloecke, blockGroesse);
+            } catch (const EZQAbort&) {
+                throw;
+            } catch (...) {
+                fehlerSetzen(readFehlerText(std::current_exception()));
             }
             packet.reset();
+            if (!weiter)
+                break;
             continue;
         }
         break;

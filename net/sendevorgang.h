@@ -145,6 +145,7 @@ private:
     // Download handling of tcp_read; false ends the read with an error.
     bool downloadPaket(const QString& packet, qint64& bloecke, qint64& blockGroesse);
     QString tempDateiName() const;
+    QString readFehlerText(const std::exception_ptr& error);
     bool downloadOffen() const;
 
     IZQSendSession& FSession;

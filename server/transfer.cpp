@@ -1,5 +1,7 @@
 #include "server/transfer.h"
 
+#include "core/crypto.h"
+
 #include "net/wire.h"
 
 #include <QRandomGenerator>
@@ -48,11 +50,14 @@ void UploadCounter::Start()
 
 bool UploadCounter::Add(QStringView base64)
 {
-    const auto decoded = QByteArray::fromBase64Encoding(base64.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
-    if (!decoded)
+    QByteArray decoded;
+    try {
+        decoded = ZQBase64_DecodeBytes(base64.toLatin1());
+    } catch (const EZQException&) {
         return false;
-    FHash.Add(*decoded);
-    FBytes += decoded.decoded.size();
+    }
+    FHash.Add(decoded);
+    FBytes += decoded.size();
     return true;
 }
 

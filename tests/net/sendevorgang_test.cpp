@@ -604,6 +604,19 @@ TEST_F(SendeVorgangTest, DownloadPacketWithoutAStartIsAnErrorOfTheExchange)
     EXPECT_TRUE(sessionEnds().first().text.endsWith(u"Ungültige TCP-Daten beim Vorgang 'FILESEND..' erhalten!!!"_s));
 }
 
+TEST_F(SendeVorgangTest, UndecodableDownloadDataIsAReceiveErrorOfTheExchange)
+{
+    FSession.peer.onRequest = [](const QString&) {
+        return QByteArray(msg(u"FILESEND_START"_s + S + u"3"_s + S + u"3"_s + S)
+                          + msg(u"FILESEND_DATEN"_s + S + u"@@@@"_s + S));
+    };
+    EXPECT_FALSE(send(u"OC"_s + S + u"1"_s + S, Typ::tstOCDaten));
+    ASSERT_FALSE(sessionEnds().isEmpty());
+    EXPECT_TRUE(sessionEnds().first().text.contains(u"Letzter Kommunikationsfehler:"_s + appinfo::LineMarker
+                                                    + u"Unerwarteter Fehler beim Empfangen der Daten."_s))
+        << sessionEnds().first().text.toStdString();
+}
+
 TEST_F(SendeVorgangTest, StoredPasswordNeverReachesTheLog)
 {
     RecordingLog log;
