@@ -327,14 +327,11 @@ protected:
         MainWindowMaintenanceTest::SetUp();
         QString failure;
         ASSERT_TRUE(FServer.StartOnFreeBase({}, &failure)) << failure.toStdString();
-        QStringList ports;
-        for (int i = 0; i < 7; ++i)
-            ports << QString::number(FServer.Port(i));
         FSavedDeployment = qgetenv("PELMORA_DEPLOYMENT");
         const QString path = FRoot.path() + u"/deployment.ini"_s;
         QFile d(path);
         ASSERT_TRUE(d.open(QIODevice::WriteOnly));
-        d.write((u"[Server]\nHost=127.0.0.1\nFixedIPv4=127.0.0.1\nPorts="_s + ports.join(u',') + u"\n"_s).toUtf8());
+        d.write(FServer.ClientDeployment().toUtf8());
         d.close();
         qputenv("PELMORA_DEPLOYMENT", QFile::encodeName(path));
         ZQDeployment_Reload();

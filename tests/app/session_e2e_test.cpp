@@ -41,13 +41,10 @@ protected:
         QString failure;
         ASSERT_TRUE(FServer.StartOnFreeBase({u"--scenario"_s, scriptFile}, &failure)) << failure.toStdString();
 
-        QStringList ports;
-        for (int i = 0; i < 7; ++i)
-            ports << QString::number(FServer.Port(i));
         const QString deployment = FHome.filePath(u"deployment.ini"_s);
         QFile d(deployment);
         ASSERT_TRUE(d.open(QIODevice::WriteOnly));
-        d.write((u"[Server]\nHost=127.0.0.1\nFixedIPv4=127.0.0.1\nPorts="_s + ports.join(u',') + u"\n"_s).toUtf8());
+        d.write(FServer.ClientDeployment().toUtf8());
         d.close();
 
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

@@ -77,18 +77,6 @@ Identity startSession(TlsClient& client, int answered = 4)
     return identity;
 }
 
-// The resume handshake up to the server's last word, which is returned.
-QString resume(TlsClient& client, const QString& sessionId, const QString& secureId)
-{
-    EXPECT_TRUE(client.SendMessage(wire::SessionResumeText(sessionId, u"1.6.1.18555"_s)));
-    const QString first = client.NextSpelled();
-    if (first != u"RECONNECT{02}STATUS{02}Sitzung wird wiederhergestellt"_s)
-        return first;
-    EXPECT_EQ(client.NextSpelled(), u"RECONNECT{02}GET_SECURE_ID{02}"_s);
-    EXPECT_TRUE(client.SendMessage(wire::SecureIdText(secureId)));
-    return client.NextSpelled();
-}
-
 // The new secure id of an accepting reply, empty when the reply is none.
 QString acceptedSecureId(const QString& reply)
 {

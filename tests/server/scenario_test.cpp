@@ -39,18 +39,6 @@ std::unique_ptr<ServerProcess> startWithScript(const QString& script)
     return server;
 }
 
-// The resume handshake up to the server's last word.
-QString resume(TlsClient& client, const QString& sessionId, const QString& secureId)
-{
-    EXPECT_TRUE(client.SendMessage(wire::SessionResumeText(sessionId, u"1.6.1.18555"_s)));
-    const QString first = client.NextSpelled();
-    if (first != u"RECONNECT{02}STATUS{02}Sitzung wird wiederhergestellt"_s)
-        return first;
-    EXPECT_EQ(client.NextSpelled(), u"RECONNECT{02}GET_SECURE_ID{02}"_s);
-    EXPECT_TRUE(client.SendMessage(wire::SecureIdText(secureId)));
-    return client.NextSpelled();
-}
-
 bool accepted(const QString& reply)
 {
     return reply.startsWith(u"RECONNECT{02}OK{02}"_s);

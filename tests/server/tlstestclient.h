@@ -273,6 +273,18 @@ private:
     QByteArray FPending;
 };
 
+// The resume handshake up to the server's last word, which is returned.
+inline QString resume(TlsClient& client, const QString& sessionId, const QString& secureId)
+{
+    EXPECT_TRUE(client.SendMessage(wire::SessionResumeText(sessionId, QStringLiteral("1.6.1.18555"))));
+    const QString first = client.NextSpelled();
+    if (first != QStringLiteral("RECONNECT{02}STATUS{02}Sitzung wird wiederhergestellt"))
+        return first;
+    EXPECT_EQ(client.NextSpelled(), QStringLiteral("RECONNECT{02}GET_SECURE_ID{02}"));
+    EXPECT_TRUE(client.SendMessage(wire::SecureIdText(secureId)));
+    return client.NextSpelled();
+}
+
 } // namespace demoserver
 
 // Protocol texts in failure messages, with their control characters made visible (a

@@ -89,6 +89,14 @@ public:
 
     quint16 Port(int index) const { return static_cast<quint16>(FBase + kOffsets[index]); }
     int Base() const { return FBase; }
+    // A deployment file's text that points a client at this server's port table.
+    QString ClientDeployment() const
+    {
+        QStringList ports;
+        for (int i = 0; i < 7; ++i)
+            ports << QString::number(Port(i));
+        return u"[Server]\nHost=127.0.0.1\nFixedIPv4=127.0.0.1\nPorts="_s + ports.join(u',') + u"\n"_s;
+    }
     const QByteArray& Output() const { return FOutput; }
     QProcess& Process() { return FProcess; }
     QString TranscriptPath() const { return FDir.filePath(u"transcript.txt"_s); }
