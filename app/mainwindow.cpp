@@ -11,6 +11,7 @@
 #include "core/settings.h"
 #include "core/shell.h"
 #include "core/textforms.h"
+#include "core/mainthread.h"
 #include "core/threads.h"
 
 #include <QCloseEvent>
@@ -23,6 +24,9 @@
 #include <QRegularExpression>
 #include <QThread>
 
+#include <mutex>
+#include <utility>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -31,6 +35,9 @@ std::atomic<TMain*> mainInstance{nullptr};
 // FMain_beenden: the program is ending. Process-wide because the window is a singleton
 // and callers on other threads must never reach into a window that may be going away.
 std::atomic<bool> FMain_beenden{false};
+// The end texts of the session end that won; handed to the main thread with its reset.
+std::mutex endTextsMutex;
+std::pair<QString, QString> endTexts;
 
 const QString kPushServiceArgument = u"-StartAsPushService"_s;
 
@@ -145,6 +152,14 @@ bool TMain::event(QEvent* event)
     return QWidget::event(event);
 }
 
+void TMain::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // Autostart, or a window manager that does not focus new windows, may never activate
+    // the window: the start queue must not depend on it.
+    StartQueueOnce();
+}
+
 void TMain::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
@@ -205,28 +220,35 @@ void TMain::Main_Activate()
         ZQJumpScope scope(u"TMain.Main_Activate"_s);
         logPlain(u"TMain.Main_Activate"_s, u"#### Became Active"_s);
         if (FMain_Init) {
-            FMain_Init = false;
-            shellvalues::SetStartPhase(true);
-            const QPointer<TMain> self(this);
-            const auto startFailed = [](const QString&) { shellvalues::SetStartPhase(false); };
-            FTask_Start = ZQTask_NeuerTask(
-                u"TMain.Main_Activate|WaitForMain"_s,
-                [self, startFailed] {
-                    ZQTask_QueueToMain(
-                        u"TMain.Main_Activate|DelayedStart"_s,
-                        [self] {
-                            if (self)
-                                self->Main_Start_Queue();
-                        },
-                        startFailed, false);
-                },
-                startFailed, false, 0);
+            StartQueueOnce();
             return;
         }
     }
     Main_ShowPriority();
     if (FSessionClient)
         FSessionClient->PingTimer()->SendPingNow();
+}
+
+void TMain::StartQueueOnce()
+{
+    if (!FMain_Init)
+        return;
+    FMain_Init = false;
+    shellvalues::SetStartPhase(true);
+    const QPointer<TMain> self(this);
+    const auto startFailed = [](const QString&) { shellvalues::SetStartPhase(false); };
+    FTask_Start = ZQTask_NeuerTask(
+        u"TMain.Main_Activate|WaitForMain"_s,
+        [self, startFailed] {
+            ZQTask_QueueToMain(
+                u"TMain.Main_Activate|DelayedStart"_s,
+                [self] {
+                    if (self)
+                        self->Main_Start_Queue();
+                },
+                startFailed, false);
+        },
+        startFailed, false, 0);
 }
 
 void TMain::ShowStep(const QString& step)
@@ -417,7 +439,7 @@ void TMain::UpdateBottomInfo()
 void TMain::RefreshScreen()
 {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 1000);
-    QThread::msleep(1);
+    ZQTask_ServeSyncHandoff();
 }
 
 void TMain::SetNotifBadge(const QString&)
@@ -438,44 +460,50 @@ void TMain::Main_ShowPriority()
 
 bool TMain::Beenden()
 {
-    // Read on the main thread, where the window is created and destroyed; the value
-    // itself stays readable should the hand-off be dropped.
-    bool result = FMain_beenden.load();
-    ZQTask_SyncToMain(u"TMain.Beenden?"_s, [&result] { result = !Instance() || FMain_beenden.load(); });
-    return result;
+    // A plain read: asked from every layer, inside read loops and under locks, so it must
+    // never wait for the main thread.
+    return !Instance() || FMain_beenden.load();
 }
 
 void TMain::Beende_Session(const QString& titel, const QString& text, bool restart)
 {
-    if (Beenden())
+    if (!Instance())
+        return;
+    const bool serviceMode = shellvalues::PushServiceMode();
+    // With restart the notification service goes on: nothing ends.
+    if (serviceMode && restart)
+        return;
+    // A session ends once: the first caller, on whatever thread, claims the end and its
+    // texts; every later call returns here.
+    bool expected = false;
+    if (!FMain_beenden.compare_exchange_strong(expected, true))
         return;
     ZQJumpScope scope(u"TMain.Beende_Session"_s);
-    if (!shellvalues::PushServiceMode()) {
-        ZQTask_SyncToMain(u"TMain.Beende_Session|SetVars"_s, [titel, text, restart] {
-            TMain* self = Instance();
-            if (!self)
-                return;
-            self->FBeenden_Meldung_Titel = titel;
-            self->FBeenden_Meldung_Text = text;
-            FMain_beenden.store(true);
-            self->FSessionRestart = restart;
-            // After any session end in normal mode the welcome step stops the program.
-            self->FSessionRestart = false;
-        });
-        ZQTask_QueueToMain(u"TMain.Beende_Session|Reset"_s, [] {
-            if (TMain* self = Instance())
-                self->ResetSession();
-        });
-    } else if (!restart && !ZQMain_Beenden()) {
-        ZQTask_SyncToMain(u"TMain.Beende_Session|SetKZ"_s, [] {
-            if (Instance())
-                FMain_beenden.store(true);
-        });
+    if (serviceMode) {
         ZQTask_QueueToMain(u"TMain.Beende_Session|CloseService"_s, [] {
             if (TMain* self = Instance())
                 self->close();
         });
+        return;
     }
+    {
+        std::lock_guard lock(endTextsMutex);
+        endTexts = {titel, text};
+    }
+    ZQTask_QueueToMain(u"TMain.Beende_Session|Reset"_s, [restart] {
+        TMain* self = Instance();
+        if (!self)
+            return;
+        {
+            std::lock_guard lock(endTextsMutex);
+            self->FBeenden_Meldung_Titel = endTexts.first;
+            self->FBeenden_Meldung_Text = endTexts.second;
+        }
+        self->FSessionRestart = restart;
+        // After any session end in normal mode the welcome step stops the program.
+        self->FSessionRestart = false;
+        self->ResetSession();
+    });
 }
 
 void TMain::ResetSession()
@@ -599,8 +627,10 @@ void TMain::OnSystemfehler(const QString& title, const QString& text, bool criti
 void TMain::closeEvent(QCloseEvent* event)
 {
     // Without a session client nothing can hold the window open; the logout question
-    // joins here with the session.
+    // joins here with the session. A closed main window ends the program: whatever waits
+    // (a lock held by another client, a connection attempt) stops waiting.
     event->accept();
+    FMain_beenden.store(true);
 }
 
 void TMain::WaitForTask(const QString& logText, ZQTaskRef& task, int timeout)
@@ -630,7 +660,9 @@ void TMain::Main_Destroy()
     FDebug.reset();
     FFileCtrl.reset();
     ZQSprache_Freigeben();
-    QThread::msleep(500);
+    // Late tasks get their last hand-offs served; queued jobs no longer run (the window
+    // they would touch is being torn down).
+    ZQTask_ServeMainThreadWork(500, false);
 
     ZQMain_SetHooks(nullptr);
     mainInstance.store(nullptr);

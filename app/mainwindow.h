@@ -62,9 +62,12 @@ protected:
     bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void Main_Activate();
+    // Runs the start queue after the first show or activation, whichever comes first.
+    void StartQueueOnce();
     void Main_Start_Queue();
     void ShowStep(const QString& step);
     void StartDatabase();

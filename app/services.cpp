@@ -10,8 +10,9 @@
 
 #include <QCoreApplication>
 #include <QMessageBox>
-#include <QPushButton>
+#include <QPointer>
 #include <QProcess>
+#include <QPushButton>
 
 #include <atomic>
 #include <chrono>
@@ -41,6 +42,18 @@ QStringList buttonKeys(QString options)
     return sets.value(options, {u"OK"_s});
 }
 
+// Texts of these boxes come from the server or carry paths and error texts; whatever
+// looks like markup in them is shown as it is, never interpreted (no links, no
+// images, no hidden parts).
+QMessageBox* newPlainBox(const QString& title, const QString& text)
+{
+    auto* box = new QMessageBox(TMain::Instance());
+    box->setTextFormat(Qt::PlainText);
+    box->setWindowTitle(ZQ_DisplayText(title));
+    box->setText(ZQ_DisplayText(text));
+    return box;
+}
+
 QString plainMessageBox(const QString& title, const QString& text, const QString& options, const QString& picture,
                         int defaultButton)
 {
@@ -56,10 +69,8 @@ QString plainMessageBox(const QString& title, const QString& text, const QString
     };
     const QStringList keys = buttonKeys(options);
     ZQTask_QueueToMain(u"TMain.MessageBox"_s, [title, text, picture, give, keys, defaultButton] {
-        auto* box = new QMessageBox(TMain::Instance());
+        QMessageBox* box = newPlainBox(title, text);
         box->setAttribute(Qt::WA_DeleteOnClose);
-        box->setWindowTitle(ZQ_DisplayText(title));
-        box->setText(ZQ_DisplayText(text));
         box->setIcon(picture == u"I"_s ? QMessageBox::Information : QMessageBox::NoIcon);
         QHash<QAbstractButton*, QString> answers;
         for (qsizetype i = 0; i < keys.size(); ++i) {
@@ -90,7 +101,11 @@ ZQMaintenanceUi maintenanceUi()
 {
     ZQMaintenanceUi ui;
     ui.plainMessage = [](const QString& text) {
-        QMessageBox::information(TMain::Instance(), appinfo::AppName, ZQ_DisplayText(text));
+        // Guarded: the window that owns the box may go while the box waits.
+        const QPointer<QMessageBox> box = newPlainBox(appinfo::AppName, text);
+        box->setIcon(QMessageBox::Information);
+        box->exec();
+        delete box.data();
     };
     ui.startProgram = [](const QString& program) { return QProcess::startDetached(program, {}); };
     // The notifications are taken away here once the notification service exists.

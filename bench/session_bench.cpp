@@ -267,7 +267,8 @@ int main(int argc, char** argv)
     QFile d(deployment);
     if (!d.open(QIODevice::WriteOnly))
         return 1;
-    d.write(QStringLiteral("[Server]\nHost=127.0.0.1\nFixedIPv4=127.0.0.1\nPorts=%1,%2,%3,%4,%5,%6,%7\n")
+    d.write(QStringLiteral("[Server]\nHost=127.0.0.1\nFixedIPv4=127.0.0.1\nPorts=%1,%2,%3,%4,%5,%6,%7\n"
+                           "[Certificates]\nSerial1=5A17C0DE01\nMD5_1=DF:09:FD:2E:66:69:B6:ED:C0:AC:11:61:D6:7F:81:93\n")
                 .arg(base).arg(base + 8).arg(base + 9).arg(base + 1).arg(base + 2).arg(base + 3).arg(base + 4)
                 .toUtf8());
     d.close();

@@ -57,14 +57,24 @@ QString withoutNul(QString text)
 
 namespace deviceinfo {
 
-QString MaskEnvironmentEntry(const QString& entry)
+QString WithoutFraming(QString text)
 {
+    text.removeIf([](QChar c) { return c.unicode() <= 0x0005; });
+    return text;
+}
+
+QString MaskEnvironmentEntry(const QString& rawEntry)
+{
+    const QString entry = WithoutFraming(rawEntry);
     const qsizetype eq = entry.indexOf(u'=');
     if (eq < 0)
         return entry;
     const QString name = entry.left(eq);
-    static const QStringList secretWords{u"TOKEN"_s,      u"SECRET"_s, u"PASSWORD"_s, u"PASSWD"_s,
-                                         u"CREDENTIAL"_s, u"APIKEY"_s, u"API_KEY"_s};
+    // Parts of names rather than whole words: "KEY" also hides KEYBOARD_LAYOUT and "PWD"
+    // the working folder, a small loss next to a key that would travel to the server
+    // and into every debug log.
+    static const QStringList secretWords{u"PASS"_s,   u"PWD"_s,        u"KEY"_s, u"TOKEN"_s,
+                                         u"SECRET"_s, u"CREDENTIAL"_s, u"AUTH"_s};
     for (const QString& word : secretWords)
         if (name.contains(word, Qt::CaseInsensitive))
             return name + u"=*****"_s;
@@ -113,7 +123,9 @@ CDeviceInfo::CDeviceInfo(const ZQDeviceInfoSources& sources)
     const std::shared_ptr<const drivefacts::IZQDriveFactsSource> drives =
         sources.drives ? sources.drives : std::make_shared<drivefacts::CSystemDriveFacts>();
     // Nothing else sees the object yet: the list is built without the lock.
-    const auto add = [this](const QString& key, const QString& value) { FInfoList.append(key + u'=' + value); };
+    const auto add = [this](const QString& key, const QString& value) {
+        FInfoList.append(deviceinfo::WithoutFraming(key + u'=' + value));
+    };
 
     add(u"Sprache"_s, ZQSprache_AktuelleSprache());
     add(u"Sprache_Dev"_s, ZQSprache_SystemSprache());
@@ -281,14 +293,15 @@ void CDeviceInfo::DbgDeviceInfos(const QString& reason) const
 
 void CDeviceInfo::setEntryLocked(const QString& key, const QString& value)
 {
-    const QString head = key + u'=';
+    const QString head = deviceinfo::WithoutFraming(key) + u'=';
+    const QString entryText = head + deviceinfo::WithoutFraming(value);
     for (QString& entry : FInfoList) {
         if (entry.startsWith(head)) {
-            entry = head + value;
+            entry = entryText;
             return;
         }
     }
-    FInfoList.append(head + value);
+    FInfoList.append(entryText);
 }
 
 QString CDeviceInfo::valueLocked(const QString& key) const

@@ -25,8 +25,14 @@ struct ZQDeviceInfoSources {
 
 namespace deviceinfo {
 
-// The list goes to the server and into debug logs: values of variables named like
-// secrets become "*****", and so do the credentials of URLs ("http://*****@proxy:3128").
+// The list travels inside a cluster request: U+0000 to U+0005 would end or split its
+// messages and fields there, so no entry keeps them.
+QString WithoutFraming(QString text);
+
+// The list goes to the server and into debug logs: values of variables whose names
+// contain PASS, PWD, KEY, TOKEN, SECRET, CREDENTIAL or AUTH (any case) become "*****",
+// and so do the credentials of URLs ("http://*****@proxy:3128"). The entry is returned
+// without framing characters.
 QString MaskEnvironmentEntry(const QString& entry);
 
 // "OS_CPU_BITS" and "OS_CPU_ABI" for an architecture as QSysInfo names it.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/exceptions.h"
+#include "net/logmask.h"
 
 #include <QHash>
 #include <QString>
@@ -104,9 +105,9 @@ struct ZQDispatchResult {
     bool sessionEnded = false;
     // An idle reply ("*" or "Ign") ended the exchange.
     bool idleReply = false;
-    // The answer carries the stored password (the auto-login credentials); logs must
-    // not show it.
-    bool answerIsSecret = false;
+    // How the answer is secret (the stored credentials, a database value); logs show it
+    // through ZQLog_MaskAnswerRequest.
+    logmask::AnswerSecret answerSecret = logmask::AnswerSecret::None;
 };
 
 // One per send operation; Process runs on its worker task and may block in a box.

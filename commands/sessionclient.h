@@ -63,6 +63,9 @@ public:
     static constexpr int MaxCommID = 999999;
     static constexpr double ConnectTimeout = 3.0;
     static constexpr int TaskEndWaitMillis = 500;
+    // How long Reset lets an exchange on the line finish or give up before RELEASE.
+    static constexpr int ReleaseSlotWaitMillis = 5000;
+    static constexpr int WaitStepMillis = 100;
 
     explicit CTCP_vantor_Client(ZQSessionClientServices services = {});
     ~CTCP_vantor_Client() override;
@@ -117,6 +120,8 @@ private:
     QString box(const QString& title, const QString& text, const QString& options, int defaultButton);
     void setConnected(bool connected);
     void setReconnecting(bool value);
+    // Waits until no operation holds the active slot; false after millis.
+    bool WaitForFreeSlot(int millis);
 
     ZQSessionClientServices FServices;
     mutable std::mutex FVarMutex;

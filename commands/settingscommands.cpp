@@ -13,6 +13,7 @@
 #include "core/shell.h"
 #include "core/tasks.h"
 #include "core/zqdebug.h"
+#include "net/logmask.h"
 #include "net/wire.h"
 
 #include <QClipboard>
@@ -159,7 +160,7 @@ QString CZQSettingsCommands::Befehl_Set_Settings(const QStringList& p)
         shellvalues::SetUserLoggedIn(ZQParam(p, 1));
         return kOK;
     }
-    if (name == u"TCP_RECONNECT"_s) {
+    if (name == logmask::TcpReconnect) {
         // Every parameter is read before anything changes: a short "AKTIV" must leave
         // resumption as it was.
         const QString mode = ZQParam(p, 1);
@@ -173,11 +174,14 @@ QString CZQSettingsCommands::Befehl_Set_Settings(const QStringList& p)
         FServices.SetReconnect(secureId);
         return kOK;
     }
-    if (name == u"DB_SYSTEM"_s) {
+    if (name == logmask::DbSystem) {
         const QString key = ZQParam(p, 1);
         const QString value = ZQParam(p, 2);
         const QString answer = dbSystemSet(key, value);
-        ZQDebug_Write(kDbCategory, caller, key + u" = "_s + value + u" -> "_s + answer);
+        // The database keeps what the server entrusts to this device; the log names the
+        // key only.
+        const QString shownValue = logmask::MaskParams(logmask::SetSettings, p).at(2);
+        ZQDebug_Write(kDbCategory, caller, key + u" = "_s + shownValue + u" -> "_s + answer);
         return answer;
     }
 
@@ -217,7 +221,7 @@ QString CZQSettingsCommands::Befehl_Get_Settings(const QStringList& p)
     const QString name = ZQParam(p, 0);
     ZQJumpH_Info(u"Setting:"_s + name);
 
-    if (name == u"AutoLogin"_s)
+    if (name == logmask::AutoLogin)
         return FServices.StoredCredentials ? FServices.StoredCredentials() : NichtVerfuegbar();
     if (name == u"FirebaseToken"_s) {
         // Without a push integration the device has no token, which is an answer in its
@@ -229,10 +233,11 @@ QString CZQSettingsCommands::Befehl_Get_Settings(const QStringList& p)
         return LocalTimeText(FServices.Now ? FServices.Now() : QDateTime::currentDateTime());
     if (name == u"DEVICE_INFOS"_s)
         return FDeviceInfo ? FDeviceInfo->ListText() : NichtVerfuegbar();
-    if (name == u"DB_SYSTEM"_s) {
+    if (name == logmask::DbSystem) {
         const QString key = ZQParam(p, 1);
         const QString answer = dbSystemGet(key);
-        ZQDebug_Write(kDbCategory, caller, key + u" = "_s + answer);
+        ZQDebug_Write(kDbCategory, caller,
+                      key + u" = "_s + logmask::MaskAnswer(logmask::AnswerSecretOf(logmask::GetSettings, p), answer));
         return answer;
     }
     if (name == u"RESIZE_INFOS"_s) {

@@ -7,6 +7,7 @@
 #include "core/fileops.h"
 #include "core/jumphistory.h"
 #include "core/knownfolders.h"
+#include "core/ownerfile.h"
 #include "core/shell.h"
 
 #include <QFile>
@@ -195,6 +196,18 @@ bool CDatenbank::openFile(Fehler& fehler)
         return false;
     }
     dbfile = folder + dbname + u".sqldb"_s;
+
+    // SQLite would create the file readable for everyone (0644); created here first it
+    // is the owner's alone, and the journals SQLite makes beside it take its mode.
+    {
+        QFile file(dbfile);
+        const QString error = ZQFile_OpenOwnerOnly(file, QIODevice::ReadWrite);
+        if (!error.isEmpty()) {
+            fehler.code = SQLITE_CANTOPEN;
+            fehler.message = error;
+            return false;
+        }
+    }
 
     sqlite3* db = nullptr;
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX | SQLITE_OPEN_PRIVATECACHE;

@@ -36,6 +36,7 @@ const QHash<QString, QString>& builtIn()
 
 struct Loaded {
     QString file;
+    bool found = false;
     QHash<QString, QString> values;
 };
 
@@ -50,6 +51,7 @@ Loaded* load()
     QFile file(result->file);
     if (!file.open(QIODevice::ReadOnly))
         return result;
+    result->found = true;
     QString section;
     const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
     for (QString line : lines) {
@@ -81,6 +83,22 @@ QString ZQDeployment_Value(const QString& section, const QString& key)
     if (it != loaded->values.constEnd())
         return *it;
     return builtIn().value(k);
+}
+
+bool ZQDeployment_FileFound()
+{
+    std::lock_guard lock(mutex);
+    if (!loaded)
+        loaded = load();
+    return loaded->found;
+}
+
+QString ZQDeployment_FileValue(const QString& section, const QString& key)
+{
+    std::lock_guard lock(mutex);
+    if (!loaded)
+        loaded = load();
+    return loaded->values.value(keyOf(section, key));
 }
 
 QString ZQDeployment_File()

@@ -10,6 +10,10 @@ QString ZQDeployment_Value(const QString& section, const QString& key);
 
 // The file the values were read from (it may not exist).
 QString ZQDeployment_File();
+// A deployment file was found and read.
+bool ZQDeployment_FileFound();
+// The value as the deployment file gives it, without the built-in fallback.
+QString ZQDeployment_FileValue(const QString& section, const QString& key);
 
 // Reads the file again (tests change PELMORA_DEPLOYMENT).
 void ZQDeployment_Reload();

@@ -6,6 +6,7 @@
 #include "core/jumphistory.h"
 #include "core/knownfolders.h"
 #include "core/language.h"
+#include "core/ownerfile.h"
 #include "core/shell.h"
 #include "platform/systemidentity.h"
 
@@ -154,7 +155,7 @@ QString ZQErrorReport_WriteCrashReport(const QString& title, const QString& call
         const QString path = folder + u"appcrash_"_s + ZQDebug_FullTimeStamp()
                              + (attempt ? u"_"_s + QString::number(attempt) : QString()) + u".txt"_s;
         QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        if (!ZQFile_OpenOwnerOnly(file, QIODevice::WriteOnly | QIODevice::NewOnly).isEmpty()) {
             if (file.exists())
                 continue;
             return {};

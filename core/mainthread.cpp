@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -138,6 +140,19 @@ bool ZQTask_ServeSyncHandoffs(int maxMillis)
             break;
     }
     return served;
+}
+
+void ZQTask_ServeMainThreadWork(int maxMillis, bool withEvents)
+{
+    QElapsedTimer timer;
+    timer.start();
+    do {
+        const bool served = ZQTask_ServeSyncHandoff();
+        if (withEvents && QCoreApplication::instance())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (!served)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    } while (timer.elapsed() < maxMillis);
 }
 
 bool ZQTask_PostToMain(std::function<void()> body)

@@ -12,6 +12,12 @@ bool ZQTask_ServeSyncHandoff();
 // Main thread. Serves pending blocking hand-offs for up to maxMillis; true when any ran.
 bool ZQTask_ServeSyncHandoffs(int maxMillis);
 
+// Main thread. Waits about maxMillis while serving blocking hand-offs and, withEvents,
+// the event loop (painting, input, queued jobs): the main thread never just sleeps, so
+// neither the window freezes nor a task that needs the main thread deadlocks the wait.
+// Without events for waits inside a teardown, where queued jobs must not run.
+void ZQTask_ServeMainThreadWork(int maxMillis, bool withEvents = true);
+
 // Any thread but the main thread. Places body in the slot and blocks until the main
 // thread ran it; false when there is no main loop to run it (the body did not run).
 // The caller must hold SyncBusy.

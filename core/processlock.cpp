@@ -3,9 +3,13 @@
 #include "core/appinfo.h"
 #include "core/jumphistory.h"
 #include "core/knownfolders.h"
+#include "core/mainthread.h"
 #include "core/shell.h"
+#include "core/threads.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 
 #include <fcntl.h>
@@ -17,6 +21,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <optional>
 #include <thread>
 
 using namespace Qt::Literals::StringLiterals;
@@ -35,7 +40,7 @@ ZQLockFile& ZQLockFile::For(const QString& path)
     return *slot;
 }
 
-bool ZQLockFile::Lock(Mode mode)
+ZQLockFile::Result ZQLockFile::TryLock(Mode mode)
 {
     {
         std::lock_guard lock(FMutex);
@@ -44,33 +49,28 @@ bool ZQLockFile::Lock(Mode mode)
     const QByteArray path = QFile::encodeName(FPath);
     const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) {
+        const int error = errno;
         std::lock_guard lock(FMutex);
-        FError = QString::fromLocal8Bit(std::strerror(errno));
-        return false;
+        FError = QString::fromLocal8Bit(std::strerror(error));
+        return Result::Failed;
     }
-    // Shared waits while another client holds the file exclusively for its maintenance,
-    // but not for ever and not past the program's end; exclusive never waits here.
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    int rc;
-    for (;;) {
-        rc = ::flock(fd, (mode == Mode::Shared ? LOCK_SH : LOCK_EX) | LOCK_NB);
-        if (rc == 0 || (errno != EWOULDBLOCK && errno != EINTR) || mode == Mode::Exclusive)
-            break;
-        if (std::chrono::steady_clock::now() > giveUp || ZQMain_Beenden())
-            break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    const int rc = ::flock(fd, (mode == Mode::Shared ? LOCK_SH : LOCK_EX) | LOCK_NB);
+    const int error = errno;
     std::lock_guard lock(FMutex);
     if (rc != 0) {
-        FError = errno == EWOULDBLOCK ? u"Die Datei wird von einem anderen Prozess verwendet."_s
-                                      : QString::fromLocal8Bit(std::strerror(errno));
         ::close(fd);
-        return false;
+        // An interrupted attempt is no answer either: the caller may try again.
+        if (error == EWOULDBLOCK || error == EINTR) {
+            FError = u"Die Datei wird von einem anderen Prozess verwendet."_s;
+            return Result::InUse;
+        }
+        FError = QString::fromLocal8Bit(std::strerror(error));
+        return Result::Failed;
     }
     releaseLocked();
     FFd = fd;
     FError.clear();
-    return true;
+    return Result::Locked;
 }
 
 void ZQLockFile::Release()
@@ -99,6 +99,56 @@ QString ZQLockFile::ErrorText() const
     return FError;
 }
 
+namespace {
+
+constexpr int kRetryMillis = 10;
+constexpr auto kSharedWaitLimit = std::chrono::seconds(30);
+
+// The pause between two attempts. The main thread must not just sleep: the window has
+// to repaint and take input, and a task blocked in a hand-off to the main thread would
+// otherwise wait for a main thread that waits for nothing but the lock.
+void pauseBetweenAttempts()
+{
+    if (!ZQTask_IsMainThread()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(kRetryMillis));
+        return;
+    }
+    QElapsedTimer timer;
+    timer.start();
+    do {
+        ZQTask_ServeSyncHandoffs(kRetryMillis);
+        if (QCoreApplication::instance())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, kRetryMillis);
+        if (timer.elapsed() < kRetryMillis)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    } while (timer.elapsed() < kRetryMillis);
+}
+
+// Retries the lock while another process holds it, until it is taken, the program ends
+// or the limit (if any) has passed. The status names the reason only while waiting.
+bool waitForLock(ZQLockFile& lock, ZQLockFile::Mode mode, const QString& reason,
+                 std::optional<std::chrono::steady_clock::time_point> giveUp)
+{
+    ZQLockFile::Result result = lock.TryLock(mode);
+    if (result != ZQLockFile::Result::InUse)
+        return result == ZQLockFile::Result::Locked;
+    QString status = u"Warte bis andere Prozesse beendet sind..."_s;
+    if (!reason.isEmpty())
+        status += appinfo::LineMarker + reason;
+    ZQMain_SetStatus(status);
+    // Only another holder is worth waiting for; any other failure stays.
+    while (result == ZQLockFile::Result::InUse) {
+        if (ZQMain_Beenden() || (giveUp && std::chrono::steady_clock::now() > *giveUp))
+            break;
+        pauseBetweenAttempts();
+        result = lock.TryLock(mode);
+    }
+    ZQMain_SetStatus(u"*"_s);
+    return result == ZQLockFile::Result::Locked;
+}
+
+}  // namespace
+
 bool ZQFile_ProzessSperre(int mode, const QString& reason, bool wait)
 {
     ZQJumpScope scope(u"CFileCtrl.ProzessSperre"_s);
@@ -108,20 +158,11 @@ bool ZQFile_ProzessSperre(int mode, const QString& reason, bool wait)
     ZQLockFile& lock = ZQLockFile::For(work + u"appprocess.lock"_s);
     switch (mode) {
     case 1:
-        return lock.Lock(ZQLockFile::Mode::Shared);
-    case 2: {
-        if (lock.Lock(ZQLockFile::Mode::Exclusive) || !wait)
-            return lock.Held();
-        ZQMain_SetStatus(u"Warte bis andere Prozesse beendet sind..."_s + appinfo::LineMarker + reason);
-        while (!lock.Lock(ZQLockFile::Mode::Exclusive)) {
-            if (ZQMain_Beenden())
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            ZQMain_RefreshGUI();
-        }
-        ZQMain_SetStatus(u"*"_s);
-        return true;
-    }
+        return waitForLock(lock, ZQLockFile::Mode::Shared, reason, std::chrono::steady_clock::now() + kSharedWaitLimit);
+    case 2:
+        if (!wait)
+            return lock.Lock(ZQLockFile::Mode::Exclusive);
+        return waitForLock(lock, ZQLockFile::Mode::Exclusive, reason, std::nullopt);
     case 3:
         lock.Release();
         return true;

@@ -72,14 +72,17 @@ void sendStatusToGui()
         ZQMain_RefreshGUI();
 }
 
-// Stores a value on the main thread, so it is in place before the caller continues.
-void storeOnMain(const QString& origin, QString& target, const QString& value, bool notifyUmgebung)
+// The value is stored at once under its lock, from any thread: a hand-off may be
+// dropped (a task being ended), and a server told "OK" must find the value in place.
+// Only the window's refresh goes to the main thread.
+void storeValue(const QString& origin, QString& target, const QString& value, bool notifyUmgebung)
 {
-    ZQTask_SyncToMain(origin, [&target, value, notifyUmgebung] {
-        writeValue(target, value);
-        if (notifyUmgebung)
-            if (const auto& hook = ZQMain_Hooks()->OnUmgebungChanged)
-                hook();
+    writeValue(target, value);
+    if (!notifyUmgebung || !ZQMain_Hooks()->OnUmgebungChanged)
+        return;
+    ZQTask_QueueToMain(origin, [] {
+        if (const auto& hook = ZQMain_Hooks()->OnUmgebungChanged)
+            hook();
     });
 }
 
@@ -163,22 +166,22 @@ void ZQMain_StatusAction()
 
 void ZQMain_SetVertProg(const QString& text)
 {
-    storeOnMain(u"ZQMain_SetVertProg"_s, state().vertProg, text, false);
+    storeValue(u"ZQMain_SetVertProg"_s, state().vertProg, text, false);
 }
 
 void ZQMain_SetTestUmgebung(const QString& text)
 {
-    storeOnMain(u"ZQMain_SetTestumgebung"_s, state().testUmgebung, text, true);
+    storeValue(u"ZQMain_SetTestumgebung"_s, state().testUmgebung, text, true);
 }
 
 void ZQMain_SetTestMandant(const QString& text)
 {
-    storeOnMain(u"ZQMain_SetTestMandant"_s, state().testMandant, text, true);
+    storeValue(u"ZQMain_SetTestMandant"_s, state().testMandant, text, true);
 }
 
 void ZQMain_SetUmgebungsinfo(const QString& text)
 {
-    storeOnMain(u"ZQMain_SetUmgebungsInfo"_s, state().umgebungsinfo, text, true);
+    storeValue(u"ZQMain_SetUmgebungsInfo"_s, state().umgebungsinfo, text, true);
 }
 
 void ZQMain_SetNotificationBadge(const QString& count)

@@ -315,6 +315,23 @@ void ZQTask_Beenden(ZQTaskRef& task, int timeout)
     task.reset();
 }
 
+bool ZQTask_Warten(const ZQTaskRef& task, int timeout)
+{
+    const bool onMain = ZQTask_IsMainThread();
+    int elapsed = 0;
+    while (ZQTask_Aktiv(task)) {
+        if (timeout > 0 && elapsed > timeout)
+            return false;
+        if (onMain) {
+            ZQTask_ServeMainThreadWork(10);
+        } else {
+            sleepMs(10);
+        }
+        elapsed += 10;
+    }
+    return true;
+}
+
 QString ZQTask_Info(const IZQTask* task)
 {
     if (!task)

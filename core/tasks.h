@@ -117,6 +117,12 @@ bool ZQTask_WarteErneut(const ZQTaskRef& task);
 // timed out. On the main thread pending blocking hand-offs are served while waiting.
 void ZQTask_Beenden(ZQTaskRef& task, int timeout);
 
+// Any thread. Waits until the task has finished without asking it to end: timeout 0
+// waits without limit, above 0 about that many ms. True when the task finished (or
+// there is none). On the main thread pending blocking hand-offs and queued jobs are
+// served while waiting, so a task that needs the main thread can still finish.
+bool ZQTask_Warten(const ZQTaskRef& task, int timeout);
+
 bool ZQTask_Aktiv(const ZQTaskRef& task);
 void ZQTask_SetEnde(const ZQTaskRef& task);
 QString ZQTask_Info(const IZQTask* task);

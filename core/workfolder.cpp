@@ -19,6 +19,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -51,6 +52,18 @@ void endSilently()
     ZQMain_Beende_Session(QString(), QString(), false);
 }
 
+QString osError()
+{
+    return u"<Error:TCode#"_s + QString::fromLocal8Bit(std::strerror(errno)) + u">"_s;
+}
+
+// mkdir's mode passes through the umask: the folder is set to 0700 afterwards, so that
+// it is private and usable whatever the umask says.
+bool makePrivateFolder(const QByteArray& path)
+{
+    return ::mkdir(path.constData(), 0700) == 0 && ::chmod(path.constData(), 0700) == 0;
+}
+
 // Why the private temporary folder must not be used, or empty when it may be: a
 // folder below a world-writable /tmp could have been prepared by someone else.
 QString privateFolderProblem(const QString& folder)
@@ -58,8 +71,8 @@ QString privateFolderProblem(const QString& folder)
     const QByteArray path = QFile::encodeName(QDir::cleanPath(folder));
     struct stat st {};
     if (::lstat(path.constData(), &st) != 0) {
-        if (::mkdir(path.constData(), 0700) != 0 || ::lstat(path.constData(), &st) != 0)
-            return u"<Error:TCode#"_s + QString::fromLocal8Bit(std::strerror(errno)) + u">"_s;
+        if (!makePrivateFolder(path) || ::lstat(path.constData(), &st) != 0)
+            return osError();
     }
     if (S_ISLNK(st.st_mode))
         return u"<Error:TCode#Ordner ist ein symbolischer Link>"_s;
@@ -70,6 +83,46 @@ QString privateFolderProblem(const QString& folder)
     if ((st.st_mode & 077) != 0)
         return u"<Error:TCode#Ordner ist für andere Benutzer zugänglich>"_s;
     return {};
+}
+
+struct CandidateCheck {
+    QString problem; // empty: the candidate may be used
+    bool narrowed = false;
+};
+
+// An existing candidate must be the user's own folder: whoever owns it, owns a link in
+// its place or may write into it could have prepared it (links or files where the
+// client will put its database and passwords). Read access of others alone changes
+// nothing in it, so such a folder is narrowed to 0700 instead of refused. A candidate
+// that does not exist yet is fine; it is created 0700.
+CandidateCheck checkCandidate(const QString& folder)
+{
+    const QByteArray path = QFile::encodeName(QDir::cleanPath(folder));
+    struct stat st {};
+    if (::lstat(path.constData(), &st) != 0)
+        return {};
+    if (S_ISLNK(st.st_mode))
+        return {u"<Error:TCode#Ordner ist ein symbolischer Link>"_s};
+    if (!S_ISDIR(st.st_mode))
+        return {u"<Error:TCode#Kein Ordner>"_s};
+    if (st.st_uid != ::geteuid())
+        return {u"<Error:TCode#Ordner gehört einem anderen Benutzer>"_s};
+    if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        return {u"<Error:TCode#Ordner ist für andere Benutzer beschreibbar>"_s};
+    if ((st.st_mode & 07777) == 0700)
+        return {};
+    // Narrowed through a handle of the very folder just checked, never through a link
+    // that might have taken its place in the meantime.
+    const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return {osError()};
+    struct stat opened {};
+    const bool same = ::fstat(fd, &opened) == 0 && opened.st_dev == st.st_dev && opened.st_ino == st.st_ino &&
+                      opened.st_uid == ::geteuid();
+    const bool narrowed = same && ::fchmod(fd, 0700) == 0;
+    const QString problem = same ? (narrowed ? QString() : osError()) : u"<Error:TCode#Ordner wurde ersetzt>"_s;
+    ::close(fd);
+    return {problem, narrowed};
 }
 
 // Creates folder with its missing parents. Only the folder itself is private (0700):
@@ -83,7 +136,7 @@ bool createPrivate(const QString& folder)
     const QString parent = QFileInfo(clean).path();
     if (!QFileInfo::exists(parent) && !QDir().mkpath(parent))
         return false;
-    return ::mkdir(QFile::encodeName(clean).constData(), 0700) == 0 || errno == EEXIST;
+    return makePrivateFolder(QFile::encodeName(clean)) || errno == EEXIST;
 }
 
 }  // namespace
@@ -190,6 +243,13 @@ void ZQFile_ArbeitsOrdner(const ZQStartInfo& start)
                 continue;
             }
         }
+        const CandidateCheck own = checkCandidate(candidate);
+        if (!own.problem.isEmpty()) {
+            log += u">> Directory will not be used"_s + LM + u"<Wert:pfad#"_s + candidate + u">"_s + own.problem;
+            continue;
+        }
+        if (own.narrowed)
+            log += u">> Access of other users removed (0700) "_s;
         QString check = candidate;
         if (ZQFile_OrdnerPruefen(check, false, true) == u"OK"_s) {
             log += u">> Directory exists and is writable >> no further checks >> use it"_s;
@@ -197,6 +257,11 @@ void ZQFile_ArbeitsOrdner(const ZQStartInfo& start)
             break;
         }
         createPrivate(candidate);
+        // Whoever was faster between the check and the creation does not win the folder.
+        if (const CandidateCheck created = checkCandidate(candidate); !created.problem.isEmpty()) {
+            log += u">> Directory will not be used"_s + LM + u"<Wert:pfad#"_s + candidate + u">"_s + created.problem;
+            continue;
+        }
         check = candidate;
         const QString result = ZQFile_OrdnerPruefen(check, true, true);
         if (result == u"OK"_s) {

@@ -4,6 +4,7 @@
 #include "core/errorreport.h"
 #include "core/exceptions.h"
 #include "core/jumphistory.h"
+#include "core/ownerfile.h"
 #include "core/pathresolver.h"
 
 #include <chrono>
@@ -219,8 +220,10 @@ void CZQDebug::Debug_Start(const QString& datei_name)
     {
         std::lock_guard write(FWriteMutex);
         auto stream = std::make_unique<QFile>(path);
-        if (!stream->open(QIODevice::WriteOnly | QIODevice::Truncate) || stream->write("\xFF\xFE", 2) != 2) {
-            const QString error = stream->errorString();
+        QString error = ZQFile_OpenOwnerOnly(*stream, QIODevice::WriteOnly | QIODevice::Truncate);
+        if (error.isEmpty() && stream->write("\xFF\xFE", 2) != 2)
+            error = stream->errorString();
+        if (!error.isEmpty()) {
             stream.reset();
             QFile::remove(path);
             throw EZQException(u"Debug-Datei '"_s + path + u"' konnte nicht angelegt werden: "_s + error);

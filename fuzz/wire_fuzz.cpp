@@ -15,13 +15,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t length = size - 1;
 
     wire::PacketAssembler assembler(1 << 20);
+    wire::ClusterAnswerReader cluster;
     try {
         for (std::size_t at = 0; at < length; at += step) {
-            assembler.Feed(QByteArrayView(bytes + at, static_cast<qsizetype>(std::min(step, length - at))));
+            const QByteArrayView piece(bytes + at, static_cast<qsizetype>(std::min(step, length - at)));
+            // The cluster answer ends at its third {02}, however the reads cut it.
+            if (cluster.Feed(piece) == wire::ClusterAnswerReader::State::Complete) {
+                const QString text = cluster.Text();
+                if (text.count(wire::FieldSep) != 3 || text.back() != wire::FieldSep)
+                    __builtin_trap();
+            }
+            if (cluster.Text().size() > wire::ClusterAnswerReader::MaxSize)
+                __builtin_trap();
+            assembler.Feed(piece);
             while (const auto packet = assembler.Next()) {
                 wire::Classify(*packet);
                 wire::SizeAnnouncement(*packet);
-                wire::ParseDownloadStart(*packet);
+                if (const auto start = wire::ParseDownloadStart(*packet)) {
+                    if (start->totalSize < 0 || start->totalSize > wire::MaxAnnouncedSize || start->blockSize < 0
+                        || start->blockSize > wire::MaxAnnouncedSize)
+                        __builtin_trap();
+                }
+                wire::IsUploadRequest(*packet);
                 wire::DownloadData(*packet);
                 wire::ParseResumeReply(*packet);
                 wire::ParseClusterAnswer(*packet);

@@ -10,6 +10,7 @@
 #include "core/language.h"
 #include "core/shell.h"
 #include "core/tasks.h"
+#include "net/logmask.h"
 #include "net/pingtimer.h"
 #include "net/tcpclient.h"
 
@@ -17,7 +18,12 @@
 #include <QDir>
 #include <QThread>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <typeinfo>
 
 using namespace Qt::Literals::StringLiterals;
@@ -31,6 +37,7 @@ const QString kSessionEndText =
     u"Aus Sicherheitsgründen wurde Ihre Sitzung automatisch beendet!"_s + appinfo::LineMarker
     + u"Letzter Kommunikationsfehler:"_s + appinfo::LineMarker;
 constexpr int kLoggedReplyLength = 300;
+const QString kMaskiert = u"*****"_s;
 
 using Typ = CTCP_vantor_Send_Typ;
 
@@ -65,18 +72,6 @@ qint64 rounded(double value)
 void sleepMillis(int millis)
 {
     QThread::msleep(static_cast<unsigned long>(millis));
-}
-
-// The stored-credentials answer is user {8A} password; the password never reaches a log.
-QString maskPassword(const QString& answerText)
-{
-    const qsizetype marker = answerText.indexOf(appinfo::LineMarker);
-    if (marker < 0)
-        return answerText;
-    const qsizetype end = answerText.indexOf(wire::FieldSep, marker + 1);
-    QString masked = answerText;
-    masked.replace(marker + 1, (end < 0 ? answerText.size() : end) - marker - 1, u"*****"_s);
-    return masked;
 }
 
 } // namespace
@@ -164,7 +159,43 @@ void CTCP_vantor_SendeVorgang::log(const QString& text) const
 
 QString CTCP_vantor_SendeVorgang::logDaten(const QString& daten) const
 {
-    return FAntwortGeheim ? maskPassword(daten) : daten;
+    if (FDatenGeheim)
+        return kMaskiert;
+    return ZQLog_MaskSecureId(ZQLog_MaskAnswerRequest(ZQLog_MaskForLog(daten), FAntwortGeheim),
+                              FSession.GetReconnectSecID());
+}
+
+bool CTCP_vantor_SendeVorgang::istStatusBefehl(const QString& packet)
+{
+    static const QString prefix = u"FUNK"_s + wire::FieldSep + u"STATUS"_s + wire::FieldSep;
+    return packet.startsWith(prefix);
+}
+
+void CTCP_vantor_SendeVorgang::releaseAntwortAbwarten()
+{
+    // The server confirms the release with one packet; it is read (not dispatched: the
+    // session is over) so that the server sees its reply taken before the line closes.
+    const double ende = ZQUtils_Laufzeit() + ReleaseReplyWait;
+    try {
+        for (;;) {
+            const double rest = ende - ZQUtils_Laufzeit();
+            if (rest <= 0) {
+                log(u"RELEASE: keine Antwort"_s);
+                return;
+            }
+            bool timedOut = false;
+            if (const std::optional<QString> packet = naechstesPaket(rest, ReadPiece, timedOut)) {
+                log(u"C<--S (RELEASE) "_s + ZQLog_MaskForLog(*packet).left(kLoggedReplyLength));
+                FSession.Connection().Unread(FAssembler.TakeRemainder());
+                return;
+            }
+        }
+    } catch (const EZQAbort&) {
+        throw;
+    } catch (...) {
+        // A server that closes the line at once has released the session too.
+        log(u"RELEASE: "_s + exceptionMessage(std::current_exception()));
+    }
 }
 
 bool CTCP_vantor_SendeVorgang::connected(CTCP_vantor_Send_Typ type)
@@ -197,6 +228,8 @@ void CTCP_vantor_SendeVorgang::slotFreigeben()
 bool CTCP_vantor_SendeVorgang::warteAufSlot(bool ohneWarten)
 {
     const bool release = send_type == Typ::tstRelease;
+    if (FSession.GetActiveVorgang() == this)
+        return true;
     for (;;) {
         if (FSession.SetActiveVorgang(this, true))
             return true;
@@ -216,7 +249,7 @@ bool CTCP_vantor_SendeVorgang::zertifikatPruefen()
     const CTCP_SSL_Info info = FSession.Connection().SSLInfo();
     const QString serial = ZQCert_Normalised(info.x509_serial);
     const QString fingerprint = ZQCert_Normalised(info.x509_fingerprint);
-    if (ZQCert_PinAccepted(serial, fingerprint) || !connected())
+    if (ZQCert_PinAccepted(serial, fingerprint, FSession.Connection().PeerHost()) || !connected())
         return true;
     const QChar lm = appinfo::LineMarker;
     log(u"Serverzertifikat ungültig! serial="_s + lm + info.x509_serial + lm + u"->"_s + lm + serial + lm
@@ -298,6 +331,17 @@ bool CTCP_vantor_SendeVorgang::sendeRunde(bool& wiederholung)
             || release)
             return false;
 
+        // What the broken line left behind belongs to no later packet: a partial download
+        // is dropped (the repeat brings it whole) and unread bytes are forgotten. An
+        // upload keeps its file, which the repeat sends from the start.
+        if (file_stream_type == CTCP_vantor_FileStream_Typ::tfstDownload)
+            stream_reset();
+        FAssembler.Clear();
+        if (FWiederholungen >= MaxRepeats) {
+            log(u" >> Fehler >> keine weitere Wiederholung nach "_s + QString::number(FWiederholungen));
+            return false;
+        }
+
         send_state = u"SendV_Wait4Rec"_s;
         log(u" >> Fehler >> Wait4Reconnect..."_s);
         if (timer)
@@ -315,152 +359,22 @@ bool CTCP_vantor_SendeVorgang::sendeRunde(bool& wiederholung)
         sleepMillis(PauseBeforeRepeatMillis);
         send_data = wire::RepeatText(send_data);
         wiederholung = true;
+        ++FWiederholungen;
     }
 }
 
 bool CTCP_vantor_SendeVorgang::tcp_send()
 {
     ZQJumpScope scope(kCaller + u".tcp_send"_s, true);
-    IZQWireConnection& client = FSession.Connection();
     for (;;) {
-        send_was_stream = false;
-        send_state = u"SendV_send"_s;
-        fehler = false;
-        log(DebugBez() + u"C-->S "_s + logDaten(send_data));
-        if (!connected()) {
-            fehlerSetzen(u"Keine Verbindung"_s);
+        if (!tcp_write())
             return false;
+        if (send_type == Typ::tstRelease) {
+            releaseAntwortAbwarten();
+            return true;
         }
-
-        const bool upload = wire::IsUploadRequest(send_data);
-        if (upload && (file_stream_type != CTCP_vantor_FileStream_Typ::tfstUpload || !file_stream)) {
-            log(u"FILESTREAM, aber kein oder falscher Stream geöffnet"_s);
-            fehlerSetzen(u"FILESTREAM, aber kein oder falscher Stream geöffnet"_s);
-            return false;
-        }
-        const Typ typVorUpload = send_type;
-        qint64 size = 0;
-        if (upload) {
-            send_type = Typ::tstStream;
-            if (!file_stream->isOpen() && !file_stream->open(QIODevice::ReadOnly))
-                throw EZQException(file_stream->errorString());
-            file_stream->seek(0);
-            size = file_stream->size();
-        } else {
-            size = send_data.size();
-        }
-
-        qint64 p = 1;
-        int b = FirstBlock;
-        int m = LargestBlock;
-        int c = 0;
-        double start = ZQUtils_Laufzeit();
-        qint64 sum = 0;
-        bool progress = false;
-        bool progressShown = false;
-        double threshold = progressThreshold();
-        bool ok = false;
-        bool startWritten = false;
-        try {
-            for (;;) {
-                if (!connected())
-                    break;
-                QString chunk;
-                qint64 chunkLen = 0;
-                if (upload) {
-                    if (!startWritten) {
-                        client.Write(wire::UploadStartMessage());
-                        startWritten = true;
-                    }
-                    if (p > size) {
-                        client.Write(wire::UploadEndMessages(send_data));
-                        ok = true;
-                        break;
-                    }
-                    const QByteArray block = file_stream->read(std::min<qint64>(b, size - p + 1));
-                    if (block.isEmpty())
-                        throw EZQException(u"Lesefehler: "_s + file_stream->errorString());
-                    chunk = wire::UploadDataMessage(block);
-                    chunkLen = block.size();
-                } else {
-                    if (p > size) {
-                        ok = true;
-                        break;
-                    }
-                    const qint64 remaining = size - p + 1;
-                    if (remaining > b) {
-                        chunk = send_data.mid(p - 1, b);
-                    } else {
-                        chunk = send_data.mid(p - 1);
-                        chunk += wire::EndOfMessage;
-                    }
-                    chunkLen = std::min<qint64>(remaining, b);
-                }
-                if (!connected())
-                    break;
-                p += chunkLen;
-                sum += chunkLen;
-                const double t0 = ZQUtils_Laufzeit();
-                client.Write(chunk);
-                const double dauer = ZQUtils_Laufzeit() - t0;
-
-                if (isPingType(send_type))
-                    continue;
-                const double zeit = ZQUtils_Laufzeit() - start;
-                if (zeit >= threshold)
-                    progress = true;
-                if (!progress || zeit <= 0)
-                    continue;
-                const qint64 rate = rounded(static_cast<double>(sum) / zeit);
-                if (dauer < SlowWrite) {
-                    if (m < LargestBlock)
-                        ++c;
-                    b = std::min(b + BlockStep, m);
-                    log(u"Block-Upgrade: "_s + QString::number(b) + u" (max:"_s + QString::number(m) + u" - Try: "_s
-                        + QString::number(c) + u")"_s);
-                    start = ZQUtils_Laufzeit();
-                    sum = 0;
-                    progress = false;
-                    if (c >= RaisesBeforeCeilingRestored) {
-                        m = LargestBlock;
-                        c = 0;
-                    }
-                } else {
-                    c = 0;
-                    b = std::max(b - BlockStep, SmallestBlock);
-                    log(u"Block-Downgrade: "_s + QString::number(b) + u" (max:"_s + QString::number(m) + u")"_s);
-                    m = b;
-                }
-                QString text;
-                if (ZQMain_GetStatus().text.isEmpty())
-                    text += u"Sende Daten..."_s + appinfo::LineMarker;
-                if (rate != 0)
-                    text += u"Restzeit: "_s + DurationText((size - (p - 1)) / rate, false) + u" (@ "_s
-                            + ZQFile_GroesseText(rate) + u"/s)"_s + appinfo::LineMarker;
-                text += ZQFile_GroesseText(p - 1) + u"/"_s + ZQFile_GroesseText(size + 1);
-                ZQMain_SetStatusZusatz(text);
-                progressShown = true;
-                threshold = ProgressInterval;
-            }
-        } catch (const EZQAbort&) {
-            throw;
-        } catch (...) {
-            const std::exception_ptr error = std::current_exception();
-            fehlerSetzen(exceptionMessage(error));
-            log(DebugBez() + exceptionMessage(error));
-            ok = false;
-        }
-
-        if (upload) {
-            send_type = typVorUpload;
-            send_was_stream = true;
-        }
-        if (progressShown && !ZQMain_Beenden())
-            ZQMain_SetStatusZusatz(u"*"_s);
-        if (!ok)
-            return false;
         if (ZQMain_Beenden())
-            return ok;
+            return true;
 
         for (;;) {
             read_Paket_Size = 0;
@@ -482,11 +396,152 @@ bool CTCP_vantor_SendeVorgang::tcp_send()
             return true;
         }
         send_data = wire::CommandAnswerText(Funktion, Funktion_Antwort);
+        FDatenGeheim = false;
         send_type = isPingType(send_type) ? Typ::tstPingAntwort : Typ::tstFunkAntwort;
         send_state = u"SendV_sendAntwort"_s;
         Funktion_Antwort.clear();
         warteAufSlot(false);
     }
+}
+
+bool CTCP_vantor_SendeVorgang::tcp_write()
+{
+    IZQWireConnection& client = FSession.Connection();
+    send_was_stream = false;
+    send_state = u"SendV_send"_s;
+    fehler = false;
+    log(DebugBez() + u"C-->S "_s + logDaten(send_data));
+    if (!connected()) {
+        fehlerSetzen(u"Keine Verbindung"_s);
+        return false;
+    }
+
+    const bool upload = wire::IsUploadRequest(send_data);
+    if (upload && (file_stream_type != CTCP_vantor_FileStream_Typ::tfstUpload || !file_stream)) {
+        log(u"FILESTREAM, aber kein oder falscher Stream geöffnet"_s);
+        fehlerSetzen(u"FILESTREAM, aber kein oder falscher Stream geöffnet"_s);
+        return false;
+    }
+    const Typ typVorUpload = send_type;
+    qint64 size = 0;
+    if (upload) {
+        send_type = Typ::tstStream;
+        if (!file_stream->isOpen() && !file_stream->open(QIODevice::ReadOnly))
+            throw EZQException(file_stream->errorString());
+        file_stream->seek(0);
+        size = file_stream->size();
+    } else {
+        size = send_data.size();
+    }
+
+    qint64 p = 1;
+    int b = FirstBlock;
+    int m = LargestBlock;
+    int c = 0;
+    double start = ZQUtils_Laufzeit();
+    qint64 sum = 0;
+    bool progress = false;
+    bool progressShown = false;
+    double threshold = progressThreshold();
+    bool ok = false;
+    bool startWritten = false;
+    try {
+        for (;;) {
+            if (!connected())
+                break;
+            QString chunk;
+            qint64 chunkLen = 0;
+            if (upload) {
+                if (!startWritten) {
+                    client.Write(wire::UploadStartMessage());
+                    startWritten = true;
+                }
+                if (p > size) {
+                    client.Write(wire::UploadEndMessages(send_data));
+                    ok = true;
+                    break;
+                }
+                const QByteArray block = file_stream->read(std::min<qint64>(b, size - p + 1));
+                if (block.isEmpty())
+                    throw EZQException(u"Lesefehler: "_s + file_stream->errorString());
+                chunk = wire::UploadDataMessage(block);
+                chunkLen = block.size();
+            } else {
+                if (p > size) {
+                    ok = true;
+                    break;
+                }
+                const qint64 remaining = size - p + 1;
+                if (remaining > b) {
+                    chunk = send_data.mid(p - 1, b);
+                } else {
+                    chunk = send_data.mid(p - 1);
+                    chunk += wire::EndOfMessage;
+                }
+                chunkLen = std::min<qint64>(remaining, b);
+            }
+            if (!connected())
+                break;
+            p += chunkLen;
+            sum += chunkLen;
+            const double t0 = ZQUtils_Laufzeit();
+            client.Write(chunk);
+            const double dauer = ZQUtils_Laufzeit() - t0;
+
+            if (isPingType(send_type))
+                continue;
+            const double zeit = ZQUtils_Laufzeit() - start;
+            if (zeit >= threshold)
+                progress = true;
+            if (!progress || zeit <= 0)
+                continue;
+            const qint64 rate = rounded(static_cast<double>(sum) / zeit);
+            if (dauer < SlowWrite) {
+                if (m < LargestBlock)
+                    ++c;
+                b = std::min(b + BlockStep, m);
+                log(u"Block-Upgrade: "_s + QString::number(b) + u" (max:"_s + QString::number(m) + u" - Try: "_s
+                    + QString::number(c) + u")"_s);
+                start = ZQUtils_Laufzeit();
+                sum = 0;
+                progress = false;
+                if (c >= RaisesBeforeCeilingRestored) {
+                    m = LargestBlock;
+                    c = 0;
+                }
+            } else {
+                c = 0;
+                b = std::max(b - BlockStep, SmallestBlock);
+                log(u"Block-Downgrade: "_s + QString::number(b) + u" (max:"_s + QString::number(m) + u")"_s);
+                m = b;
+            }
+            QString text;
+            if (ZQMain_GetStatus().text.isEmpty())
+                text += u"Sende Daten..."_s + appinfo::LineMarker;
+            if (rate != 0)
+                text += u"Restzeit: "_s + DurationText((size - (p - 1)) / rate, false) + u" (@ "_s
+                        + ZQFile_GroesseText(rate) + u"/s)"_s + appinfo::LineMarker;
+            text += ZQFile_GroesseText(p - 1) + u"/"_s + ZQFile_GroesseText(size + 1);
+            ZQMain_SetStatusZusatz(text);
+            progressShown = true;
+            threshold = ProgressInterval;
+        }
+    } catch (const EZQAbort&) {
+        throw;
+    } catch (...) {
+        const std::exception_ptr error = std::current_exception();
+        fehlerSetzen(exceptionMessage(error));
+        log(DebugBez() + exceptionMessage(error));
+        ok = false;
+    }
+
+    if (upload) {
+        send_type = typVorUpload;
+        send_was_stream = true;
+    }
+    if (progressShown && !ZQMain_Beenden())
+        ZQMain_SetStatusZusatz(u"*"_s);
+    return ok;
 }
 
 std::optional<QString> CTCP_vantor_SendeVorgang::naechstesPaket(double timeout, int maxLen, bool& timedOut)
@@ -510,7 +565,7 @@ bool CTCP_vantor_SendeVorgang::downloadOffen() const
     return file_stream_type == CTCP_vantor_FileStream_Typ::tfstDownload && file_stream && file_stream->isOpen();
 }
 
-QString CTCP_vantor_SendeVorgang::tempDateiName() const
+std::unique_ptr<QFile> CTCP_vantor_SendeVorgang::tempDateiAnlegen(QString& name) const
 {
     QString folder = knownfolders::tmpFolder();
     if (folder.isEmpty())
@@ -519,38 +574,63 @@ QString CTCP_vantor_SendeVorgang::tempDateiName() const
     if (!sub.isEmpty())
         folder += sub + u"/"_s;
     QDir().mkpath(folder);
-    const QDateTime now = QDateTime::currentDateTime();
-    return folder + u"TCP_TMP_"_s + now.toString(u"yyyyMMdd_HHmm_sszzz"_s);
+    const QString stamp = u"TCP_TMP_"_s + QDateTime::currentDateTime().toString(u"yyyyMMdd_HHmm_sszzz"_s);
+    // Created new, owner only and never through a link: whoever can write the folder
+    // must not get the server's data into a file of their choosing.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = folder + stamp + (attempt == 0 ? QString() : u"_"_s + QString::number(attempt));
+        const int fd = ::open(QFile::encodeName(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                              0600);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            throw EZQException(u"Temporäre Datei "_s + name + u" konnte nicht angelegt werden: "_s
+                               + QString::fromLocal8Bit(std::strerror(errno)));
+        }
+        auto file = std::make_unique<QFile>(name);
+        if (!file->open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+            ::close(fd);
+            throw EZQException(u"Temporäre Datei "_s + name + u" konnte nicht angelegt werden: "_s
+                               + file->errorString());
+        }
+        return file;
+    }
+    throw EZQException(u"Temporäre Datei "_s + name + u" konnte nicht angelegt werden: existiert bereits"_s);
 }
 
-bool CTCP_vantor_SendeVorgang::downloadPaket(const QString& packet, qint64& bloecke, qint64& blockGroesse)
+bool CTCP_vantor_SendeVorgang::downloadPaket(const QString& packet, qint64& empfangen)
 {
     const QStringList fields = wire::SplitFields(packet);
     const QString kind = fields.value(0);
     const bool offen = downloadOffen();
-    auto ungueltig = [&] {
-        log(u"**R FILESEND !Ungültige Daten erhalten!"_s + appinfo::LineMarker + packet.left(kLoggedReplyLength));
+    auto ungueltig = [&](const QString& grund) {
+        log(u"**R FILESEND !Ungültige Daten erhalten!"_s + appinfo::LineMarker + grund + appinfo::LineMarker
+            + packet.left(kLoggedReplyLength));
         fehlerSetzen(u"Ungültige TCP-Daten beim Vorgang 'FILESEND..' erhalten!!!"_s);
         return false;
     };
 
     if (kind == u"FILESEND_START"_s && !offen) {
         file_stream_type = CTCP_vantor_FileStream_Typ::tfstDownload;
-        read_Paket_Size = fields.value(1).toLongLong();
-        blockGroesse = fields.value(2).toLongLong();
-        bloecke = 0;
+        // Sizes come from the server: anything but a plain non-negative number in range
+        // is refused before it reaches any arithmetic.
+        // An empty size field announces nothing (-1: no total to check against).
+        const bool angekuendigt = !fields.value(1).isEmpty();
+        const std::optional<qint64> total =
+            angekuendigt ? wire::ParseSize(fields.value(1)) : std::optional<qint64>(-1);
+        if (!total || (!fields.value(2).isEmpty() && !wire::ParseSize(fields.value(2))))
+            return ungueltig(u"Größenangabe"_s);
+        read_Paket_Size = std::max<qint64>(*total, 0);
+        FDownloadGesamt = *total;
+        empfangen = 0;
         FBlockLesen = true;
         try {
-            const QString name = tempDateiName();
-            auto file = std::make_unique<QFile>(name);
-            if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate))
-                throw EZQException(u"Temporäre Datei "_s + name + u" konnte nicht angelegt werden: "_s
-                                   + file->errorString());
-            file_stream = std::move(file);
+            QString name;
+            file_stream = tempDateiAnlegen(name);
             file_stream_datei = name;
         } catch (const EZQException& e) {
             log(e.message());
-            return ungueltig();
+            return ungueltig(e.message());
         }
         log(u"**R FILESEND gestartet: "_s + QString::number(read_Paket_Size));
         return true;
@@ -561,21 +641,31 @@ bool CTCP_vantor_SendeVorgang::downloadPaket(const QString& packet, qint64& bloe
             return false;
         }
         const QByteArray data = ZQBase64_DecodeBytes(fields.value(1).toLatin1());
+        if (FDownloadGesamt >= 0 && data.size() > FDownloadGesamt - empfangen)
+            return ungueltig(u"mehr Daten als angekündigt"_s);
         if (file_stream->write(data) != data.size())
             throw EZQException(u"Schreibfehler: "_s + file_stream->errorString());
-        ++bloecke;
+        empfangen += data.size();
         return true;
     }
     if (offen && kind == u"FILESEND_ENDE"_s) {
+        // A full disk often shows only when the data leaves the buffers.
+        const bool flushed = file_stream->flush();
         file_stream->close();
-        bloecke = 0;
-        blockGroesse = 0;
+        if (!flushed || file_stream->error() != QFileDevice::NoError)
+            throw EZQException(u"Schreibfehler: "_s + file_stream->errorString());
+        if (FDownloadGesamt >= 0 && empfangen != FDownloadGesamt)
+            return ungueltig(u"unvollständig: "_s + QString::number(empfangen) + u"/"_s
+                             + QString::number(FDownloadGesamt));
+        empfangen = 0;
+        FDownloadGesamt = 0;
         read_Paket_Size = 0;
         log(u"**R FILESEND gestoppt"_s);
         return true;
     }
-    return ungueltig();
+    return ungueltig(QString());
 }
+
 
 bool CTCP_vantor_SendeVorgang::tcp_read()
 {
@@ -598,16 +688,24 @@ bool CTCP_vantor_SendeVorgang::tcp_read()
         }
 
         if (send_type == Typ::tstReconnect) {
-            log(u"<-S (REC) "_s + *packet);
             const wire::ResumeReply reply = wire::ParseResumeReply(*packet);
+            // The new secure id opens the session once more: it never reaches a log.
+            log(u"<-S (REC) "_s
+                + (reply.kind == wire::ResumeReplyKind::Ok ? packet->left(packet->size() - reply.text.size()) + kMaskiert
+                                                           : *packet));
             switch (reply.kind) {
             case wire::ResumeReplyKind::Status:
                 ZQMain_SetStatusZusatz(ZQSprache_GetText(u"WAITING_FOR"_s, reply.text));
                 continue;
             case wire::ResumeReplyKind::GetSecureId: {
+                // Answered on this same read loop: a server that asks again and again is
+                // answered again, without the stack growing.
                 const QString secureId = FSession.GetReconnectSecID();
                 send_data = secureId.isEmpty() ? u"<NO_SEC_ID>"_s : secureId;
-                return tcp_send();
+                FDatenGeheim = !secureId.isEmpty();
+                if (!tcp_write())
+                    return false;
+                continue;
             }
             case wire::ResumeReplyKind::Ok:
                 slotFreigeben();
@@ -621,11 +719,16 @@ bool CTCP_vantor_SendeVorgang::tcp_read()
             }
         }
 
-        if (ZQDebug_Enabled(kCategory))
-            log(u"C<--S "_s
-                + (packet->size() > kLoggedReplyLength ? packet->left(kLoggedReplyLength) + u"..."_s : *packet));
+        if (ZQDebug_Enabled(kCategory)) {
+            // Masked whole, then cut: a cut packet hides where its fields end.
+            const QString shown = ZQLog_MaskForLog(*packet);
+            log(u"C<--S "_s + (shown.size() > kLoggedReplyLength ? shown.left(kLoggedReplyLength) + u"..."_s : shown));
+        }
         const bool uploadOffen = file_stream_type == CTCP_vantor_FileStream_Typ::tfstUpload;
-        slotFreigeben();
+        // A status command is followed by more packets of this exchange: no other
+        // operation may take the line and read them.
+        if (!istStatusBefehl(*packet))
+            slotFreigeben();
         if (!ZQMain_Beenden()) {
             if (uploadOffen)
                 stream_reset();
@@ -667,8 +770,7 @@ std::optional<QString> CTCP_vantor_SendeVorgang::tcp_read_paket()
     double interval = nextUpdate - readStart;
     const qint64 empfangenAmAnfang = FEmpfangen;
     qint64 receivedAtUpdate = 0;
-    qint64 bloecke = 0;
-    qint64 blockGroesse = 0;
+    qint64 downloadEmpfangen = 0;
     bool progressShown = false;
     bool timedOut = true; // the first round checks the end and the time-out too
     std::optional<QString> packet;
@@ -690,7 +792,7 @@ std::optional<QString> CTCP_vantor_SendeVorgang::tcp_read_paket()
 
         const double now = ZQUtils_Laufzeit();
         const bool download = downloadOffen();
-        const qint64 received = download ? bloecke * blockGroesse : FEmpfangen - empfangenAmAnfang;
+        const qint64 received = download ? downloadEmpfangen : FEmpfangen - empfangenAmAnfang;
         if (now >= nextUpdate) {
             interval = ProgressInterval;
             nextUpdate = now + interval;
@@ -743,7 +845,7 @@ std::optional<QString> CTCP_vantor_SendeVorgang::tcp_read_paket()
             start = ZQUtils_Laufzeit();
             bool weiter = false;
             try {
-                weiter = downloadPaket(*packet, bloecke, blockGroesse);
+                weiter = downloadPaket(*packet, downloadEmpfangen);
             } catch (const EZQAbort&) {
                 throw;
             } catch (...) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/exceptions.h"
+#include "net/logmask.h"
 #include "net/wire.h"
 
 #include <QElapsedTimer>
@@ -83,6 +84,12 @@ public:
     static constexpr int PauseBeforeRepeatMillis = 500;
     // Ordinary packets are read in pieces of what has arrived, up to this much.
     static constexpr int ReadPiece = 64 * 1024;
+    // How long a release waits for the server's one reply.
+    static constexpr double ReleaseReplyWait = 1.0;
+    // Repeats of one exchange after resumed sessions; past them the session ends with
+    // the last error instead of trying for ever.
+    static constexpr int MaxRepeats = 3;
+
 
     // Create. Throws EZQException("Keine Daten für Übertragung angegeben!") for empty
     // data. With directSend the exchange runs at once.
@@ -102,8 +109,8 @@ public:
     void stream_reset();
     QString DebugBez() const;
 
-    // Answers that carry a stored password are logged with the password masked.
-    void SetAntwortGeheim(bool geheim) { FAntwortGeheim = geheim; }
+    // What of the next answer is secret; it is logged masked accordingly.
+    void SetAntwortGeheim(logmask::AnswerSecret geheim) { FAntwortGeheim = geheim; }
 
     CTCP_vantor_Send_Typ send_type;
     bool send_was_stream = false;
@@ -121,6 +128,10 @@ public:
 
 private:
     bool tcp_send();
+    // Writes send_data (or the upload); false on failure (fehler_meld set).
+    bool tcp_write();
+    void releaseAntwortAbwarten();
+    static bool istStatusBefehl(const QString& packet);
     bool tcp_read();
     void tcp_process(const QString& packet);
 
@@ -142,15 +153,22 @@ private:
     // maxLen bytes; nothing otherwise (timedOut tells a read time-out). Throws on other
     // read errors.
     std::optional<QString> naechstesPaket(double timeout, int maxLen, bool& timedOut);
-    // Download handling of tcp_read; false ends the read with an error.
-    bool downloadPaket(const QString& packet, qint64& bloecke, qint64& blockGroesse);
-    QString tempDateiName() const;
+    // Download handling of tcp_read; false ends the read with an error. empfangen counts
+    // the bytes written to the file.
+    bool downloadPaket(const QString& packet, qint64& empfangen);
+    // Creates the download's temporary file in the session's tmp folder.
+    std::unique_ptr<QFile> tempDateiAnlegen(QString& name) const;
+
     QString readFehlerText(const std::exception_ptr& error);
     bool downloadOffen() const;
 
     IZQSendSession& FSession;
     bool FErgebnis = false;
-    bool FAntwortGeheim = false;
+    logmask::AnswerSecret FAntwortGeheim = logmask::AnswerSecret::None;
+    // send_data is the secure id: logged masked.
+    bool FDatenGeheim = false;
+    int FWiederholungen = 0;
+    qint64 FDownloadGesamt = 0;
     bool FBlockLesen = true;
     qint64 FEmpfangen = 0;
     wire::PacketAssembler FAssembler;

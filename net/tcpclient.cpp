@@ -42,6 +42,9 @@ namespace {
 
 const QChar LM = appinfo::LineMarker;
 
+const QString kNoPinsText =
+    u"Keine Serverzertifikate hinterlegt: die Verbindung wird abgelehnt. Die Installation muss in deployment.ini unter [Certificates] Serial1 und MD5_1 angeben."_s;
+
 const QList<int> kVantorPorts{20120, 20128, 20129, 20121, 20122, 20123, 20124};
 const QList<int> kZqtcpPorts{20110, 20118, 20119, 20111, 20112, 20113, 20114};
 
@@ -124,19 +127,53 @@ QString ZQCert_Normalised(const QString& value)
     return QString(value).remove(u':').trimmed().toLower();
 }
 
-bool ZQCert_PinAccepted(const QString& serial, const QString& md5Fingerprint)
+bool ZQCert_IsLoopback(const QString& host)
+{
+    const QString h = host.trimmed().toLower();
+    if (h == u"localhost"_s || h == u"::1"_s)
+        return true;
+    in_addr v4{};
+    if (::inet_pton(AF_INET, h.toLatin1().constData(), &v4) == 1)
+        return (ntohl(v4.s_addr) >> 24) == 127;
+    in6_addr v6{};
+    if (::inet_pton(AF_INET6, h.toLatin1().constData(), &v6) == 1) {
+        if (IN6_IS_ADDR_LOOPBACK(&v6))
+            return true;
+        return IN6_IS_ADDR_V4MAPPED(&v6) && v6.s6_addr[12] == 127;
+    }
+    return false;
+}
+
+QList<ZQCertPin> ZQCert_Pins(const QString& host)
+{
+    // The demo pins are public (so is the demo server's key): they may only ever
+    // stand for a server on this very machine, and only when no deployment exists.
+    const bool builtIn = !ZQDeployment_FileFound();
+    if (builtIn && !ZQCert_IsLoopback(host))
+        return {};
+    QList<ZQCertPin> pins;
+    for (int pair = 1; pair <= 2; ++pair) {
+        const QString serialKey = u"Serial"_s + QString::number(pair);
+        const QString md5Key = u"MD5_"_s + QString::number(pair);
+        const QString serial = ZQCert_Normalised(builtIn ? ZQDeployment_Value(u"Certificates"_s, serialKey)
+                                                         : ZQDeployment_FileValue(u"Certificates"_s, serialKey));
+        const QString md5 = ZQCert_Normalised(builtIn ? ZQDeployment_Value(u"Certificates"_s, md5Key)
+                                                      : ZQDeployment_FileValue(u"Certificates"_s, md5Key));
+        if (!serial.isEmpty() && !md5.isEmpty())
+            pins.append({serial, md5});
+    }
+    return pins;
+}
+
+bool ZQCert_PinAccepted(const QString& serial, const QString& md5Fingerprint, const QString& host)
 {
     const QString s = ZQCert_Normalised(serial);
     const QString f = ZQCert_Normalised(md5Fingerprint);
     if (s.isEmpty() || f.isEmpty())
         return false;
-    for (int pair = 1; pair <= 2; ++pair) {
-        const QString pinSerial =
-            ZQCert_Normalised(ZQDeployment_Value(u"Certificates"_s, u"Serial"_s + QString::number(pair)));
-        const QString pinMd5 = ZQCert_Normalised(ZQDeployment_Value(u"Certificates"_s, u"MD5_"_s + QString::number(pair)));
-        if (!pinSerial.isEmpty() && s == pinSerial && f == pinMd5)
+    for (const ZQCertPin& pin : ZQCert_Pins(host))
+        if (s == pin.serial && f == pin.md5)
             return true;
-    }
     return false;
 }
 
@@ -212,18 +249,27 @@ CTCP_Client::CTCP_Client(const QString& kenn, const QList<int>& ports)
         }
     }
 
-    const QString ip = ZQDNS_GetIPv4(FConnIPs.first());
-    FConnZQIntern = ip.startsWith(ZQDeployment_Value(u"Server"_s, u"InternalPrefix"_s));
     FUseIPv6 = ZQIni_Read(u"vantor"_s, u"Verbindung"_s, u"IPv6"_s, ZQIni_LocalOrCentral, u"N"_s) == u"J"_s;
 
     _ZQOpenSSL_Init();
     TCPClientUpdateSSL_Infos();
+    // Name resolution waits for the first connect, which runs on a task: the client is
+    // created on the main thread, and a slow resolver must not freeze the window.
+}
+
+void CTCP_Client::PrepareTargets()
+{
+    if (FTargetsPrepared)
+        return;
+    FTargetsPrepared = true;
+    const QString ip = ZQDNS_GetIPv4(FConnIPs.first());
+    FConnZQIntern = ip.startsWith(ZQDeployment_Value(u"Server"_s, u"InternalPrefix"_s));
     PrepareAddresses();
 }
 
 CTCP_Client::~CTCP_Client()
 {
-    ClientTrennen();
+    closeConnection();
 }
 
 void CTCP_Client::PrepareAddresses()
@@ -332,6 +378,18 @@ QString CTCP_Client::ConnProt() const
     return FConnProt;
 }
 
+QString CTCP_Client::PeerHost() const
+{
+    std::lock_guard lock(FInfoMutex);
+    return FHost;
+}
+
+int CTCP_Client::CurrentPort() const
+{
+    std::lock_guard lock(FInfoMutex);
+    return FPort;
+}
+
 CTCP_SSL_Info CTCP_Client::SSLInfo() const
 {
     std::lock_guard lock(FInfoMutex);
@@ -353,6 +411,11 @@ void CTCP_Client::ClientReset()
 QString CTCP_Client::ClientVerbinden(bool StatusAusgabe, double timeoutSeconds)
 {
     ZQJumpScope scope(u"CTCP_Client.ClientVerbinden"_s);
+    PrepareTargets();
+    // A ClientTrennen from another thread from now on stops this connect like a stop
+    // request: the caller is tearing the connection down.
+    const quint64 generation = FTrennenGeneration.load();
+    const auto stop = [&] { return StopRequested() || FTrennenGeneration.load() != generation; };
     QString result = u"NO_SERVER"_s;
     int targets = FirstConnectServers + ClusterNodes + FLearned;
     FConnIndexCurrent = FConnIndexInit;
@@ -369,17 +432,20 @@ QString CTCP_Client::ClientVerbinden(bool StatusAusgabe, double timeoutSeconds)
     const int connectTimeoutMs = static_cast<int>(std::nearbyint(timeoutSeconds * 1000.0));
 
     for (int t = 1; t <= targets; ++t) {
-        if (StopRequested())
+        if (stop())
             return u"!RELEASE!"_s;
         FConnIndexCurrent = order.at(t - 1);
         PrepareAddresses();
-        FHost = AddressFor(FConnIndexCurrent);
-        FPort = PortFor(FConnIndexCurrent);
+        {
+            std::lock_guard lock(FInfoMutex);
+            FHost = AddressFor(FConnIndexCurrent);
+            FPort = PortFor(FConnIndexCurrent);
+        }
 
         bool connected = false;
         for (int attempt = 1; attempt <= 3 && !connected; ++attempt) {
-            ClientTrennen();
-            if (StopRequested())
+            closeConnection();
+            if (stop())
                 return u"!RELEASE!"_s;
             const bool viaProxy = FTCPProxy->Configured() && attempt != 2;
             const QString status = u"("_s + QString::number(t) + u" / "_s + QString::number(targets) + u" /Host:"_s
@@ -388,18 +454,18 @@ QString CTCP_Client::ClientVerbinden(bool StatusAusgabe, double timeoutSeconds)
                 ZQMain_SetStatusZusatz(ZQSprache_GetText(u"CONNECTING"_s, status));
             logTcp(u"CTCP_Client.ClientVerbinden"_s, status + (viaProxy ? u" via Proxy"_s : QString()));
             bool fatal = false;
-            const QString attemptResult = ConnectOnce(viaProxy, connectTimeoutMs, fatal);
+            const QString attemptResult = ConnectOnce(viaProxy, connectTimeoutMs, generation, fatal);
             connected = attemptResult.isEmpty();
             result = connected ? u"Connect > no error"_s : attemptResult;
             ProtPrepend(status + LM + u">> "_s + result + LM + LM);
             if (fatal)
                 return result;
             if (!connected)
-                std::this_thread::sleep_for(std::chrono::seconds(1));
+                pauseBeforeNextAttempt(generation);
         }
         if (StatusAusgabe)
             ZQMain_SetStatusZusatz(u"*"_s);
-        if (StopRequested())
+        if (stop())
             return u"!RELEASE!"_s;
         if (!connected)
             continue;
@@ -412,7 +478,7 @@ QString CTCP_Client::ClientVerbinden(bool StatusAusgabe, double timeoutSeconds)
             const QString answer = TCPClientClusterSelect();
             ProtPrepend(u" -- CLUSTER-ANFRAGE -- "_s + LM + u" >> "_s + answer + LM + LM);
             if (answer != u"OK"_s)
-                ClientTrennen();
+                closeConnection();
             if (answer != u"OK"_s && answer != u"TRYCLUSTER"_s) {
                 result = u"ERROR_Cluster_Request:"_s + answer;
                 logTcp(u"CTCP_Client.ClientVerbinden"_s, u"FEHLER>> "_s + result);
@@ -464,15 +530,22 @@ int CTCP_Client::waitFor(short events, int timeoutMs)
     return rc;
 }
 
-QString CTCP_Client::ConnectOnce(bool viaProxy, int connectTimeoutMs, bool& fatal)
+QString CTCP_Client::ConnectOnce(bool viaProxy, int connectTimeoutMs, quint64 generation, bool& fatal)
 {
+    // Without a pin the server cannot be told from any other: not a byte goes out, and
+    // nothing later can change that, so no other attempt is made either.
+    if (ZQCert_Pins(FHost).isEmpty()) {
+        fatal = true;
+        logTcp(u"CTCP_Client.ClientVerbinden"_s, u"Keine Serverzertifikate hinterlegt: Verbindung abgelehnt"_s);
+        return u"EZQCertificateError"_s + LM + kNoPinsText;
+    }
     auto conn = std::make_unique<Connection>();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(connectTimeoutMs, 1));
-    auto remainingMs = [&] {
-        return std::max<int>(0, static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                     deadline - std::chrono::steady_clock::now())
-                                                     .count()));
-    };
+    // One deadline for the TCP connect and the TLS handshake together: a peer that
+    // trickles handshake bytes cannot hold the attempt open.
+    const auto start = std::chrono::steady_clock::now();
+    const auto connectDeadline = start + std::chrono::milliseconds(std::max(connectTimeoutMs, 1));
+    const auto deadline = connectDeadline + std::chrono::milliseconds(handshakeFloorMs());
+    auto cancelled = []() -> QString { return u"EZQSocketError"_s + LM + u"Verbindungsaufbau abgebrochen"_s; };
 
     if (viaProxy) {
         ZQTunnelResult tunnel = FTCPProxy->OpenTunnel(FHost, static_cast<quint16>(FPort), connectTimeoutMs);
@@ -505,11 +578,9 @@ QString CTCP_Client::ConnectOnce(bool viaProxy, int connectTimeoutMs, bool& fata
         if (crc != 0 && errno != EINPROGRESS)
             return u"EZQSocketError"_s + LM + errnoText(errno);
         if (crc != 0) {
-            pollfd p{fd, POLLOUT, 0};
-            int prc;
-            do
-                prc = ::poll(&p, 1, remainingMs());
-            while (prc < 0 && errno == EINTR);
+            const int prc = pollUntil(fd, POLLOUT, connectDeadline, generation);
+            if (prc == -2)
+                return cancelled();
             if (prc == 0)
                 return u"EZQSocketError"_s + LM + u"Zeitüberschreitung beim Verbindungsaufbau"_s;
             int error = 0;
@@ -524,53 +595,48 @@ QString CTCP_Client::ConnectOnce(bool viaProxy, int connectTimeoutMs, bool& fata
     // Reads and writes wait with poll, so the socket itself never blocks.
     setBlocking(conn->fd, false);
 
-    if (ConnectSSL) {
-        conn->ctx = SSL_CTX_new(TLS_client_method());
-        conn->ssl = conn->ctx ? SSL_new(conn->ctx) : nullptr;
-        if (!conn->ssl) {
-            // Without a TLS handler no target can be reached: give up at once.
-            fatal = true;
-            return u"EZQSocketError"_s + LM + sslErrors();
-        }
-        // SSL 3.0, TLS 1.0 and 1.1 are broken: only 1.2 and 1.3 are offered.
-        SSL_set_min_proto_version(conn->ssl, TLS1_2_VERSION);
-        SSL_set_verify(conn->ssl, SSL_VERIFY_NONE, nullptr);
-        // A server that just drops the connection has closed it, not broken TLS.
-        SSL_set_options(conn->ssl, SSL_OP_IGNORE_UNEXPECTED_EOF);
-        if (SSL_set_fd(conn->ssl, conn->fd) != 1)
-            return u"EZQSocketError"_s + LM + sslErrors();
-        if (!FHost.contains(u':') && FHost.count(u'.') != 3)
-            SSL_set_tlsext_host_name(conn->ssl, FHost.toLatin1().constData());
-        for (;;) {
-            ERR_clear_error();
-            const int rc = SSL_connect(conn->ssl);
-            if (rc == 1)
-                break;
-            const int err = SSL_get_error(conn->ssl, rc);
-            if (err != SSL_ERROR_WANT_READ && err != SSL_ERROR_WANT_WRITE)
-                return u"EZQSocketError"_s + LM + u"TLS-Verbindungsaufbau fehlgeschlagen: "_s + sslErrors();
-            // The handshake gets at least the read time-out, whatever the connect left.
-            pollfd p{conn->fd, static_cast<short>(err == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT), 0};
-            int prc;
-            do
-                prc = ::poll(&p, 1, std::max(remainingMs(), handshakeFloorMs()));
-            while (prc < 0 && errno == EINTR);
-            if (prc <= 0)
-                return u"EZQSocketError"_s + LM + u"Zeitüberschreitung beim TLS-Verbindungsaufbau"_s;
-        }
+    conn->ctx = SSL_CTX_new(TLS_client_method());
+    conn->ssl = conn->ctx ? SSL_new(conn->ctx) : nullptr;
+    if (!conn->ssl) {
+        // Without a TLS handler no target can be reached: give up at once.
+        fatal = true;
+        return u"EZQSocketError"_s + LM + sslErrors();
+    }
+    // SSL 3.0, TLS 1.0 and 1.1 are broken: only 1.2 and 1.3 are offered.
+    SSL_set_min_proto_version(conn->ssl, TLS1_2_VERSION);
+    SSL_set_verify(conn->ssl, SSL_VERIFY_NONE, nullptr);
+    // A server that just drops the connection has closed it, not broken TLS; a pinned
+    // session is never renegotiated (a new handshake could bring another certificate).
+    SSL_set_options(conn->ssl, SSL_OP_IGNORE_UNEXPECTED_EOF | SSL_OP_NO_RENEGOTIATION);
+    if (SSL_set_fd(conn->ssl, conn->fd) != 1)
+        return u"EZQSocketError"_s + LM + sslErrors();
+    if (!FHost.contains(u':') && FHost.count(u'.') != 3)
+        SSL_set_tlsext_host_name(conn->ssl, FHost.toLatin1().constData());
+    for (;;) {
+        ERR_clear_error();
+        const int rc = SSL_connect(conn->ssl);
+        if (rc == 1)
+            break;
+        const int err = SSL_get_error(conn->ssl, rc);
+        if (err != SSL_ERROR_WANT_READ && err != SSL_ERROR_WANT_WRITE)
+            return u"EZQSocketError"_s + LM + u"TLS-Verbindungsaufbau fehlgeschlagen: "_s + sslErrors();
+        const int prc =
+            pollUntil(conn->fd, static_cast<short>(err == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT), deadline, generation);
+        if (prc == -2)
+            return cancelled();
+        if (prc <= 0)
+            return u"EZQSocketError"_s + LM + u"Zeitüberschreitung beim TLS-Verbindungsaufbau"_s;
     }
 
-    if (ConnectSSL) {
-        // The cluster request carries computer, user and device data: a server that is
-        // not ours must not see a byte of it, so the pin is checked before the
-        // connection is handed out.
-        CTCP_SSL_Info info;
-        describeTls(conn->ssl, info);
-        if (!ZQCert_PinAccepted(info.x509_serial, info.x509_fingerprint)) {
-            logTcp(u"CTCP_Client.ClientVerbinden"_s, u"Serverzertifikat ungültig! serial="_s + LM + info.x509_serial + LM
-                                                      + u" fingerpint="_s + LM + info.x509_fingerprint);
-            return u"EZQCertificateError"_s + LM + u"Serverzertifikat ungültig!"_s;
-        }
+    // The cluster request carries computer, user and device data: a server that is not
+    // ours must not see a byte of it, so the pin is checked before the connection is
+    // handed out.
+    CTCP_SSL_Info info;
+    describeTls(conn->ssl, info);
+    if (!ZQCert_PinAccepted(info.x509_serial, info.x509_fingerprint, FHost)) {
+        logTcp(u"CTCP_Client.ClientVerbinden"_s, u"Serverzertifikat ungültig! serial="_s + LM + info.x509_serial + LM
+                                                  + u" fingerpint="_s + LM + info.x509_fingerprint);
+        return u"EZQCertificateError"_s + LM + u"Serverzertifikat ungültig!"_s;
     }
     {
         std::lock_guard lock(FIoMutex);
@@ -632,7 +698,7 @@ void CTCP_Client::TCPClientUpdateSSL_Infos()
     CTCP_SSL_Info info;
     info.active = ConnectSSL ? u"True"_s : u"False"_s;
     logTcp(u"CTCP_Client.TCPClientUpdateSSL_Infos"_s, u"RESET >> active="_s + info.active);
-    if (ConnectSSL) {
+    {
         std::lock_guard io(FIoMutex);
         describeTls(FConn ? FConn->ssl : nullptr, info);
     }
@@ -644,6 +710,41 @@ void CTCP_Client::TCPClientUpdateSSL_Infos()
 }
 
 void CTCP_Client::ClientTrennen()
+{
+    // A connect under way on another thread gives up at its next look.
+    FTrennenGeneration.fetch_add(1);
+    closeConnection();
+}
+
+void CTCP_Client::pauseBeforeNextAttempt(quint64 generation)
+{
+    for (int waited = 0; waited < 1000; waited += ConnectPollSliceMs) {
+        if (StopRequested() || FTrennenGeneration.load() != generation)
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(ConnectPollSliceMs));
+    }
+}
+
+int CTCP_Client::pollUntil(int fd, short events, std::chrono::steady_clock::time_point deadline,
+                           quint64 generation) const
+{
+    for (;;) {
+        if (StopRequested() || FTrennenGeneration.load() != generation)
+            return -2;
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        if (left <= 0)
+            return 0;
+        pollfd p{fd, events, 0};
+        const int rc = ::poll(&p, 1, static_cast<int>(std::min<qint64>(left, ConnectPollSliceMs)));
+        if (rc < 0 && errno == EINTR)
+            continue;
+        if (rc != 0)
+            return rc;
+    }
+}
+
+void CTCP_Client::closeConnection()
 {
     logTcp(u"CTCP_Client.ClientTrennen"_s, u"bestehende Verbindung trennen??"_s);
     // A reader waits in poll with the I/O lock held; shutting the socket down ends that
@@ -703,7 +804,7 @@ QByteArray CTCP_Client::ReadSome(double timeoutSeconds, int maxLen)
         }
         if (err == SSL_ERROR_ZERO_RETURN || (err == SSL_ERROR_SYSCALL && (errno == 0 || errno == ECONNRESET))) {
             lock.unlock();
-            ClientTrennen();
+            closeConnection();
             throw EZQConnClosedGracefully(u"Verbindung wurde serverseitig getrennt!"_s);
         }
         if (err != SSL_ERROR_WANT_READ && err != SSL_ERROR_WANT_WRITE)
@@ -779,7 +880,7 @@ void CTCP_Client::WriteBytes(const QByteArray& data)
         }
         if (err == SSL_ERROR_ZERO_RETURN || (err == SSL_ERROR_SYSCALL && (errno == EPIPE || errno == ECONNRESET))) {
             lock.unlock();
-            ClientTrennen();
+            closeConnection();
             throw EZQConnClosedGracefully(u"Verbindung wurde serverseitig getrennt!"_s);
         }
         if (err != SSL_ERROR_WANT_READ && err != SSL_ERROR_WANT_WRITE)
@@ -808,15 +909,16 @@ QString CTCP_Client::TCPClientClusterSelect()
         return u"Fehler beim Senden der ClusterSelect-Anfrage: "_s + e.message();
     }
 
-    QString answer;
     // The first bytes may take a while; after that the server promises a second of
-    // silence, and the answer is complete at its third {02} anyway.
+    // silence, and the answer is complete at its third {02} anyway. A server that never
+    // completes it is cut off at the reader's size limit.
+    wire::ClusterAnswerReader reader;
     double timeout = 10.0;
     try {
-        while (!wire::ClusterAnswerComplete(answer)) {
+        while (reader.Current() == wire::ClusterAnswerReader::State::NeedMore) {
             if (StopRequested())
                 return u"Session-Ende"_s;
-            answer += wire::Decode(ReadSome(timeout, 256));
+            reader.Feed(ReadSome(timeout, 256));
             timeout = 1.0;
         }
     } catch (const EZQReadTimeout&) {
@@ -825,10 +927,10 @@ QString CTCP_Client::TCPClientClusterSelect()
     } catch (const EZQException& e) {
         return u"Fehler beim Lesen der ClusterSelect-Antwort("_s + e.className() + u"): "_s + e.message();
     }
-    if (answer.isEmpty())
+    if (reader.IsEmpty())
         return u"Keine Antwort auf ClusterSelect-Anfrage erhalten!"_s;
-    const std::optional<wire::ClusterAnswer> parsed = wire::ParseClusterAnswer(answer);
-    if (!answer.startsWith(u"CL_CONN\x02"_s) || !parsed)
+    const std::optional<wire::ClusterAnswer> parsed = reader.Answer();
+    if (!parsed || !reader.Text().startsWith(u"CL_CONN\x02"_s))
         return u"Unerwartete Antwort auf ClusterSelect-Anfrage erhalten!"_s;
     const QString address = parsed->address;
     bool isNumber = false;

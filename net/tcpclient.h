@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
 
@@ -36,10 +37,19 @@ struct CTCP_SSL_Info {
         x509_gueltig_bis, x509_keytype, x509_fingerprint, x509_publickeyhash;
 };
 
-// The certificate pins of the deployment: serial and MD5 fingerprint, ":" removed and
-// lower case. A certificate is accepted when both equal one pinned pair.
-bool ZQCert_PinAccepted(const QString& serial, const QString& md5Fingerprint);
+// A pinned certificate: serial and MD5 fingerprint, ":" removed and lower case.
+struct ZQCertPin {
+    QString serial;
+    QString md5;
+};
+// The pins that stand for a server on host: those of the deployment file; without a
+// deployment file the built-in demo pins, and only for a loopback host. Empty means no
+// server is trusted.
+QList<ZQCertPin> ZQCert_Pins(const QString& host);
+// A certificate is accepted when serial and fingerprint both equal one pinned pair.
+bool ZQCert_PinAccepted(const QString& serial, const QString& md5Fingerprint, const QString& host);
 QString ZQCert_Normalised(const QString& value);
+bool ZQCert_IsLoopback(const QString& host);
 
 // What an exchange needs of a connection: text in and out, the certificate and the
 // connection protocol. The client's one connection implements it; tests put a scripted
@@ -55,6 +65,8 @@ public:
     virtual void Write(const QString& data) = 0;
     virtual CTCP_SSL_Info SSLInfo() const = 0;
     virtual QString ConnProt() const = 0;
+    // The host the connection was made to, whose pins apply.
+    virtual QString PeerHost() const = 0;
 };
 
 // The one connection of the client: the server table, TLS directly or through the
@@ -83,16 +95,24 @@ public:
     void Unread(const QByteArray& data) override;
     void Write(const QString& data) override;
     void WriteBytes(const QByteArray& data);
+    // Closes the connection; a connect under way on another thread gives up at once.
     void ClientTrennen();
     void ClientReset();
+    // Resolves the default host (internal network or not) and prepares the addresses.
+    // Done by the first connect, on its task; callable earlier, once.
+    void PrepareTargets();
     void ConnProtokollReset();
 
-    bool ConnectSSL = true;
+    // TLS with the pin check is not optional.
+    static constexpr bool ConnectSSL = true;
+    // How often a connect in progress looks whether it was cancelled.
+    static constexpr int ConnectPollSliceMs = 50;
     QString ConnectClusterInfos;
 
     bool Connected() const { return FConnected.load(); }
     CTCP_SSL_Info SSLInfo() const override;
     QString ConnProt() const override;
+    QString PeerHost() const override;
     int ConnIndexCurrent() const { return FConnIndexCurrent; }
     int ConnIndexInit() const { return FConnIndexInit; }
     int ConnCluster() const { return FConnCluster; }
@@ -104,8 +124,8 @@ public:
     QList<int> ConnPorts() const { return FConnPorts; }
     const CTCP_Proxy& Proxy() const { return *FTCPProxy; }
     // Host and port of the current or last attempt.
-    QString CurrentHost() const { return FHost; }
-    int CurrentPort() const { return FPort; }
+    QString CurrentHost() const { return PeerHost(); }
+    int CurrentPort() const;
 
     // The order in which targets are tried from init over n targets (see ClientVerbinden).
     static QList<int> TargetOrder(int init, int targets);
@@ -119,12 +139,16 @@ private:
     void PrepareAddresses();
     bool StopRequested() const;
     void ProtPrepend(const QString& text);
-    QString ConnectOnce(bool viaProxy, int connectTimeoutMs, bool& fatal);
+    QString ConnectOnce(bool viaProxy, int connectTimeoutMs, quint64 generation, bool& fatal);
     static void describeTls(struct ssl_st* ssl, CTCP_SSL_Info& info);
     QString TCPClientClusterSelect();
     void TCPClientUpdateSSL_Infos();
     void StoreLastCluster();
-    void closeLocked();
+    void closeConnection();
+    void pauseBeforeNextAttempt(quint64 generation);
+    // poll on fd until ready (>0), error (<0), the deadline (0), or a stop or
+    // ClientTrennen since generation (-2).
+    int pollUntil(int fd, short events, std::chrono::steady_clock::time_point deadline, quint64 generation) const;
     int waitFor(short events, int timeoutMs);
 
     QString FKennung;
@@ -143,6 +167,7 @@ private:
     QStringList FConnIPs;
     QList<int> FConnPorts;
     int FLearned = 0;
+    // Written by the connecting task under FInfoMutex; read there without it.
     QString FHost;
     int FPort = 0;
 
@@ -152,4 +177,6 @@ private:
     QByteArray FPendingIn;          // received but not yet read (under FIoMutex)
     std::mutex FFdMutex;            // the descriptor's shutdown and close
     int FShutdownFd = -1;
+    std::atomic<quint64> FTrennenGeneration{0};
+    bool FTargetsPrepared = false;
 };

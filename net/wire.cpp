@@ -134,20 +134,22 @@ void PacketAssembler::Feed(QByteArrayView bytes)
             FBuffer.clear();
         FOffset = 0;
         FScanned = 0;
+        FTail = 0;
     } else if (FOffset > 0 && FOffset >= FBuffer.size() / 2) {
         FBuffer.remove(0, FOffset);
         FScanned -= FOffset;
+        FTail -= FOffset;
         FOffset = 0;
     }
+    const qsizetype before = FBuffer.size();
     FBuffer.append(bytes);
-    if (Pending() > FMaxMessage) {
-        // Only an unfinished message may not grow past the limit; look for its end.
-        const qsizetype from = std::max(FOffset, FScanned);
-        if (!std::memchr(FBuffer.constData() + from, 0x01, static_cast<size_t>(FBuffer.size() - from))) {
-            FScanned = FBuffer.size();
-            throw EZQWireError(u"Nachricht ohne Ende überschreitet "_s + QString::number(FMaxMessage) + u" Bytes"_s);
-        }
-    }
+    // Only the new bytes can move the start of the unfinished message, so each byte is
+    // searched once however the message is cut into reads.
+    const qsizetype lastEnd = bytes.lastIndexOf('\x01');
+    if (lastEnd >= 0)
+        FTail = before + lastEnd + 1;
+    if (FBuffer.size() - FTail > FMaxMessage)
+        refuse(u"Nachricht ohne Ende überschreitet "_s);
 }
 
 std::optional<QString> PacketAssembler::Next()
@@ -158,18 +160,25 @@ std::optional<QString> PacketAssembler::Next()
         const void* hit = from < FBuffer.size() ? std::memchr(begin + from, 0x01, static_cast<size_t>(FBuffer.size() - from))
                                                 : nullptr;
         if (!hit) {
+            // Feed keeps the unfinished message within the limit.
             FScanned = FBuffer.size();
-            if (Pending() > FMaxMessage)
-                throw EZQWireError(u"Nachricht ohne Ende überschreitet "_s + QString::number(FMaxMessage) + u" Bytes"_s);
             return std::nullopt;
         }
         const qsizetype at = static_cast<const char*>(hit) - begin;
         const qsizetype start = FOffset;
+        if (at - start > FMaxMessage)
+            refuse(u"Nachricht überschreitet "_s);
         FOffset = at + 1;
         FScanned = FOffset;
         if (at > start)
             return Decode(QByteArrayView(begin + start, at - start));
     }
+}
+
+void PacketAssembler::refuse(const QString& what)
+{
+    Clear();
+    throw EZQMessageTooLong(what + QString::number(FMaxMessage) + u" Bytes"_s);
 }
 
 QByteArray PacketAssembler::TakeRemainder()
@@ -184,6 +193,7 @@ void PacketAssembler::Clear()
     FBuffer.clear();
     FOffset = 0;
     FScanned = 0;
+    FTail = 0;
 }
 
 bool IsAlivePing(const QString& packet)
@@ -191,15 +201,30 @@ bool IsAlivePing(const QString& packet)
     return packet.size() < kShortPacket && packet == u"*"_s;
 }
 
+std::optional<qint64> ParseSize(QStringView text)
+{
+    if (text.isEmpty())
+        return std::nullopt;
+    qint64 value = 0;
+    for (const QChar c : text) {
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+        const int digit = c.unicode() - u'0';
+        if (value > (MaxAnnouncedSize - digit) / 10)
+            return std::nullopt;
+        value = value * 10 + digit;
+    }
+    return value;
+}
+
 std::optional<qint64> SizeAnnouncement(const QString& packet)
 {
     if (packet.size() >= kShortPacket || !packet.startsWith(kSizeAnnouncement))
         return std::nullopt;
-    QString size = packet.mid(kSizeAnnouncement.size());
+    QStringView size = QStringView(packet).sliced(kSizeAnnouncement.size());
     size.chop(1);
-    bool ok = false;
-    const qint64 value = size.toLongLong(&ok);
-    return ok ? value : 0;
+    // Only shown as progress: a size that makes no sense is as good as none.
+    return ParseSize(size).value_or(0);
 }
 
 PacketKind Classify(const QString& packet)
@@ -226,12 +251,25 @@ PacketKind Classify(const QString& packet)
     return PacketKind::Other;
 }
 
+qint64 DownloadStart::BytesForBlocks(qint64 blocks) const
+{
+    if (blocks <= 0 || blockSize <= 0)
+        return 0;
+    if (blocks > MaxAnnouncedSize / blockSize)
+        return MaxAnnouncedSize;
+    return blocks * blockSize;
+}
+
 std::optional<DownloadStart> ParseDownloadStart(const QString& packet)
 {
     const QStringList fields = SplitFields(packet);
     if (fields.size() < 3 || fields.first() != u"FILESEND_START"_s)
         return std::nullopt;
-    return DownloadStart{fields.at(1).toLongLong(), fields.at(2).toLongLong()};
+    const std::optional<qint64> total = ParseSize(fields.at(1));
+    const std::optional<qint64> block = ParseSize(fields.at(2));
+    if (!total || !block)
+        return std::nullopt;
+    return DownloadStart{*total, *block};
 }
 
 std::optional<QString> DownloadData(const QString& packet)
@@ -295,6 +333,45 @@ std::optional<ClusterAnswer> ParseClusterAnswer(const QString& text)
     return ClusterAnswer{parts.at(1), parts.at(2)};
 }
 
+ClusterAnswerReader::State ClusterAnswerReader::Feed(QByteArrayView piece)
+{
+    if (FState != State::NeedMore)
+        return FState;
+    // Bytes past the room left could only belong to an answer that is too long anyway.
+    const qsizetype room = MaxSize - FBytes.size();
+    const QByteArrayView scan = piece.first(std::min(piece.size(), room));
+    qsizetype used = scan.size();
+    for (qsizetype from = 0; FSeparators < 3;) {
+        const qsizetype at = scan.indexOf('\x02', from);
+        if (at < 0)
+            break;
+        from = at + 1;
+        if (++FSeparators == 3)
+            used = from;
+    }
+    FBytes.append(scan.first(used));
+    if (FSeparators == 3) {
+        FRest = piece.sliced(used).toByteArray();
+        FState = State::Complete;
+    } else if (FBytes.size() >= MaxSize) {
+        // Full without its third {02}: completing it would take one byte more than allowed.
+        FState = State::TooLong;
+    }
+    return FState;
+}
+
+QString ClusterAnswerReader::Text() const
+{
+    return Decode(FBytes);
+}
+
+std::optional<ClusterAnswer> ClusterAnswerReader::Answer() const
+{
+    if (FState != State::Complete)
+        return std::nullopt;
+    return ParseClusterAnswer(Text());
+}
+
 QString Message(const QString& requestText)
 {
     return requestText + EndOfMessage;
@@ -354,7 +431,11 @@ QString RepeatText(const QString& requestText)
 
 bool IsUploadRequest(const QString& requestText)
 {
-    return requestText == kUploadRequest || requestText == kRepeat + kUploadRequest;
+    // A repeat of a repeat is still the upload: every resume may wrap it once more.
+    QStringView rest(requestText);
+    while (rest.startsWith(kRepeat))
+        rest = rest.sliced(kRepeat.size());
+    return rest == kUploadRequest;
 }
 
 QString UploadStartMessage()

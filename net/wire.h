@@ -3,9 +3,11 @@
 #include "core/exceptions.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QChar>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 #include <optional>
 
@@ -15,6 +17,8 @@
 
 PELMORA_DECLARE_EXCEPTION(EZQWireError, EZQException);
 PELMORA_DECLARE_EXCEPTION(EZQDecompressionError, EZQWireError);
+// A message longer than the receiver accepts; the stream behind it is out of step.
+PELMORA_DECLARE_EXCEPTION(EZQMessageTooLong, EZQWireError);
 
 namespace wire {
 
@@ -29,6 +33,21 @@ inline constexpr QChar ListKeySep{0x009C};
 // Inflated "*ZQCOMP*" blocks larger than this are refused: a small block must not be
 // able to make the client allocate without bound.
 inline constexpr qsizetype MaxInflatedSize = 64 * 1024 * 1024;
+
+// The longest message text (without its U+0001) the client accepts from the server.
+// Messages have no length field, so this is what keeps a peer that never sends an end
+// mark from making the client allocate without bound. A download is a series of
+// messages, each bounded by this on its own.
+inline constexpr qsizetype MaxMessageSize = 64 * 1024 * 1024;
+
+// The largest size the server may announce (2^53: exact in a double, and far from
+// overflowing when added to or multiplied by other sizes in qint64).
+inline constexpr qint64 MaxAnnouncedSize = qint64(1) << 53;
+
+// A size or count sent by the server: decimal digits only (no sign, no blanks, no
+// exponent), at most MaxAnnouncedSize; nullopt for anything else, the empty text
+// included.
+std::optional<qint64> ParseSize(QStringView text);
 
 // Characters above U+00FF become "?"; every byte becomes the character of that code.
 QByteArray Encode(const QString& text);
@@ -47,9 +66,12 @@ QString DecodeParameterBlock(const QString& field);
 // U+0001), skipping empty ones and keeping the rest for later.
 class PacketAssembler {
 public:
-    // An unfinished message may grow to maxMessage bytes; more throws EZQWireError
-    // (from Feed or Next).
-    explicit PacketAssembler(qsizetype maxMessage = 512 * 1024 * 1024) : FMaxMessage(maxMessage) {}
+    // A message text may be maxMessage bytes long. Feed throws EZQMessageTooLong as soon
+    // as an unfinished message has grown past that, Next when a longer message arrived
+    // complete in one piece. Either way the assembler then drops every pending byte:
+    // nothing behind the refused message can be trusted to start a message, so the
+    // caller fails the exchange and must not hand the remainder back to the connection.
+    explicit PacketAssembler(qsizetype maxMessage = MaxMessageSize) : FMaxMessage(maxMessage) {}
 
     void Feed(QByteArrayView bytes);
     std::optional<QString> Next();
@@ -63,13 +85,17 @@ private:
     QByteArray FBuffer;
     qsizetype FOffset = 0;
     qsizetype FScanned = 0;  // no end mark before this position
+    qsizetype FTail = 0;     // start of the unfinished message: no end mark from here on
     qsizetype FMaxMessage;
+
+    [[noreturn]] void refuse(const QString& what);
 };
 
 // --- Server packets -------------------------------------------------------------------
 
 bool IsAlivePing(const QString& packet);
-// The announced size of the next packet; nullopt when the packet is no announcement.
+// The announced size of the next packet (0 when it is no valid size, see ParseSize);
+// nullopt when the packet is no announcement.
 std::optional<qint64> SizeAnnouncement(const QString& packet);
 
 enum class PacketKind {
@@ -86,10 +112,15 @@ enum class PacketKind {
 PacketKind Classify(const QString& packet);
 
 struct DownloadStart {
-    qint64 totalSize = 0;
+    qint64 totalSize = 0;  // both at most MaxAnnouncedSize
     qint64 blockSize = 0;
+
+    // The bytes that count as received after this many data packets (one block each),
+    // at most MaxAnnouncedSize: a long download of small packets cannot overflow.
+    qint64 BytesForBlocks(qint64 blocks) const;
 };
-// "FILESEND_START" s total s block s; nullopt when the packet is no download start.
+// "FILESEND_START" s total s block s; nullopt when the packet is no download start or
+// either size is no valid size (ParseSize), which the caller reports as invalid data.
 std::optional<DownloadStart> ParseDownloadStart(const QString& packet);
 // The Base64 data of "FILESEND_DATEN" s data s; nullopt when the packet is no data packet.
 std::optional<QString> DownloadData(const QString& packet);
@@ -113,11 +144,52 @@ ResumeReply ParseResumeReply(const QString& packet);
 struct ClusterAnswer {
     QString address;
     QString port;
+
+    bool operator==(const ClusterAnswer&) const = default;
 };
 // "CL_CONN" {02} address {02} port {02}, which has no end mark: complete at its third
 // {02}. nullopt while incomplete or when the text is no cluster answer.
 std::optional<ClusterAnswer> ParseClusterAnswer(const QString& text);
 bool ClusterAnswerComplete(const QString& text);
+
+// Collects the cluster answer from the pieces the connection reads, in time linear in
+// the bytes received. The reading loop feeds every piece and stops at anything but
+// NeedMore (or at a stop request or read time-out):
+//
+//     wire::ClusterAnswerReader reader;
+//     while (reader.Current() == wire::ClusterAnswerReader::State::NeedMore)
+//         reader.Feed(ReadSome(timeout, 256));
+//
+// Afterwards IsEmpty() means no answer came; TooLong or a nullopt Answer() is an
+// unexpected answer; Answer() holds address and port.
+//
+// Only the new bytes of each piece are searched for {02}. The answer ends at its third
+// {02}; what follows it in the same piece is no part of it (Rest()). An answer needs at
+// most MaxSize bytes: once it cannot be complete within them the reader says TooLong
+// and keeps no more. After Complete or TooLong further pieces are ignored. Any thread,
+// one reader per connection attempt.
+class ClusterAnswerReader {
+public:
+    static constexpr qsizetype MaxSize = 64 * 1024;
+    enum class State { NeedMore, Complete, TooLong };
+
+    State Feed(QByteArrayView piece);
+    State Current() const { return FState; }
+    // The answer up to and including its third {02} once Complete; before that (or when
+    // TooLong) what was received, at most MaxSize bytes.
+    QString Text() const;
+    bool IsEmpty() const { return FBytes.isEmpty(); }
+    // ParseClusterAnswer of the complete answer; nullopt unless Complete.
+    std::optional<ClusterAnswer> Answer() const;
+    // The bytes that followed the third {02} in the piece that completed the answer.
+    const QByteArray& Rest() const { return FRest; }
+
+private:
+    QByteArray FBytes;
+    QByteArray FRest;
+    int FSeparators = 0;
+    State FState = State::NeedMore;
+};
 
 // --- Requests (texts without the final U+0001; see Message) ---------------------------
 
@@ -145,6 +217,7 @@ QString ReleaseText();
 QString RepeatText(const QString& requestText);
 
 // Upload framing: start message, one message per block, end message with the request.
+// The upload request may be repeated any number of times, each "REPEAT" {02} in front.
 bool IsUploadRequest(const QString& requestText);
 QString UploadStartMessage();
 QString UploadDataMessage(const QByteArray& block);

@@ -10,6 +10,7 @@
 
 #include <QCryptographicHash>
 #include <QMap>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimeZone>
 
@@ -222,6 +223,19 @@ TEST_F(DeviceInfoTest, EnvironmentEntriesFollowTheArgumentsAndSkipTheSystemsDriv
         EXPECT_FALSE(entry.startsWith(u"ENV_="_s)) << entry.toStdString();
 }
 
+// "{01}" and the like stand for the character with that hexadecimal code.
+QString spell(const QString& text)
+{
+    static const QRegularExpression code(u"\\{([0-9A-F]{2})\\}"_s);
+    QString out;
+    qsizetype last = 0;
+    for (const QRegularExpressionMatch& m : code.globalMatch(text)) {
+        out += text.mid(last, m.capturedStart() - last) + QChar(m.captured(1).toUShort(nullptr, 16));
+        last = m.capturedEnd();
+    }
+    return out + text.mid(last);
+}
+
 TEST(EnvironmentMask, SecretsAndUrlCredentialsAreMaskedHarmlessEntriesStay)
 {
     struct Case {
@@ -246,12 +260,28 @@ TEST(EnvironmentMask, SecretsAndUrlCredentialsAreMaskedHarmlessEntriesStay)
         {u"http_proxy=http://proxy.example:3128/"_s, u"http_proxy=http://proxy.example:3128/"_s},
         {u"EMAIL=jo@example.org"_s, u"EMAIL=jo@example.org"_s},
         {u"PATH=/usr/local/bin:/usr/bin"_s, u"PATH=/usr/local/bin:/usr/bin"_s},
-        {u"KEYBOARD_LAYOUT=de"_s, u"KEYBOARD_LAYOUT=de"_s},
+        // Parts of names count: a harmless name that contains one is masked as well.
+        {u"KEYBOARD_LAYOUT=de"_s, u"KEYBOARD_LAYOUT=*****"_s},
+        {u"PWD=/home/anna/projekt"_s, u"PWD=*****"_s},
+        {u"OLDPWD=/tmp"_s, u"OLDPWD=*****"_s},
+        {u"MYSQL_PASS=pw"_s, u"MYSQL_PASS=*****"_s},
+        {u"PassPhrase=x"_s, u"PassPhrase=*****"_s},
+        {u"SSH_AUTH_SOCK=/run/agent"_s, u"SSH_AUTH_SOCK=*****"_s},
+        {u"XAUTHORITY=/home/anna/.Xauthority"_s, u"XAUTHORITY=*****"_s},
+        {u"gpg_key=0xABC"_s, u"gpg_key=*****"_s},
+        {u"Session_Token=t"_s, u"Session_Token=*****"_s},
+        {u"client_secret=s"_s, u"client_secret=*****"_s},
+        {u"AZURE_CREDENTIAL_FILE=/a"_s, u"AZURE_CREDENTIAL_FILE=*****"_s},
+        // Framing characters leave names and values before anything else is decided.
+        {u"LANG=de_DE{01}.UTF-8{02}{03}{04}{05}"_s, u"LANG=de_DE.UTF-8"_s},
+        {u"PA{02}SS=geheim"_s, u"PASS=*****"_s},
+        {u"http_proxy=http://u:p{01}w@proxy:3128"_s, u"http_proxy=http://*****@proxy:3128"_s},
+        {u"TITLE={06}bleibt{1F}"_s, u"TITLE={06}bleibt{1F}"_s},
         {u"EMPTY="_s, u"EMPTY="_s},
         {u"NOEQUALS"_s, u"NOEQUALS"_s},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(deviceinfo::MaskEnvironmentEntry(c.entry), c.expected) << c.entry.toStdString();
+        EXPECT_EQ(deviceinfo::MaskEnvironmentEntry(spell(c.entry)), spell(c.expected)) << c.entry.toStdString();
 }
 
 TEST_F(DeviceInfoTest, ListTextEndsEveryEntryWithTheDeviceInfoSeparator)
@@ -265,6 +295,24 @@ TEST_F(DeviceInfoTest, ListTextEndsEveryEntryWithTheDeviceInfoSeparator)
     EXPECT_EQ(text.count(QChar(0x0004)), entries.size());
     EXPECT_EQ(wire::SplitFields(text), entries);
     EXPECT_TRUE(text.endsWith(u"Proxy_Protocol="_s + QChar(0x0004)));
+}
+
+TEST_F(DeviceInfoTest, FramingCharactersNeverReachTheList)
+{
+    const QString framing = spell(u"{00}{01}{02}{03}{04}{05}"_s);
+    CDeviceInfo info(sources({u"arg"_s + framing + u"ument"_s}, {u"LANG=de"_s + framing + u"_DE"_s}));
+    info.SetEntry(u"Proxy"_s + framing + u"_Host"_s, u"proxy"_s + framing + u".example"_s);
+    // Replacing goes by the cleaned key as well.
+    info.SetEntry(u"Proxy_Host"_s, u"proxy.example"_s + framing);
+    const QStringList entries = info.Entries();
+    for (const QString& entry : entries)
+        for (const QChar c : framing)
+            EXPECT_FALSE(entry.contains(c)) << entry.toStdString();
+    EXPECT_EQ(info.Value(u"EXE_PAR_1"_s), u"argument"_s);
+    EXPECT_EQ(info.Value(u"ENV_LANG"_s), u"de_DE"_s);
+    EXPECT_EQ(info.Value(u"Proxy_Host"_s), u"proxy.example"_s);
+    EXPECT_EQ(entries.count(u"Proxy_Host=proxy.example"_s), 1);
+    EXPECT_EQ(wire::SplitFields(info.ListText()), entries);
 }
 
 TEST_F(DeviceInfoTest, SetEntryReplacesInPlaceOrAppends)

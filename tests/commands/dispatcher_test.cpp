@@ -5,7 +5,9 @@
 #include "core/fileops.h"
 #include "core/jumphistory.h"
 #include "core/shell.h"
+#include "net/logmask.h"
 #include "net/wire.h"
+#include "tests/support/settingsenv.h"
 #include "tests/support/shellfixture.h"
 
 #include <QTemporaryDir>
@@ -572,6 +574,78 @@ TEST_F(DispatcherTest, ThrowingHandlerIsReportedAndKeepsThePresetAnswer)
     EXPECT_TRUE(text.contains(u"TCP-Daten:"_s + appinfo::LineMarker + u"tcp_data = FUNK<$2$>SET_SETTINGS"_s))
         << text.toStdString();
     EXPECT_TRUE(reports().last().title.contains(dispatch::Caller));
+}
+
+// --- Secrets ----------------------------------------------------------------------------
+
+QString crashFileText(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray raw = file.readAll().mid(2);
+    return QString::fromUtf16(reinterpret_cast<const char16_t*>(raw.constData()), raw.size() / 2);
+}
+
+TEST_F(DispatcherTest, EverySecretSettingReachesItsHandlerAndMarksTheAnswer)
+{
+    for (const logmask::SecretSetting& row : logmask::SecretSettings()) {
+        const QString command = row.command.toString();
+        const QString label = command + u' ' + row.setting.toString();
+        calls.clear();
+        auto owner = makeDispatcher();
+        const ZQDispatchResult r = owner->Process(funk(command, {row.setting.toString(), u"a"_s, u"b"_s, u"c"_s}));
+        // The handler's tag is the row's command in the recording services.
+        EXPECT_TRUE(calls.contains(command == u"GET_SETTINGS"_s ? u"Get_Settings"_s : u"Set_Settings"_s))
+            << label.toStdString() << ": " << calls.join(u',').toStdString();
+        EXPECT_EQ(r.answerSecret, row.answer) << label.toStdString();
+    }
+    auto owner = makeDispatcher();
+    const ZQDispatchResult plain = owner->Process(funk(u"GET_SETTINGS"_s, {u"LOCAL_TIME"_s}));
+    EXPECT_EQ(plain.answerSecret, logmask::AnswerSecret::None);
+}
+
+TEST_F(DispatcherTest, ReportsAndLogsDumpPacketsWithoutTheirSecrets)
+{
+    RecordingLog log;
+    ZQDebug_Register(&log);
+    struct Case {
+        const char* title;
+        QString packet;
+        QString secret;
+        QString shownDump;
+    };
+    const QList<Case> cases{
+        // A handler that fails: the dump of step 8.
+        {"failing_handler", funk(u"SET_SETTINGS"_s, {u"TCP_RECONNECT"_s, u"AKTIV"_s, QString(), u"SEC-4711"_s}),
+         u"SEC-4711"_s, u"tcp_data = FUNK<$2$>SET_SETTINGS<$2$>TCP_RECONNECT<$3$>AKTIV<$3$><$3$>*****<$3$><$2$>"_s},
+        // An unknown packet kind: the dump of step 4.
+        {"unknown_kind", u"REPEAT"_s + S + funk(u"SET_SETTINGS"_s, {u"DB_SYSTEM"_s, u"PW"_s, u"hunter2"_s}),
+         u"hunter2"_s, u"tcp_data = REPEAT<$2$>FUNK<$2$>SET_SETTINGS<$2$>DB_SYSTEM<$3$>PW<$3$>*****<$3$><$2$>"_s},
+    };
+    ZQDispatchServices s = services();
+    s.Set_Settings = [](const QStringList& params) { return ZQParam(params, 9); };
+    for (const Case& c : cases) {
+        CZQCommandDispatcher d(s);
+        d.Process(c.packet);
+        ASSERT_FALSE(reports().isEmpty()) << c.title;
+        const QString text = reportText();
+        EXPECT_FALSE(text.contains(c.secret)) << c.title << ": " << text.toStdString();
+        EXPECT_TRUE(text.contains(c.shownDump)) << c.title << ": " << text.toStdString();
+        EXPECT_TRUE(text.left(text.indexOf(u"TCP-Daten:"_s)).contains(logmask::Mask))
+            << c.title << ": the command list is masked too";
+        const QStringList files = crashFiles();
+        ASSERT_FALSE(files.isEmpty()) << c.title;
+        const QString report = crashFileText(FErrorDir.path() + u'/' + files.last());
+        EXPECT_TRUE(report.contains(u"*****"_s)) << c.title;
+        EXPECT_FALSE(report.contains(c.secret)) << c.title;
+    }
+    ZQDebug_Register(nullptr);
+    const QStringList lines = log.lines();
+    EXPECT_FALSE(lines.isEmpty());
+    for (const QString& line : lines)
+        for (const Case& c : cases)
+            EXPECT_FALSE(line.contains(c.secret)) << line.toStdString();
 }
 
 TEST_F(DispatcherTest, ProcessingMarkAndJumpHistorySpanTheHandlerOnly)

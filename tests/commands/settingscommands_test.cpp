@@ -8,7 +8,9 @@
 #include "core/knownfolders.h"
 #include "core/shell.h"
 #include "core/zqdebug.h"
+#include "net/logmask.h"
 #include "net/wire.h"
+#include "tests/support/settingsenv.h"
 #include "tests/support/shellfixture.h"
 
 #include <QClipboard>
@@ -21,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <future>
 #include <memory>
 #include <optional>
@@ -310,6 +313,75 @@ TEST_F(SettingsCommandsTest, DbSystemFailuresNameTheKeyAndTheDatabaseError)
     // Padding includes control characters; inner blanks stay.
     db.FValues.insert(u"K2"_s, u"\t a b \r\n"_s);
     EXPECT_EQ(commands.Befehl_Get_Settings({u"DB_SYSTEM"_s, u"K2"_s}), u"a b"_s);
+}
+
+TEST_F(SettingsCommandsTest, DatabaseValuesAndTheSecureIdStayOutOfTheLog)
+{
+    RecordingLog log;
+    ZQDebug_Register(&log);
+    FakeDatenbank db;
+    db.FValues.insert(u"PW"_s, u"hunter2"_s);
+    QString secureId;
+    FServices.SetReconnect = [&secureId](const QString& id) { secureId = id; };
+    auto commands = make(&db);
+    struct Case {
+        bool set;
+        QStringList params;
+        bool writeOk;
+        QString answer;
+        QString logged; // the end of the database log line; empty: no such line
+    };
+    const QList<Case> cases{
+        {true, {u"DB_SYSTEM"_s, u"NEU"_s, u"geheim-1"_s}, true, u"OK"_s, u"NEU = ***** -> OK"_s},
+        {true, {u"DB_SYSTEM"_s, u"LEER"_s, QString()}, true, u"OK"_s, u"LEER =  -> OK"_s},
+        {true,
+         {u"DB_SYSTEM"_s, u"K"_s, u"geheim-2"_s},
+         false,
+         Fehler + u"Wert zur Systemeinstellung 'K' konnte nicht gespeichert werden!"_s,
+         u"K = ***** -> "_s + Fehler + u"Wert zur Systemeinstellung 'K' konnte nicht gespeichert werden!"_s},
+        {false, {u"DB_SYSTEM"_s, u"PW"_s}, true, u"hunter2"_s, u"PW = *****"_s},
+        {false,
+         {u"DB_SYSTEM"_s, u"FEHLT"_s},
+         true,
+         Fehler + u"Keine Daten zur Systemeinstellung 'FEHLT' vorhanden!"_s,
+         u"FEHLT = "_s + Fehler + u"Keine Daten zur Systemeinstellung 'FEHLT' vorhanden!"_s},
+        {true, {u"TCP_RECONNECT"_s, u"AKTIV"_s, QString(), u"SEC-4711"_s}, true, u"OK"_s, QString()},
+    };
+    for (const Case& c : cases) {
+        const std::string label = c.params.join(u',').toStdString();
+        db.FWriteOk = c.writeOk;
+        const qsizetype before = log.lines().size();
+        EXPECT_EQ(c.set ? commands.Befehl_Set_Settings(c.params) : commands.Befehl_Get_Settings(c.params), c.answer)
+            << label;
+        const QStringList lines = log.lines().mid(before);
+        if (!c.logged.isEmpty()) {
+            const bool found = std::any_of(lines.begin(), lines.end(), [&](const QString& line) {
+                return line.startsWith(u"DB | "_s) && line.endsWith(u" | "_s + c.logged);
+            });
+            EXPECT_TRUE(found) << label << ": " << lines.join(u'\n').toStdString();
+        }
+    }
+    ZQDebug_Register(nullptr);
+    EXPECT_EQ(secureId, u"SEC-4711"_s);
+    for (const QString& line : log.lines())
+        for (const QString& secret : {u"geheim-1"_s, u"geheim-2"_s, u"hunter2"_s, u"SEC-4711"_s})
+            EXPECT_FALSE(line.contains(secret)) << line.toStdString();
+}
+
+TEST_F(SettingsCommandsTest, EverySecretSettingIsOneTheHandlersKnow)
+{
+    // A handler that stopped knowing a setting would leave its masking behind unnoticed.
+    FakeDatenbank db;
+    FServices.SetReconnect = [](const QString&) {};
+    FServices.StoredCredentials = [] { return QString(u"anna"_s + QChar(0x008A) + u"pw"_s); };
+    auto commands = make(&db);
+    for (const logmask::SecretSetting& row : logmask::SecretSettings()) {
+        const QStringList p{row.setting.toString(), u"AKTIV"_s, u"b"_s, u"c"_s};
+        const QString answer =
+            row.command == logmask::SetSettings ? commands.Befehl_Set_Settings(p) : commands.Befehl_Get_Settings(p);
+        EXPECT_FALSE(answer.contains(u"unbekannt"_s)) << row.setting.toString().toStdString();
+    }
+    EXPECT_TRUE(reports().isEmpty());
 }
 
 // --- Other GET_SETTINGS values --------------------------------------------------------

@@ -16,6 +16,7 @@
 #include <sqlite3.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -230,6 +231,49 @@ TEST_F(DatenbankTest, FirstStartCreatesFileAndTableAndTheTestWriteSucceedsTwice)
         db.SetKey(u"ZQ_TEST"_s);
         ASSERT_TRUE(db.ReadKey());
         EXPECT_EQ(withoutFill(db.AktDatensatz()), value);
+    }
+}
+
+TEST_F(DatenbankTest, TheFileIsTheOwnersAloneWhateverTheUmask)
+{
+    const auto modeOf = [](const QString& path) -> mode_t {
+        struct stat st {};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? (st.st_mode & 0777) : 0;
+    };
+    struct Case {
+        const char* title;
+        mode_t umask;
+        int existingMode; // -1: no file before
+    };
+    const Case cases[] = {
+        {"new_under_open_umask", 0, -1},
+        {"new_under_usual_umask", 022, -1},
+        // A file that an earlier version left readable for everyone.
+        {"existing_readable_for_all", 022, 0644},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        QFile::remove(dbFile());
+        if (c.existingMode >= 0) {
+            prepareDatabase(u"K"_s, u"V"_s);
+            ASSERT_EQ(::chmod(QFile::encodeName(dbFile()).constData(), static_cast<mode_t>(c.existingMode)), 0);
+        }
+        const mode_t saved = ::umask(c.umask);
+        {
+            CDatenbank db(u"system"_s, u"settings"_s);
+            const bool connected = db.Connect();
+            const bool written = connected && store(db, u"ZQ_TEST"_s, u"1"_s);
+            ::umask(saved);
+            ASSERT_TRUE(connected) << db.LastFehler().toStdString();
+            ASSERT_TRUE(written) << db.LastFehler().toStdString();
+        }
+        EXPECT_EQ(modeOf(dbFile()), 0600u);
+        if (c.existingMode >= 0) {
+            CDatenbank db(u"system"_s, u"settings"_s);
+            ASSERT_TRUE(db.Connect());
+            db.SetKey(u"K"_s);
+            EXPECT_TRUE(db.ReadKey()) << "the narrowed file keeps its contents";
+        }
     }
 }
 

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -216,6 +218,19 @@ TEST_F(ReportTest, WithoutAnErrorFolderTheReportGoesNextToTheProgram)
     EXPECT_EQ(QFileInfo(path).absolutePath() + u'/', platform::programFolder());
     EXPECT_TRUE(QFileInfo(path).fileName().startsWith(u"appcrash_"_s));
     QFile::remove(path);
+}
+
+TEST_F(ReportTest, CrashReportIsTheOwnersAloneWhateverTheUmask)
+{
+    for (const mode_t mask : {mode_t{0}, mode_t{022}}) {
+        const mode_t saved = ::umask(mask);
+        const QString path = ZQErrorReport_WriteCrashReport(u"T"_s, u"c"_s, u"r"_s);
+        ::umask(saved);
+        ASSERT_FALSE(path.isEmpty());
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << "umask " << mask;
+    }
 }
 
 TEST_F(ReportTest, TwoReportsInOneMillisecondBothSurvive)

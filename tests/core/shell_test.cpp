@@ -1,7 +1,10 @@
 #include "core/appinfo.h"
 #include "core/shell.h"
+#include "core/tasks.h"
 #include "core/threads.h"
 #include "tests/support/shellfixture.h"
+
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -136,13 +139,13 @@ TEST_F(StatusTest, EnvironmentSettersStoreBeforeNotifying)
     std::atomic<bool> returned{false};
     std::thread worker([&] {
         ZQMain_SetTestUmgebung(u"QS"_s);
-        // Stored on the main thread before the call returned.
+        // Stored before the call returned.
         EXPECT_EQ(shellvalues::TestUmgebung(), u"QS"_s);
         ZQMain_SetVertProg(u"Lade Datei-Steuerung"_s);
         EXPECT_EQ(shellvalues::VertProg(), u"Lade Datei-Steuerung"_s);
         returned = true;
     });
-    ASSERT_TRUE(pumpUntil([&] { return returned.load(); }));
+    ASSERT_TRUE(pumpUntil([&] { return returned.load() && FUmgebungCalls == 1; }));
     worker.join();
     EXPECT_EQ(FUmgebungCalls, 1);
     EXPECT_EQ(FUmgebungSeen, u"QS"_s);
@@ -155,6 +158,26 @@ TEST_F(StatusTest, EnvironmentSettersStoreBeforeNotifying)
     EXPECT_EQ(shellvalues::TestMandant(), u"M1"_s);
     shellvalues::ClearUmgebung(true);
     EXPECT_TRUE(shellvalues::TestMandant().isEmpty());
+}
+
+TEST_F(StatusTest, ValueSetFromATaskBeingEndedIsStillStored)
+{
+    // A task told to end drops its blocking hand-offs; the value the server was told
+    // "OK" for must be there all the same.
+    std::atomic<bool> started{false};
+    std::atomic<bool> go{false};
+    ZQTaskRef task = ZQTask_NeuerTask(u"Test.Ending"_s, [&] {
+        started = true;
+        while (!go.load())
+            QThread::msleep(1);
+        ZQMain_SetTestMandant(u"M-Ende"_s);
+    }, {}, true, 0);
+    ASSERT_TRUE(pumpUntil([&] { return started.load(); }));
+    task->SetEndFlag(true);
+    go = true;
+    ASSERT_TRUE(pumpUntil([&] { return !ZQTask_Aktiv(task); }));
+    EXPECT_EQ(shellvalues::TestMandant(), u"M-Ende"_s);
+    shellvalues::ClearUmgebung(true);
 }
 
 TEST(ShellWithoutWindow, CountsAsEndingAndRecordsStatusSilently)

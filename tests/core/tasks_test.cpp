@@ -288,6 +288,37 @@ TEST_F(TasksTest, BeendenThatTimesOutKeepsTheReference)
     EXPECT_EQ(task, nullptr);
 }
 
+TEST_F(TasksTest, WaitingForATaskLetsItsBodyRunToTheEnd)
+{
+    // Unlike ending, waiting never skips a body whose wait time has not passed yet, and
+    // a body that needs the main thread is served by the waiting main thread.
+    std::atomic<bool> ran{false};
+    std::atomic<bool> handedOver{false};
+    ZQTaskRef task = ZQTask_NeuerTask(u"Test.Wait"_s, [&] {
+        ZQTask_SyncToMain(u"Test.WaitSync"_s, [&] { handedOver = ZQTask_IsMainThread(); });
+        ran = true;
+    }, {}, false, 200);
+    EXPECT_TRUE(ZQTask_Warten(task, 0));
+    EXPECT_TRUE(ran);
+    EXPECT_TRUE(handedOver);
+    EXPECT_FALSE(task->GetEndFlag());
+    EXPECT_TRUE(ZQTask_Warten(ZQTaskRef(), 0));
+}
+
+TEST_F(TasksTest, WaitingWithALimitGivesUpWithoutEndingTheTask)
+{
+    std::atomic<bool> stop{false};
+    ZQTaskRef task = ZQTask_NeuerTask(u"Test.Long"_s, [&] {
+        while (!stop.load())
+            QThread::msleep(5);
+    }, {}, false, 0);
+    EXPECT_FALSE(ZQTask_Warten(task, 50));
+    EXPECT_TRUE(ZQTask_Aktiv(task));
+    EXPECT_FALSE(task->GetEndFlag());
+    stop = true;
+    EXPECT_TRUE(ZQTask_Warten(task, 0));
+}
+
 TEST_F(TasksTest, MainThreadWaitingForATaskServesItsBlockingHandoff)
 {
     std::atomic<bool> bodyRan{false};

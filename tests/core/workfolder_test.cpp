@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -277,6 +279,121 @@ TEST_F(WorkFolderTest, WritableProgramFolderIsACandidateWithTheUser)
     ZQFile_ArbeitsOrdner(FStart);
     EXPECT_EQ(knownfolders::workFolder(), root(u"bin/tester/"_s));
 }
+
+// Every existing candidate must be the user's own: not a link, not someone else's, not
+// writable for others. Read access of others alone is narrowed to 0700.
+enum class Prepared { Nothing, Folder, ForeignFolder, Link };
+
+struct CandidateCase {
+    const char* title;
+    const char* candidate; // below the root: the folder prepared
+    Prepared prepared;
+    mode_t mode;
+    const char* chosen; // below the root; nullptr: no folder is acceptable
+    mode_t modeAfter;   // of the prepared folder afterwards; 0: not checked
+    const char* logged;
+};
+
+void PrintTo(const CandidateCase& c, std::ostream* os)
+{
+    *os << c.title;
+}
+
+class CandidateTest : public WorkFolderTest, public ::testing::WithParamInterface<CandidateCase> {
+protected:
+    static mode_t modeOf(const QString& path)
+    {
+        struct stat st {};
+        return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? (st.st_mode & 07777) : 0;
+    }
+    static bool makeFolder(const QString& path, mode_t mode)
+    {
+        return QDir().mkpath(path) && ::chmod(QFile::encodeName(path).constData(), mode) == 0;
+    }
+};
+
+TEST_P(CandidateTest, OnlyTheUsersOwnFolderIsUsed)
+{
+    const CandidateCase& c = GetParam();
+    const QString candidate = root(QString::fromLatin1(c.candidate));
+    if (QString::fromLatin1(c.candidate).startsWith(u"shared/"_s))
+        writeFile(root(u"central/vantor.ini"_s),
+                  "[StartUpParameters]\nWorkDir=" + QFile::encodeName(root(u"shared"_s)) + "\n");
+    if (QString::fromLatin1(c.candidate).startsWith(u"tmp/"_s)) {
+        writeFile(root(u"data/pelmora"_s), "in the way");
+        ASSERT_TRUE(makeFolder(root(u"tmp/tester"_s), 0700));
+    }
+    switch (c.prepared) {
+    case Prepared::Nothing:
+        break;
+    case Prepared::Folder:
+        ASSERT_TRUE(makeFolder(candidate, c.mode));
+        break;
+    case Prepared::ForeignFolder:
+        ASSERT_TRUE(makeFolder(candidate, c.mode));
+        if (::chown(QFile::encodeName(candidate).constData(), 65534, 65534) != 0)
+            GTEST_SKIP() << "giving a folder to another user needs root";
+        break;
+    case Prepared::Link:
+        ASSERT_TRUE(makeFolder(root(u"elsewhere"_s), c.mode));
+        QDir().mkpath(QFileInfo(candidate).path());
+        ASSERT_TRUE(QFile::link(root(u"elsewhere"_s), candidate));
+        break;
+    }
+
+    // Whatever the umask, what the client creates is private.
+    const mode_t saved = ::umask(0);
+    std::optional<QString> error;
+    try {
+        ZQFile_ArbeitsOrdner(FStart);
+    } catch (const EZQFile_Exception& e) {
+        error = e.message();
+    }
+    ::umask(saved);
+
+    const QString log = error ? *error : knownfolders::workFolderLog();
+    EXPECT_TRUE(log.contains(QString::fromUtf8(c.logged))) << log.toStdString();
+    if (!c.chosen) {
+        EXPECT_TRUE(error.has_value()) << knownfolders::workFolder().toStdString();
+        return;
+    }
+    ASSERT_FALSE(error.has_value()) << error->toStdString();
+    const QString chosen = root(QString::fromLatin1(c.chosen));
+    EXPECT_EQ(knownfolders::workFolder(), chosen);
+    EXPECT_EQ(modeOf(chosen), 0700u);
+    if (c.modeAfter != 0) {
+        EXPECT_EQ(modeOf(candidate), c.modeAfter);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CandidateTest,
+    ::testing::Values(
+        CandidateCase{"missing_is_created_private", "data/pelmora", Prepared::Nothing, 0, "data/pelmora/", 0700,
+                      ">> Directory created and is writable >> use it"},
+        CandidateCase{"own_private_folder_is_used", "data/pelmora", Prepared::Folder, 0700, "data/pelmora/", 0700,
+                      "Check (1):>> Directory exists and is writable >> no further checks >> use it"},
+        CandidateCase{"own_readable_folder_is_narrowed", "data/pelmora", Prepared::Folder, 0755, "data/pelmora/", 0700,
+                      "Check (1):>> Access of other users removed (0700) >> Directory exists and is writable"},
+        CandidateCase{"own_group_readable_folder_is_narrowed", "data/pelmora", Prepared::Folder, 02750, "data/pelmora/",
+                      0700, ">> Access of other users removed (0700) "},
+        CandidateCase{"group_writable_folder_is_refused", "data/pelmora", Prepared::Folder, 0770, "tmp/tester/pelmora/",
+                      0770, "<Error:TCode#Ordner ist für andere Benutzer beschreibbar>"},
+        CandidateCase{"world_writable_folder_is_refused", "data/pelmora", Prepared::Folder, 0703, "tmp/tester/pelmora/",
+                      0703, "<Error:TCode#Ordner ist für andere Benutzer beschreibbar>"},
+        CandidateCase{"foreign_folder_is_refused", "data/pelmora", Prepared::ForeignFolder, 0700, "tmp/tester/pelmora/",
+                      0700, "<Error:TCode#Ordner gehört einem anderen Benutzer>"},
+        CandidateCase{"link_to_an_own_folder_is_refused", "data/pelmora", Prepared::Link, 0700, "tmp/tester/pelmora/",
+                      0, "<Error:TCode#Ordner ist ein symbolischer Link>"},
+        CandidateCase{"foreign_central_user_folder_is_refused", "shared/pelmora/tester", Prepared::ForeignFolder, 0755,
+                      "data/pelmora/", 0755, "<Error:TCode#Ordner gehört einem anderen Benutzer>"},
+        CandidateCase{"own_central_user_folder_is_narrowed", "shared/pelmora/tester", Prepared::Folder, 0755,
+                      "shared/pelmora/tester/", 0700, ">> Access of other users removed (0700) "},
+        CandidateCase{"temporary_work_folder_is_narrowed", "tmp/tester/pelmora", Prepared::Folder, 0755,
+                      "tmp/tester/pelmora/", 0700, ">> Access of other users removed (0700) "},
+        CandidateCase{"temporary_work_folder_writable_by_others_is_refused", "tmp/tester/pelmora", Prepared::Folder,
+                      0777, nullptr, 0777, "<Error:TCode#Ordner ist für andere Benutzer beschreibbar>"}),
+    [](const auto& info) { return std::string(info.param.title); });
 
 // ---- locks -------------------------------------------------------------------------------
 

@@ -14,6 +14,8 @@
 
 #include <thread>
 
+#include <sys/stat.h>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -123,6 +125,44 @@ TEST_F(DebugLogTest, StartWritesAnUtf16FileWithItsFirstEntry)
     EXPECT_EQ(lines.at(2), u"zweite Zeile"_s);
     EXPECT_FALSE(content.contains(u"not enabled"_s));
     EXPECT_TRUE(content.contains(u"*TCP(Caller.Op)"_s + QString(25, u'*') + u"enabled now"_s));
+}
+
+mode_t fileMode(const QString& path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? (st.st_mode & 0777) : 0;
+}
+
+TEST_F(DebugLogTest, LogFileIsTheOwnersAloneWhateverTheUmask)
+{
+    struct Case {
+        const char* title;
+        mode_t umask;
+        int existingMode; // -1: no file before
+    };
+    const Case cases[] = {
+        {"new_under_open_umask", 0, -1},
+        {"new_under_usual_umask", 022, -1},
+        {"existing_readable_for_all", 022, 0666},
+    };
+    for (const Case& c : cases) {
+        const QString name = QString::fromLatin1(c.title) + u".zqlog"_s;
+        const QString path = knownfolders::debugFolder() + name;
+        if (c.existingMode >= 0) {
+            QFile old(path);
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+            old.write("alt");
+            old.close();
+            ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), static_cast<mode_t>(c.existingMode)), 0);
+        }
+        const mode_t saved = ::umask(c.umask);
+        FDebug = std::make_unique<CZQDebug>();
+        FDebug->Debug_Start(name);
+        ::umask(saved);
+        EXPECT_EQ(fileMode(path), 0600u) << c.title;
+        FDebug->Debug_Ende();
+        EXPECT_EQ(fileMode(path), 0600u) << c.title;
+    }
 }
 
 TEST_F(DebugLogTest, StartWithTheSameOrNoNameKeepsTheRunningLog)

@@ -10,9 +10,13 @@
 #include "tests/support/settingsenv.h"
 #include "tests/support/shellfixture.h"
 
+#include <QCryptographicHash>
+#include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
+
+#include <sys/stat.h>
 
 #include <condition_variable>
 #include <deque>
@@ -90,6 +94,9 @@ public:
                 FClosed = true;
             } else {
                 FIn += *reply;
+                // The reply arrives, then the line breaks.
+                if (FCloseAfterReply.exchange(false))
+                    FClosed = true;
             }
         }
         FCond.notify_all();
@@ -101,6 +108,7 @@ public:
         return FSsl;
     }
     QString ConnProt() const override { return u"Protokoll"_s; }
+    QString PeerHost() const override { return u"127.0.0.1"_s; }
 
     void Reopen()
     {
@@ -108,6 +116,8 @@ public:
         FClosed = false;
         FIn.clear();
     }
+    // Called from onRequest: the line breaks behind the reply being made.
+    void CloseAfterReply() { FCloseAfterReply = true; }
     void SetCertificate(const QString& serial, const QString& md5)
     {
         std::lock_guard lock(FMutex);
@@ -131,6 +141,7 @@ private:
     QByteArray FIn;
     QString FPartial;
     bool FClosed = false;
+    std::atomic<bool> FCloseAfterReply{false};
     QStringList FWrites;
     QStringList FRequests;
     CTCP_SSL_Info FSsl{u"TLSv1.3"_s, {}, {}, {}, u"5A:17:C0:DE:01"_s, {}, {}, {}, {}, {}, u"DF:09:FD:2E:66:69:B6:ED:C0:AC:11:61:D6:7F:81:93"_s, {}};
@@ -203,12 +214,16 @@ public:
     }
     IZQWireConnection& Connection() override { return peer; }
     CTCP_vantor_PingTimer* PingTimer() override { return nullptr; }
+    // Runs with every dispatched packet, e.g. to read a finished download.
+    std::function<void(CTCP_vantor_SendeVorgang&)> onProcess;
     void Process(CTCP_vantor_SendeVorgang& op, const QString& packet) override
     {
         {
             std::lock_guard lock(FMutex);
             FProcessed.append(packet);
         }
+        if (onProcess)
+            onProcess(op);
         const std::optional<wire::CommandPacket> command = wire::ParseCommand(packet);
         op.Funktion = command ? command->name : QString();
         QString answer = command ? answers.value(command->name, u"OK"_s) : QString();
@@ -216,7 +231,7 @@ public:
             answer = E + u"*READ_TCP_AGAIN*"_s + E;
         op.Funktion_Antwort = answer;
         if (command && command->name == u"GET_SETTINGS"_s && command->params.value(0) == u"AutoLogin"_s)
-            op.SetAntwortGeheim(true);
+            op.SetAntwortGeheim(logmask::AnswerSecret::Password);
     }
 
     void Occupy(CTCP_vantor_SendeVorgang* other)
@@ -271,6 +286,28 @@ protected:
             FSessionEnds.append({titel, text, restart});
             FEnding = true;
         };
+    }
+    // Every broken line is resumed a moment later: a new connection, then the server's
+    // acceptance.
+    void resumeEveryBreak()
+    {
+        FSession.SetReconnect(u"SEC"_s);
+        FSession.onDisconnect = [this] {
+            std::thread([this] {
+                QThread::msleep(50);
+                FSession.peer.Reopen();
+                FSession.connected = true;
+                FSession.reconnected = true;
+            }).detach();
+        };
+    }
+    QStringList tmpFiles() const
+    {
+        QStringList found;
+        QDirIterator it(FDir.path(), {u"TCP_TMP_*"_s}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            found << it.next();
+        return found;
     }
     QList<Report> sessionEnds()
     {
@@ -631,6 +668,207 @@ TEST_F(SendeVorgangTest, StoredPasswordNeverReachesTheLog)
     const QString all = log.lines().join(u'\n');
     EXPECT_TRUE(all.contains(u"anna"_s + appinfo::LineMarker + u"*****"_s)) << all.toStdString();
     EXPECT_FALSE(all.contains(u"Geheim123"_s));
+}
+
+QByteArray downloadPackets(const QByteArray& content, qsizetype upTo = -1)
+{
+    QByteArray out = msg(u"FILESEND_START"_s + S + QString::number(content.size()) + S + u"8192"_s + S);
+    const qsizetype end = upTo < 0 ? content.size() : upTo;
+    for (qsizetype at = 0; at < end; at += 8192)
+        out += msg(u"FILESEND_DATEN"_s + S + ZQBase64_EncodeBytes(content.mid(at, std::min<qsizetype>(8192, end - at))) + S);
+    if (upTo < 0)
+        out += msg(u"FILESEND_ENDE"_s + S);
+    return out;
+}
+
+TEST_F(SendeVorgangTest, DownloadCutMidStreamIsDroppedAndArrivesWholeWithTheRepeat)
+{
+    resumeEveryBreak();
+    QByteArray content;
+    for (int i = 0; i < 40000; ++i)
+        content.append(static_cast<char>(i * 13 + 5));
+    const QString command = u"FUNK"_s + S + u"FILE_DOWNLOAD"_s + S + u"x.bin"_s + QChar(3) + S;
+    int round = 0;
+    FSession.peer.onRequest = [&](const QString&) -> QByteArray {
+        ++round;
+        if (round == 1) {
+            FSession.peer.CloseAfterReply();
+            return downloadPackets(content, 16384);
+        }
+        if (round == 2)
+            return downloadPackets(content) + msg(command);
+        return msg(kIdle);
+    };
+    QByteArray downloaded;
+    FSession.onProcess = [&](CTCP_vantor_SendeVorgang& op) {
+        QFile f(op.file_stream_datei);
+        if (f.open(QIODevice::ReadOnly))
+            downloaded = f.readAll();
+    };
+    ASSERT_TRUE(send(u"OC"_s + S + u"1"_s + S, Typ::tstOCDaten));
+    EXPECT_EQ(FSession.disconnects.load(), 1);
+    EXPECT_EQ(FSession.peer.Requests().value(1), u"REPEAT"_s + S + u"OC"_s + S + u"1"_s + S);
+    EXPECT_EQ(QCryptographicHash::hash(downloaded, QCryptographicHash::Sha256),
+              QCryptographicHash::hash(content, QCryptographicHash::Sha256));
+    EXPECT_EQ(FSession.Processed().value(0), command);
+    // The partial file of the broken line is gone; only the whole one is left.
+    EXPECT_EQ(tmpFiles(), QStringList{FLastFile});
+    EXPECT_TRUE(sessionEnds().isEmpty());
+}
+
+TEST_F(SendeVorgangTest, UploadCutTwiceStillCarriesItsData)
+{
+    resumeEveryBreak();
+    const QByteArray content = QByteArray(3000, 'u') + QByteArray("\x00\x01\xfe", 3);
+    const QString path = FDir.path() + u"/up.bin"_s;
+    QFile out(path);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(content);
+    out.close();
+    FPrepare = [&](CTCP_vantor_SendeVorgang& op) {
+        op.SetStreamData(CTCP_vantor_FileStream_Typ::tfstUpload, std::make_unique<QFile>(path), QString());
+    };
+    int uploads = 0;
+    FSession.peer.onRequest = [&](const QString& request) -> std::optional<QByteArray> {
+        if (request.startsWith(u"FILESEND_"_s))
+            return QByteArray();
+        if (request.endsWith(u"FILE_UPLOAD"_s + S + u"FILESTREAM"_s + S) && ++uploads <= 2)
+            return std::nullopt;
+        return msg(kIdle);
+    };
+    const QString request = u"FUNK"_s + S + u"FILE_UPLOAD"_s + S + u"FILESTREAM"_s + S;
+    ASSERT_TRUE(send(request, Typ::tstFunkAntwort));
+    EXPECT_EQ(FSession.disconnects.load(), 2);
+    // The last round: the whole file again, behind two repeat marks.
+    const QStringList writes = FSession.peer.Writes();
+    const qsizetype start = writes.lastIndexOf(u"FILESEND_START"_s + E);
+    ASSERT_GE(start, 0);
+    QByteArray received;
+    for (qsizetype i = start + 1; i < writes.size() && writes.at(i).startsWith(u"FILESEND_DATEN:"_s); ++i)
+        received += ZQBase64_DecodeBytes(writes.at(i).mid(15).chopped(1).toLatin1());
+    EXPECT_EQ(received, content);
+    EXPECT_EQ(writes.last(), u"FILESEND_ENDE"_s + E + u"REPEAT"_s + S + u"REPEAT"_s + S + request + E);
+    EXPECT_TRUE(sessionEnds().isEmpty());
+}
+
+TEST_F(SendeVorgangTest, RepeatsOfOneExchangeAreCappedThenTheSessionEnds)
+{
+    resumeEveryBreak();
+    FSession.peer.onRequest = [](const QString&) -> std::optional<QByteArray> { return std::nullopt; };
+    EXPECT_FALSE(send(u"OC"_s + S + u"1"_s + S, Typ::tstOCDaten));
+    const QStringList requests = FSession.peer.Requests();
+    ASSERT_EQ(requests.size(), CTCP_vantor_SendeVorgang::MaxRepeats + 1);
+    EXPECT_TRUE(requests.last().startsWith(u"REPEAT"_s + S + u"REPEAT"_s + S + u"REPEAT"_s + S + u"OC"_s));
+    ASSERT_EQ(sessionEnds().size(), 1);
+    EXPECT_TRUE(sessionEnds().first().text.contains(u"Unerwarteter Fehler beim Empfangen der Daten."_s))
+        << sessionEnds().first().text.toStdString();
+}
+
+TEST_F(SendeVorgangTest, DownloadSizesTheServerGetsWrongAreRefusedCleanly)
+{
+    struct Case {
+        const char* name;
+        QByteArray packets;
+    };
+    const QByteArray three = ZQBase64_EncodeBytes("abc").toLatin1();
+    const Case cases[] = {
+        {"Huge", msg(u"FILESEND_START"_s + S + u"99999999999999999999"_s + S + u"8192"_s + S)},
+        {"BeyondTheLimit", msg(u"FILESEND_START"_s + S + u"9223372036854775807"_s + S + u"8192"_s + S)},
+        {"Negative", msg(u"FILESEND_START"_s + S + u"-5"_s + S + u"8192"_s + S)},
+        {"HugeBlock", msg(u"FILESEND_START"_s + S + u"3"_s + S + u"99999999999999999999"_s + S)},
+        {"MoreThanAnnounced", msg(u"FILESEND_START"_s + S + u"2"_s + S + u"8192"_s + S)
+                                  + msg(u"FILESEND_DATEN"_s + S + QString::fromLatin1(three) + S)},
+        {"LessThanAnnounced", msg(u"FILESEND_START"_s + S + u"10"_s + S + u"8192"_s + S)
+                                  + msg(u"FILESEND_DATEN"_s + S + QString::fromLatin1(three) + S)
+                                  + msg(u"FILESEND_ENDE"_s + S)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FSessionEnds.clear();
+        FEnding = false;
+        FSession.peer.Reopen();
+        FSession.connected = true;
+        FSession.peer.onRequest = [&](const QString&) -> QByteArray { return c.packets; };
+        EXPECT_FALSE(send(u"OC"_s + S + u"1"_s + S, Typ::tstOCDaten));
+        ASSERT_EQ(sessionEnds().size(), 1);
+        EXPECT_TRUE(sessionEnds().first().text.endsWith(u"Ungültige TCP-Daten beim Vorgang 'FILESEND..' erhalten!!!"_s))
+            << sessionEnds().first().text.toStdString();
+        EXPECT_TRUE(tmpFiles().isEmpty());
+    }
+}
+
+TEST_F(SendeVorgangTest, DownloadFileIsCreatedNewAndForTheOwnerOnly)
+{
+    const mode_t saved = ::umask(0);
+    const QString command = u"FUNK"_s + S + u"FILE_DOWNLOAD"_s + S + u"x.bin"_s + QChar(3) + S;
+    int round = 0;
+    FSession.peer.onRequest = [&](const QString&) -> QByteArray {
+        if (++round == 1)
+            return downloadPackets("abc") + msg(command);
+        return msg(kIdle);
+    };
+    mode_t mode = 0;
+    FSession.onProcess = [&](CTCP_vantor_SendeVorgang& op) {
+        struct stat st {};
+        if (::stat(QFile::encodeName(op.file_stream_datei).constData(), &st) == 0)
+            mode = st.st_mode & 07777;
+    };
+    const bool ok = send(u"OC"_s + S + u"1"_s + S, Typ::tstOCDaten);
+    ::umask(saved);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(mode, 0600u);
+}
+
+TEST_F(SendeVorgangTest, StatusCommandKeepsTheLineForItsExchange)
+{
+    const QString status = u"FUNK"_s + S + u"STATUS"_s + S + u"Bitte warten"_s + QChar(3) + S;
+    FSession.answers.insert(u"STATUS"_s, u"!AGAIN!"_s);
+    std::atomic<bool> heldWhileWaiting{false};
+    int round = 0;
+    FSession.peer.onRequest = [&](const QString&) {
+        if (++round == 1) {
+            std::thread([&] {
+                QThread::msleep(100);
+                heldWhileWaiting = FSession.GetActiveVorgang() != nullptr;
+                FSession.peer.Unread(msg(kIdle));
+            }).detach();
+            return msg(status);
+        }
+        return msg(kIdle);
+    };
+    ASSERT_TRUE(send(u"OC"_s + S + u"1"_s + S, Typ::tstOCDaten));
+    EXPECT_TRUE(heldWhileWaiting.load());
+    EXPECT_EQ(FSession.GetActiveVorgang(), nullptr);
+}
+
+TEST_F(SendeVorgangTest, RepeatedSecureIdRequestsAreAnsweredAndNoSecureIdIsLogged)
+{
+    RecordingLog log;
+    ZQDebug_Register(&log);
+    FSession.SetReconnect(u"SECRET-OLD-7f3a"_s);
+    int asked = 0;
+    FSession.peer.onRequest = [&](const QString&) -> std::optional<QByteArray> {
+        if (++asked <= 4)
+            return msg(u"RECONNECT"_s + S + u"GET_SECURE_ID"_s + S);
+        return msg(u"RECONNECT"_s + S + u"OK"_s + S + u"SECRET-NEW-91bc"_s);
+    };
+    const QString request = wire::SessionResumeText(u"S1"_s, u"1.6.1.18555"_s);
+    ASSERT_TRUE(send(request, Typ::tstReconnect));
+    ZQDebug_Register(nullptr);
+    EXPECT_EQ(FSession.peer.Requests(), (QStringList{request, u"SECRET-OLD-7f3a"_s, u"SECRET-OLD-7f3a"_s,
+                                                     u"SECRET-OLD-7f3a"_s, u"SECRET-OLD-7f3a"_s}));
+    EXPECT_EQ(FSession.GetReconnectSecID(), u"SECRET-NEW-91bc"_s);
+    const QString all = log.lines().join(u'\n');
+    EXPECT_FALSE(all.contains(u"SECRET-"_s)) << all.toStdString();
+}
+
+TEST_F(SendeVorgangTest, ReleaseReadsTheServersOneReply)
+{
+    FEnding = true;
+    FSession.peer.onRequest = [](const QString&) -> QByteArray { return msg(kIdle) + msg(u"Ign"_s + S + u"x"_s + S); };
+    ASSERT_TRUE(send(u"RELEASE"_s, Typ::tstRelease));
+    // One reply was taken off the line, the next one is still there.
+    EXPECT_EQ(wire::Decode(FSession.peer.ReadSome(0.1, 1000)), u"Ign"_s + S + u"x"_s + S + E);
 }
 
 TEST_F(SendeVorgangTest, EndingApplicationStopsEverythingButTheRelease)

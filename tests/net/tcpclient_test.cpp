@@ -6,10 +6,18 @@
 #include "tests/support/shellfixture.h"
 
 #include <QDir>
+#include <QThread>
 #include <QFile>
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
 #include <utility>
 
 using namespace Qt::Literals::StringLiterals;
@@ -132,6 +140,7 @@ TEST_F(TcpClientTest, DefaultPortTablesByIdentity)
 TEST_F(TcpClientTest, NormalModeUsesTheDefaultHostWithEachPort)
 {
     CTCP_Client client(u"vantor"_s);
+    client.PrepareTargets();
     EXPECT_FALSE(client.ConnZQIntern());
     EXPECT_EQ(client.AddressFor(4), u"127.0.0.1"_s);
     EXPECT_EQ(client.PortFor(4), 20122);
@@ -141,6 +150,7 @@ TEST_F(TcpClientTest, InternalModeUsesEachAddressWithTheDefaultPort)
 {
     writeDeployment("[Server]\nHost=127.0.0.1\nInternalPrefix=127.\nInternal3=127.0.0.3\n");
     CTCP_Client client(u"vantor"_s);
+    client.PrepareTargets();
     EXPECT_TRUE(client.ConnZQIntern());
     EXPECT_EQ(client.AddressFor(3), u"127.0.0.3"_s);
     EXPECT_EQ(client.PortFor(3), 20120);
@@ -151,6 +161,7 @@ TEST_F(TcpClientTest, IPv6IsGivenUpWhenTheDefaultHostHasNoIPv6Address)
     ASSERT_TRUE(ZQIni_Write(u"vantor"_s, u"Verbindung"_s, u"IPv6"_s, ZQIni_LocalOnly, u"J"_s));
     ASSERT_TRUE(ZQIni_Write(u"vantor"_s, u"VERWENDE_ZENTRAL_INIS"_s, u"Verbindung"_s, ZQIni_LocalOnly, u"0"_s));
     CTCP_Client client(u"vantor"_s);
+    client.PrepareTargets();
     EXPECT_FALSE(client.UseIPv6());
 }
 
@@ -160,6 +171,7 @@ TEST_F(TcpClientTest, WithoutNameResolutionLocalhostBecomesItsAddress)
     ASSERT_TRUE(ZQIni_Write(u"vantor"_s, u"Verbindung"_s, u"DNS"_s, ZQIni_LocalOnly, u"N"_s));
     ASSERT_TRUE(ZQIni_Write(u"vantor"_s, u"VERWENDE_ZENTRAL_INIS"_s, u"Verbindung"_s, ZQIni_LocalOnly, u"0"_s));
     CTCP_Client client(u"vantor"_s);
+    client.PrepareTargets();
     EXPECT_TRUE(client.DontUseDNS());
     EXPECT_EQ(client.AddressFor(0), u"127.0.0.1"_s);
 }
@@ -174,7 +186,8 @@ class PinTest : public TcpClientTest, public ::testing::WithParamInterface<PinCa
 
 TEST_P(PinTest, BothValuesMustMatchOnePair)
 {
-    EXPECT_EQ(ZQCert_PinAccepted(GetParam().serial, GetParam().md5), GetParam().accepted);
+    // With a deployment file its pins count, whatever the host.
+    EXPECT_EQ(ZQCert_PinAccepted(GetParam().serial, GetParam().md5, u"server.example.org"_s), GetParam().accepted);
 }
 
 INSTANTIATE_TEST_SUITE_P(Pairs, PinTest,
@@ -185,6 +198,48 @@ INSTANTIATE_TEST_SUITE_P(Pairs, PinTest,
                                            PinCase{u"AABBCC"_s, u"445566"_s, false},
                                            PinCase{u"AABBCC"_s, QString(), false},
                                            PinCase{QString(), QString(), false}));
+
+struct PinRuleCase {
+    const char* name;
+    // nullptr: no deployment file at all.
+    const char* deployment;
+    QString host;
+    bool demoPinsApply;
+};
+
+class PinRuleTest : public TcpClientTest, public ::testing::WithParamInterface<PinRuleCase> {};
+
+TEST_P(PinRuleTest, DemoPinsOnlyWithoutADeploymentAndOnlyForThisMachine)
+{
+    if (GetParam().deployment) {
+        writeDeployment(GetParam().deployment);
+    } else {
+        qputenv("PELMORA_DEPLOYMENT", QFile::encodeName(FDir.path() + u"/missing.ini"_s));
+        ZQDeployment_Reload();
+    }
+    const QString demoSerial = u"5A17C0DE01"_s;
+    const QString demoMd5 = u"DF:09:FD:2E:66:69:B6:ED:C0:AC:11:61:D6:7F:81:93"_s;
+    EXPECT_EQ(ZQCert_PinAccepted(demoSerial, demoMd5, GetParam().host), GetParam().demoPinsApply);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PinRuleTest,
+    ::testing::Values(PinRuleCase{"NoFileLocalhost", nullptr, u"localhost"_s, true},
+                      PinRuleCase{"NoFileLoopbackAddress", nullptr, u"127.0.0.1"_s, true},
+                      PinRuleCase{"NoFileLoopbackRange", nullptr, u"127.8.9.10"_s, true},
+                      PinRuleCase{"NoFileIPv6Loopback", nullptr, u"::1"_s, true},
+                      PinRuleCase{"NoFileMappedLoopback", nullptr, u"::ffff:127.0.0.1"_s, true},
+                      PinRuleCase{"NoFileRemoteName", nullptr, u"vantor.example.org"_s, false},
+                      PinRuleCase{"NoFileRemoteAddress", nullptr, u"10.0.0.1"_s, false},
+                      PinRuleCase{"NoFileLookalike", nullptr, u"127.0.0.1.example.org"_s, false},
+                      // A deployment file without pins trusts no server, not even this machine.
+                      PinRuleCase{"FileWithoutPins", "[Server]\nHost=localhost\n", u"localhost"_s, false},
+                      PinRuleCase{"FileWithOnlyASerial", "[Certificates]\nSerial1=5A17C0DE01\n", u"localhost"_s,
+                                  false},
+                      PinRuleCase{"FileWithDemoPins",
+                                  "[Certificates]\nSerial1=5A17C0DE01\nMD5_1=DF09FD2E6669B6EDC0AC1161D67F8193\n",
+                                  u"vantor.example.org"_s, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TcpClientTest, NothingReachableGivesTheLastErrorAndAProtocol)
 {
@@ -209,8 +264,7 @@ protected:
     void SetUp() override
     {
         TcpClientTest::SetUp();
-        // The built-in pins are the demo certificate's.
-        writeDeployment("[Server]\nHost=localhost\nFixedIPv4=127.0.0.1\n");
+        writeDeployment("[Server]\nHost=localhost\nFixedIPv4=127.0.0.1\n" + demoserver::kDemoPins.toUtf8());
     }
 
     bool start(const QStringList& arguments)
@@ -327,6 +381,21 @@ TEST_F(DemoServerTest, MalformedClusterAnswerIsReported)
     EXPECT_TRUE(result.startsWith(u"ERROR_Cluster_Request:Unerwartete Antwort"_s)) << result.toStdString();
 }
 
+TEST_F(DemoServerTest, DeploymentWithoutPinsNeverConnects)
+{
+    ASSERT_TRUE(start({u"--cluster"_s, u"keep"_s}));
+    writeDeployment("[Server]\nHost=localhost\nFixedIPv4=127.0.0.1\n");
+    CTCP_Client client(u"vantor"_s, ports());
+    const QString result = client.ClientVerbinden(false, 2.0);
+    EXPECT_TRUE(result.startsWith(u"EZQCertificateError"_s + QChar(0x008A) + u"Keine Serverzertifikate hinterlegt"_s))
+        << result.toStdString();
+    EXPECT_TRUE(result.contains(u"[Certificates]"_s));
+    EXPECT_FALSE(client.Connected());
+    // Not even a connection: the server saw no byte.
+    QThread::msleep(200);
+    EXPECT_TRUE(FServer.Events(u"open"_s).isEmpty()) << FServer.RawTranscript().join(u'\n').toStdString();
+}
+
 TEST_F(DemoServerTest, ServerWithAnotherCertificateSeesNothing)
 {
     const QString certs = QStringLiteral(PELMORA_TEST_CERT_DIR);
@@ -340,6 +409,98 @@ TEST_F(DemoServerTest, ServerWithAnotherCertificateSeesNothing)
     // The TLS handshake happened, but not one message reached the server.
     EXPECT_TRUE(FServer.WaitForEvent(u"tls"_s));
     EXPECT_TRUE(received().isEmpty());
+}
+
+// ---- peers that never finish the handshake ------------------------------------------------
+
+// A loopback listener that accepts one connection and then either stays silent or sends
+// a byte now and then, never completing a TLS handshake.
+class StallingPeer {
+public:
+    explicit StallingPeer(bool trickle) : FTrickle(trickle)
+    {
+        FListen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(FListen, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::listen(FListen, 4);
+        socklen_t length = sizeof address;
+        ::getsockname(FListen, reinterpret_cast<sockaddr*>(&address), &length);
+        FPort = ntohs(address.sin_port);
+        FThread = std::thread([this] { serve(); });
+    }
+    ~StallingPeer()
+    {
+        FStop = true;
+        ::shutdown(FListen, SHUT_RDWR);
+        FThread.join();
+        ::close(FListen);
+    }
+    int Port() const { return FPort; }
+    bool Accepted() const { return FAccepted.load(); }
+
+private:
+    void serve()
+    {
+        const int fd = ::accept(FListen, nullptr, nullptr);
+        if (fd < 0)
+            return;
+        FAccepted = true;
+        while (!FStop) {
+            QThread::msleep(200);
+            // One byte of a TLS record header at a time: the handshake never completes.
+            if (FTrickle && ::send(fd, "\x16", 1, MSG_NOSIGNAL) < 0)
+                break;
+        }
+        ::close(fd);
+    }
+
+    bool FTrickle;
+    int FListen = -1;
+    int FPort = 0;
+    std::atomic<bool> FStop{false};
+    std::atomic<bool> FAccepted{false};
+    std::thread FThread;
+};
+
+TEST_F(TcpClientTest, TricklingHandshakeEndsAtTheDeadline)
+{
+    StallingPeer peer(true);
+    const int p = peer.Port();
+    CTCP_Client client(u"vantor"_s, {p, p, p, p, p, p, p});
+    QString result;
+    std::thread connecting([&] { result = client.ClientVerbinden(false, 0.5); });
+    // The bytes keep coming, yet the first attempt ends at its deadline; the remaining
+    // targets are not the point here.
+    while (!client.ConnProt().contains(u"Zeitüberschreitung beim TLS-Verbindungsaufbau"_s))
+        QThread::msleep(20);
+    client.ClientTrennen();
+    connecting.join();
+    EXPECT_TRUE(peer.Accepted());
+    EXPECT_FALSE(client.Connected());
+    EXPECT_EQ(result, u"!RELEASE!"_s);
+}
+
+TEST_F(TcpClientTest, ClosingFromAnotherThreadCancelsAConnectUnderWay)
+{
+    StallingPeer peer(false);
+    const int p = peer.Port();
+    CTCP_Client client(u"vantor"_s, {p, p, p, p, p, p, p});
+    std::atomic<bool> done{false};
+    QString result;
+    std::thread connecting([&] {
+        // Long enough that only the cancellation can end it within the test's time.
+        result = client.ClientVerbinden(false, 600.0);
+        done = true;
+    });
+    while (!peer.Accepted())
+        QThread::msleep(10);
+    client.ClientTrennen();
+    connecting.join();
+    EXPECT_TRUE(done.load());
+    EXPECT_EQ(result, u"!RELEASE!"_s);
+    EXPECT_FALSE(client.Connected());
 }
 
 }  // namespace

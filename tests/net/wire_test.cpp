@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -110,6 +112,86 @@ TEST(PacketAssembler, RefusesAnEndlessMessage)
     EXPECT_EQ(b.Next(), u"1234567"_s);
 }
 
+// Reads cut the stream anywhere; a message text may be exactly the limit long (8 here),
+// never one byte more, whether it arrives unfinished, complete or behind others.
+struct LimitCase {
+    const char* title;
+    QList<QByteArray> pieces;
+    QStringList messages;  // handed out before the end or the refusal
+    bool refused;
+};
+
+class AssemblerLimitTest : public ::testing::TestWithParam<LimitCase> {};
+
+TEST_P(AssemblerLimitTest, RefusesOnlyMessagesPastTheLimit)
+{
+    wire::PacketAssembler a(8);
+    QStringList got;
+    bool refused = false;
+    try {
+        for (const QByteArray& piece : GetParam().pieces) {
+            a.Feed(piece);
+            while (auto m = a.Next())
+                got << *m;
+        }
+    } catch (const EZQMessageTooLong&) {
+        refused = true;
+    }
+    EXPECT_EQ(refused, GetParam().refused);
+    EXPECT_EQ(got, GetParam().messages);
+    if (refused) {
+        // Nothing of the refused stream is kept or handed back.
+        EXPECT_EQ(a.Pending(), 0);
+        EXPECT_TRUE(a.TakeRemainder().isEmpty());
+        a.Feed("next\x01");
+        EXPECT_EQ(a.Next(), u"next"_s);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Boundary, AssemblerLimitTest,
+    ::testing::Values(
+        LimitCase{"unfinished_at_limit", {"12345678"}, {}, false},
+        LimitCase{"unfinished_one_more", {"12345678", "9"}, {}, true},
+        LimitCase{"unfinished_one_more_in_one_read", {"123456789"}, {}, true},
+        LimitCase{"complete_at_limit", {"12345678\x01"}, {u"12345678"_s}, false},
+        LimitCase{"end_mark_after_a_full_message", {"1234", "5678", "\x01"}, {u"12345678"_s}, false},
+        LimitCase{"complete_one_more_in_one_read", {"ok\x01" "123456789\x01"}, {u"ok"_s}, true},
+        LimitCase{"complete_messages_at_limit_in_one_read",
+                  {"1234567\x01" "12345678\x01" "1234567\x01"},
+                  {u"1234567"_s, u"12345678"_s, u"1234567"_s},
+                  false},
+        // The unfinished message starts behind the last end mark, not at the first pending byte.
+        LimitCase{"tail_behind_an_end_mark", {"123\x01" "45678", "123", "\x01"}, {u"123"_s, u"45678123"_s}, false},
+        LimitCase{"tail_behind_an_end_mark_one_more", {"123\x01" "45678", "1234"}, {u"123"_s}, true},
+        LimitCase{"tail_after_the_buffer_moved",
+                  {"1234567\x01" "12", "345678", "\x01"},
+                  {u"1234567"_s, u"12345678"_s},
+                  false},
+        LimitCase{"tail_after_the_buffer_moved_one_more", {"1234567\x01" "12", "345678", "9"}, {u"1234567"_s}, true},
+        LimitCase{"empty_messages_do_not_count", {"\x01\x01", "\x01" "12345678\x01"}, {u"12345678"_s}, false}),
+    [](const auto& info) { return std::string(info.param.title); });
+
+TEST(PacketAssembler, OrdinaryMessagesAreCappedAt64MiB)
+{
+    ASSERT_EQ(wire::MaxMessageSize, 64 * 1024 * 1024);
+    const QByteArray mebibyte(1024 * 1024, 'x');
+    {
+        wire::PacketAssembler a;
+        for (int i = 0; i < 64; ++i)
+            a.Feed(mebibyte);
+        EXPECT_EQ(a.Next(), std::nullopt);
+        a.Feed("\x01");
+        const std::optional<QString> message = a.Next();
+        ASSERT_TRUE(message);
+        EXPECT_EQ(message->size(), wire::MaxMessageSize);
+    }
+    wire::PacketAssembler a;
+    for (int i = 0; i < 64; ++i)
+        a.Feed(mebibyte);
+    EXPECT_THROW(a.Feed("x"), EZQMessageTooLong);
+}
+
 TEST(PacketAssembler, LetsGoOfALargeMessagesMemory)
 {
     wire::PacketAssembler a;
@@ -156,18 +238,109 @@ TEST(Wire, SizeAnnouncementValue)
 {
     EXPECT_EQ(wire::SizeAnnouncement(u"TCP_PAKET"_s + S + u"4711"_s + S), 4711);
     EXPECT_EQ(wire::SizeAnnouncement(u"TCP_PAKET"_s + S + u"abc"_s + S), 0);
+    EXPECT_EQ(wire::SizeAnnouncement(u"TCP_PAKET"_s + S + u"-1"_s + S), 0);
+    EXPECT_EQ(wire::SizeAnnouncement(u"TCP_PAKET"_s + S + S), 0);
     EXPECT_EQ(wire::SizeAnnouncement(u"TCP_PAKET"_s + S + u"1234567890"_s + S), std::nullopt);
+}
+
+struct SizeCase {
+    const char* title;
+    QString text;
+    std::optional<qint64> value;
+};
+
+class ParseSizeTest : public ::testing::TestWithParam<SizeCase> {};
+
+TEST_P(ParseSizeTest, AcceptsPlainDecimalsUpToTheLimit)
+{
+    EXPECT_EQ(wire::ParseSize(GetParam().text), GetParam().value);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, ParseSizeTest,
+    ::testing::Values(SizeCase{"zero", u"0"_s, 0},
+                      SizeCase{"plain", u"4711"_s, 4711},
+                      SizeCase{"leading_zeros", u"0000000000000000000000007"_s, 7},
+                      SizeCase{"limit", u"9007199254740992"_s, wire::MaxAnnouncedSize},
+                      SizeCase{"limit_plus_one", u"9007199254740993"_s, std::nullopt},
+                      SizeCase{"int64_max", u"9223372036854775807"_s, std::nullopt},
+                      SizeCase{"int64_max_plus_one", u"9223372036854775808"_s, std::nullopt},
+                      SizeCase{"past_uint64", u"184467440737095516160"_s, std::nullopt},
+                      SizeCase{"negative", u"-1"_s, std::nullopt},
+                      SizeCase{"plus_sign", u"+1"_s, std::nullopt},
+                      SizeCase{"exponent", u"1e9"_s, std::nullopt},
+                      SizeCase{"empty", QString(), std::nullopt},
+                      SizeCase{"blank_before", u" 1"_s, std::nullopt},
+                      SizeCase{"blank_after", u"1 "_s, std::nullopt},
+                      SizeCase{"hexadecimal", u"0x10"_s, std::nullopt},
+                      SizeCase{"fraction", u"1.5"_s, std::nullopt},
+                      SizeCase{"arabic_indic_digit", QString(QChar(0x0661)), std::nullopt}),
+    [](const auto& info) { return std::string(info.param.title); });
+
+struct DownloadStartCase {
+    const char* title;
+    QString packet;
+    std::optional<qint64> total;  // nullopt: refused
+    qint64 block;
+};
+
+class DownloadStartTest : public ::testing::TestWithParam<DownloadStartCase> {};
+
+TEST_P(DownloadStartTest, SizesAreCheckedBeforeUse)
+{
+    const auto start = wire::ParseDownloadStart(GetParam().packet);
+    ASSERT_EQ(start.has_value(), GetParam().total.has_value());
+    if (start) {
+        EXPECT_EQ(start->totalSize, *GetParam().total);
+        EXPECT_EQ(start->blockSize, GetParam().block);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Packets, DownloadStartTest,
+    ::testing::Values(
+        DownloadStartCase{"own_separator", u"FILESEND_START;2048;1024;"_s, 2048, 1024},
+        DownloadStartCase{"field_separator", u"FILESEND_START"_s + S + u"0"_s + S + u"0"_s + S, 0, 0},
+        DownloadStartCase{"largest_sizes", u"FILESEND_START;9007199254740992;9007199254740992;"_s,
+                          wire::MaxAnnouncedSize, wire::MaxAnnouncedSize},
+        DownloadStartCase{"block_size_missing", u"FILESEND_START;100;"_s, std::nullopt, 0},
+        DownloadStartCase{"negative_total", u"FILESEND_START;-1;1024;"_s, std::nullopt, 0},
+        DownloadStartCase{"negative_block", u"FILESEND_START;100;-1024;"_s, std::nullopt, 0},
+        DownloadStartCase{"total_not_a_number", u"FILESEND_START;viel;1024;"_s, std::nullopt, 0},
+        DownloadStartCase{"block_exponent", u"FILESEND_START;100;1e9;"_s, std::nullopt, 0},
+        DownloadStartCase{"total_empty", u"FILESEND_START;;1024;"_s, std::nullopt, 0},
+        DownloadStartCase{"total_past_int64", u"FILESEND_START;9223372036854775808;1024;"_s, std::nullopt, 0},
+        DownloadStartCase{"block_past_the_limit", u"FILESEND_START;100;9007199254740993;"_s, std::nullopt, 0},
+        DownloadStartCase{"no_download_start", u"FILESEND_DATEN;100;1024;"_s, std::nullopt, 0}),
+    [](const auto& info) { return std::string(info.param.title); });
+
+TEST(Wire, DownloadProgressSaturatesInsteadOfOverflowing)
+{
+    struct Case {
+        qint64 blockSize;
+        qint64 blocks;
+        qint64 bytes;
+    };
+    const Case cases[] = {
+        {1024, 3, 3072},
+        {1024, 0, 0},
+        {0, 1000, 0},
+        {1024, -1, 0},
+        {wire::MaxAnnouncedSize, 1, wire::MaxAnnouncedSize},
+        {wire::MaxAnnouncedSize, 2, wire::MaxAnnouncedSize},
+        {wire::MaxAnnouncedSize / 2, 2, wire::MaxAnnouncedSize},
+        {3, std::numeric_limits<qint64>::max(), wire::MaxAnnouncedSize},
+    };
+    for (const Case& c : cases) {
+        const wire::DownloadStart start{0, c.blockSize};
+        EXPECT_EQ(start.BytesForBlocks(c.blocks), c.bytes) << c.blockSize << " x " << c.blocks;
+    }
 }
 
 TEST(Wire, DownloadPacketsUseTheirOwnSeparator)
 {
-    const auto start = wire::ParseDownloadStart(u"FILESEND_START;2048;1024;"_s);
-    ASSERT_TRUE(start);
-    EXPECT_EQ(start->totalSize, 2048);
-    EXPECT_EQ(start->blockSize, 1024);
     EXPECT_EQ(wire::DownloadData(u"FILESEND_DATEN|QUJD|"_s), u"QUJD"_s);
     EXPECT_EQ(wire::DownloadData(u"FUNK|x|"_s), std::nullopt);
-    EXPECT_EQ(wire::ParseDownloadStart(u"FILESEND_START;100;"_s), std::nullopt);
 }
 
 struct CommandCase {
@@ -280,6 +453,113 @@ TEST(Wire, ClusterAnswerIsCompleteAtItsThirdSeparator)
     EXPECT_TRUE(empty->address.isEmpty());
 }
 
+using ReaderState = wire::ClusterAnswerReader::State;
+
+QByteArray answerOfSize(qsizetype size)
+{
+    // "CL_CONN" {02} address {02} "1" {02}, the address filling up to size.
+    const QByteArray head("CL_CONN\x02");
+    const QByteArray tail("\x02" "1\x02");
+    return head + QByteArray(size - head.size() - tail.size(), 'a') + tail;
+}
+
+QList<QByteArray> inPieces(const QByteArray& bytes, qsizetype pieceSize)
+{
+    QList<QByteArray> pieces;
+    for (qsizetype at = 0; at < bytes.size(); at += pieceSize)
+        pieces << bytes.mid(at, pieceSize);
+    return pieces;
+}
+
+struct ReaderCase {
+    const char* title;
+    QList<QByteArray> pieces;
+    ReaderState state;
+    QByteArray text;
+    QByteArray rest;
+};
+
+class ClusterReaderTest : public ::testing::TestWithParam<ReaderCase> {};
+
+TEST_P(ClusterReaderTest, CollectsTheAnswerUpToItsThirdSeparator)
+{
+    wire::ClusterAnswerReader reader;
+    ReaderState last = ReaderState::NeedMore;
+    for (const QByteArray& piece : GetParam().pieces)
+        last = reader.Feed(piece);
+    EXPECT_EQ(last, GetParam().state);
+    EXPECT_EQ(reader.Current(), GetParam().state);
+    EXPECT_EQ(wire::Encode(reader.Text()), GetParam().text);
+    EXPECT_EQ(reader.IsEmpty(), GetParam().text.isEmpty());
+    EXPECT_EQ(reader.Rest(), GetParam().rest);
+    EXPECT_LE(reader.Text().size(), wire::ClusterAnswerReader::MaxSize);
+    // Answer() is the parsed answer exactly when it is complete.
+    EXPECT_EQ(reader.Answer(), GetParam().state == ReaderState::Complete
+                                   ? wire::ParseClusterAnswer(wire::Decode(GetParam().text))
+                                   : std::nullopt);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pieces, ClusterReaderTest,
+    ::testing::Values(
+        ReaderCase{"whole", {"CL_CONN\x02node2\x02" "20121\x02"}, ReaderState::Complete,
+                   "CL_CONN\x02node2\x02" "20121\x02", {}},
+        ReaderCase{"separators_in_pieces_of_their_own",
+                   {"CL_CONN", "\x02", "node2", "\x02", "20121", "\x02"},
+                   ReaderState::Complete,
+                   "CL_CONN\x02node2\x02" "20121\x02",
+                   {}},
+        ReaderCase{"bytes_behind_the_answer", {"CL_CONN\x02" "a\x02" "1", "\x02junk\x02more\x02"}, ReaderState::Complete,
+                   "CL_CONN\x02" "a\x02" "1\x02", "junk\x02more\x02"},
+        ReaderCase{"pieces_after_the_answer_are_ignored", {"CL_CONN\x02" "a\x02" "1\x02", "more\x02"},
+                   ReaderState::Complete, "CL_CONN\x02" "a\x02" "1\x02", {}},
+        ReaderCase{"empty_address", {"CL_CONN\x02\x02" "0\x02"}, ReaderState::Complete, "CL_CONN\x02\x02" "0\x02", {}},
+        ReaderCase{"no_cluster_answer", {"NOPE\x02" "a\x02" "b\x02"}, ReaderState::Complete, "NOPE\x02" "a\x02" "b\x02", {}},
+        ReaderCase{"without_final_separator", {"CL_CONN\x02" "a\x02", "1"}, ReaderState::NeedMore, "CL_CONN\x02" "a\x02" "1",
+                   {}},
+        ReaderCase{"nothing", {"", ""}, ReaderState::NeedMore, {}, {}},
+        ReaderCase{"exactly_the_limit", {answerOfSize(wire::ClusterAnswerReader::MaxSize)}, ReaderState::Complete,
+                   answerOfSize(wire::ClusterAnswerReader::MaxSize), {}},
+        ReaderCase{"exactly_the_limit_in_small_pieces", inPieces(answerOfSize(wire::ClusterAnswerReader::MaxSize), 256),
+                   ReaderState::Complete, answerOfSize(wire::ClusterAnswerReader::MaxSize), {}},
+        ReaderCase{"exactly_the_limit_then_more", {answerOfSize(wire::ClusterAnswerReader::MaxSize) + "xyz"},
+                   ReaderState::Complete, answerOfSize(wire::ClusterAnswerReader::MaxSize), "xyz"},
+        ReaderCase{"one_byte_more", {answerOfSize(wire::ClusterAnswerReader::MaxSize + 1)}, ReaderState::TooLong,
+                   answerOfSize(wire::ClusterAnswerReader::MaxSize + 1).left(wire::ClusterAnswerReader::MaxSize), {}},
+        // Full after 64 KiB without its third {02}: refused before the last byte comes.
+        ReaderCase{"one_byte_more_in_small_pieces",
+                   inPieces(answerOfSize(wire::ClusterAnswerReader::MaxSize + 1), 256).first(256),
+                   ReaderState::TooLong,
+                   answerOfSize(wire::ClusterAnswerReader::MaxSize + 1).left(wire::ClusterAnswerReader::MaxSize),
+                   {}},
+        ReaderCase{"endless", {QByteArray(100 * 1024, 'x'), "\x02\x02\x02"}, ReaderState::TooLong,
+                   QByteArray(wire::ClusterAnswerReader::MaxSize, 'x'), {}}),
+    [](const auto& info) { return std::string(info.param.title); });
+
+TEST(ClusterAnswerReader, AnySplitGivesTheSameAnswer)
+{
+    const QByteArray answer("CL_CONN\x02node2.example\x02" "20121\x02");
+    const QByteArray stream = answer + "after";
+    const qsizetype n = stream.size();
+    for (qsizetype i = 0; i <= n; ++i) {
+        for (qsizetype j = i; j <= n; ++j) {
+            wire::ClusterAnswerReader reader;
+            const QByteArray pieces[] = {stream.first(i), stream.mid(i, j - i), stream.sliced(j)};
+            for (const QByteArray& piece : pieces)
+                reader.Feed(piece);
+            ASSERT_EQ(reader.Current(), ReaderState::Complete) << i << "/" << j;
+            ASSERT_EQ(wire::Encode(reader.Text()), answer) << i << "/" << j;
+            // The piece that brought the third {02} leaves what followed it in that piece.
+            const qsizetype endOfPiece = answer.size() <= i ? i : answer.size() <= j ? j : n;
+            ASSERT_EQ(reader.Rest(), stream.mid(answer.size(), endOfPiece - answer.size())) << i << "/" << j;
+            const auto parsed = reader.Answer();
+            ASSERT_TRUE(parsed);
+            ASSERT_EQ(parsed->address, u"node2.example"_s);
+            ASSERT_EQ(parsed->port, u"20121"_s);
+        }
+    }
+}
+
 TEST(Wire, RequestLayouts)
 {
     const QChar L{0x008A};
@@ -300,12 +580,52 @@ TEST(Wire, RequestLayouts)
     EXPECT_EQ(wire::RepeatText(wire::PollText(1)), u"REPEAT"_s + S + u"*"_s + S + u"1"_s + S);
 }
 
+QString repeated(int times, const QString& request)
+{
+    QString text = request;
+    for (int i = 0; i < times; ++i)
+        text = wire::RepeatText(text);
+    return text;
+}
+
+const QString kUpload = u"FUNK"_s + S + u"FILE_UPLOAD"_s + S + u"FILESTREAM"_s + S;
+
+struct UploadCase {
+    const char* title;
+    QString request;
+    bool upload;
+};
+
+class UploadRequestTest : public ::testing::TestWithParam<UploadCase> {};
+
+TEST_P(UploadRequestTest, RecognisedBehindAnyNumberOfRepeats)
+{
+    EXPECT_EQ(wire::IsUploadRequest(GetParam().request), GetParam().upload);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Requests, UploadRequestTest,
+    ::testing::Values(UploadCase{"plain", kUpload, true},
+                      UploadCase{"repeated_once", repeated(1, kUpload), true},
+                      UploadCase{"repeated_twice", repeated(2, kUpload), true},
+                      UploadCase{"repeated_five_times", repeated(5, kUpload), true},
+                      UploadCase{"repeat_alone", repeated(2, QString()), false},
+                      UploadCase{"empty", QString(), false},
+                      UploadCase{"trailing_text", repeated(2, kUpload) + u"x"_s, false},
+                      UploadCase{"final_separator_missing", repeated(2, kUpload.chopped(1)), false},
+                      UploadCase{"repeat_without_separator", u"REPEAT"_s + kUpload, false},
+                      UploadCase{"repeat_other_separator", u"REPEAT"_s + QChar(3) + kUpload, false},
+                      UploadCase{"repeat_lower_case", u"repeat"_s + S + kUpload, false},
+                      UploadCase{"text_before_the_repeat", u"X"_s + repeated(1, kUpload), false},
+                      UploadCase{"repeat_inside", u"FUNK"_s + S + u"REPEAT"_s + S + u"FILE_UPLOAD"_s + S
+                                                      + u"FILESTREAM"_s + S,
+                                 false},
+                      UploadCase{"other_command", repeated(2, u"FUNK"_s + S + u"FILE_UPLOAD"_s + S + u"X"_s + S), false}),
+    [](const auto& info) { return std::string(info.param.title); });
+
 TEST(Wire, UploadFraming)
 {
-    const QString request = u"FUNK"_s + S + u"FILE_UPLOAD"_s + S + u"FILESTREAM"_s + S;
-    EXPECT_TRUE(wire::IsUploadRequest(request));
-    EXPECT_TRUE(wire::IsUploadRequest(wire::RepeatText(request)));
-    EXPECT_FALSE(wire::IsUploadRequest(request + u"x"_s));
+    const QString request = kUpload;
     EXPECT_EQ(wire::UploadStartMessage(), u"FILESEND_START"_s + E);
     EXPECT_EQ(wire::UploadDataMessage(QByteArray("abc")), u"FILESEND_DATEN:YWJj"_s + E);
     // An empty file: start, then directly the end with the request.

@@ -27,6 +27,10 @@ inline constexpr int kOffsets[7] = {0, 8, 9, 1, 2, 3, 4};
 
 inline constexpr char kReadyLine[] = "vantor-demo listening on ";
 
+// The pins of the demo server's certificate, as a deployment file states them.
+inline const QString kDemoPins =
+    u"[Certificates]\nSerial1=5A17C0DE01\nMD5_1=DF:09:FD:2E:66:69:B6:ED:C0:AC:11:61:D6:7F:81:93\n"_s;
+
 struct TranscriptLine {
     QString port;
     quint64 connection = 0;
@@ -95,7 +99,7 @@ public:
         QStringList ports;
         for (int i = 0; i < 7; ++i)
             ports << QString::number(Port(i));
-        return u"[Server]\nHost=127.0.0.1\nFixedIPv4=127.0.0.1\nPorts="_s + ports.join(u',') + u"\n"_s;
+        return u"[Server]\nHost=127.0.0.1\nFixedIPv4=127.0.0.1\nPorts="_s + ports.join(u',') + u"\n"_s + kDemoPins;
     }
     const QByteArray& Output() const { return FOutput; }
     QProcess& Process() { return FProcess; }

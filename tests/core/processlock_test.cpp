@@ -1,0 +1,225 @@
+#include "core/appinfo.h"
+#include "core/knownfolders.h"
+#include "core/processlock.h"
+#include "core/shell.h"
+#include "core/tasks.h"
+#include "tests/support/shellfixture.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// Another client: a child process that takes a flock and keeps it until told to stop.
+class OtherClient {
+public:
+    OtherClient(const QString& path, int operation)
+    {
+        int ready[2];
+        if (::pipe(ready) != 0 || ::pipe(FRelease) != 0)
+            return;
+        const QByteArray file = QFile::encodeName(path);
+        FChild = ::fork();
+        if (FChild == 0) {
+            const int fd = ::open(file.constData(), O_RDWR | O_CREAT, 0600);
+            const char ok = (fd >= 0 && ::flock(fd, operation) == 0) ? '1' : '0';
+            (void)!::write(ready[1], &ok, 1);
+            char c;
+            (void)!::read(FRelease[0], &c, 1);
+            ::_exit(0);
+        }
+        char ok = '0';
+        (void)!::read(ready[0], &ok, 1);
+        FLocked = ok == '1';
+        ::close(ready[0]);
+        ::close(ready[1]);
+    }
+    ~OtherClient() { Stop(); }
+    OtherClient(const OtherClient&) = delete;
+    OtherClient& operator=(const OtherClient&) = delete;
+
+    bool Locked() const { return FLocked; }
+    void Stop()
+    {
+        if (FChild <= 0)
+            return;
+        const char c = 'x';
+        (void)!::write(FRelease[1], &c, 1);
+        ::waitpid(FChild, nullptr, 0);
+        ::close(FRelease[0]);
+        ::close(FRelease[1]);
+        FChild = -1;
+    }
+
+private:
+    pid_t FChild = -1;
+    int FRelease[2] = {-1, -1};
+    bool FLocked = false;
+};
+
+// Whether another process could take the lock right now.
+bool otherCouldLock(const QString& path, int operation)
+{
+    OtherClient probe(path, operation | LOCK_NB);
+    return probe.Locked();
+}
+
+// Polls from a helper thread. The limit only keeps a broken wait from hanging the
+// test run; whether the condition came is what the test checks.
+bool eventually(const std::function<bool()>& condition)
+{
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > limit)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+const QString kReason = u"Für die Bereinigung beenden Sie bitte alle anderen vantor-Anwendungen."_s;
+const QString kWaitStatus = u"Warte bis andere Prozesse beendet sind..."_s + appinfo::LineMarker + kReason;
+
+enum class WaitEnd { OtherReleases, ProgramEnds };
+
+struct WaitCase {
+    const char* title;
+    int mode;
+    int otherHolds;  // the flock of the other client
+    WaitEnd end;
+    bool locked;
+};
+
+class ProcessLockTest : public ShellFixture {
+protected:
+    void SetUp() override
+    {
+        ShellFixture::SetUp();
+        ASSERT_TRUE(FWork.isValid());
+        knownfolders::setWorkFolder(FWork.path() + u'/');
+    }
+
+    void TearDown() override
+    {
+        ZQFile_ProzessSperre(3, QString(), false);
+        knownfolders::setWorkFolder(QString());
+        ShellFixture::TearDown();
+    }
+
+    void customiseHooks(ZQShellHooks& hooks) override
+    {
+        hooks.OnSetStatus = [this](const QString& text, const QString&) { FShown.append(text); };
+    }
+
+    QString lockFile() const { return FWork.path() + u"/appprocess.lock"_s; }
+
+    QTemporaryDir FWork;
+    QStringList FShown;  // main thread
+};
+
+class ProcessLockWait : public ProcessLockTest, public ::testing::WithParamInterface<WaitCase> {};
+
+TEST_P(ProcessLockWait, KeepsTheWindowAliveAndEndsWithTheOtherClientOrTheProgram)
+{
+    const WaitCase& c = GetParam();
+    OtherClient other(lockFile(), c.otherHolds);
+    ASSERT_TRUE(other.Locked());
+
+    // Set by the helper: what happened while the call was still waiting (it cannot end
+    // before the helper ends it).
+    std::atomic<bool> waitShown{false};
+    std::atomic<bool> handoffServed{false};
+    std::atomic<bool> eventServed{false};
+    std::atomic<bool> handoffRan{false};
+    std::atomic<bool> eventRan{false};
+    std::atomic<bool> handoffDone{false};
+    std::atomic<bool> returned{false};
+    std::thread handoff;
+    std::thread helper([&] {
+        waitShown = eventually([] { return ZQMain_GetStatus().text == kWaitStatus; });
+        // A task that needs the main thread while it waits for the lock.
+        handoff = std::thread([&] {
+            ZQTask_SyncToMain(u"ProcessLockTest"_s, [&] { handoffRan = true; });
+            handoffDone = true;
+        });
+        handoffServed = eventually([&] { return handoffRan.load(); });
+        // An ordinary event of the window: painting, input, a queued job.
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [&] { eventRan = true; }, Qt::QueuedConnection);
+        eventServed = eventually([&] { return eventRan.load(); });
+        if (c.end == WaitEnd::OtherReleases) {
+            other.Stop();
+        } else {
+            FEnding = true;
+            // A wait that ignored the end would go on for ever; free the lock instead,
+            // so that it returns and shows that it did not stop.
+            if (!eventually([&] { return returned.load(); }))
+                other.Stop();
+        }
+    });
+
+    const bool locked = ZQFile_ProzessSperre(c.mode, kReason, true);
+    returned = true;
+    // Should the wait not have served them, serve them now so that the threads can end.
+    pumpUntil([&] { return handoffDone.load(); }, 15000);
+    helper.join();
+    handoff.join();
+
+    EXPECT_TRUE(waitShown);
+    EXPECT_TRUE(FShown.contains(kWaitStatus)) << FShown.join(u" | "_s).toStdString();
+    EXPECT_TRUE(handoffServed);
+    EXPECT_TRUE(eventServed);
+    EXPECT_EQ(locked, c.locked);
+    EXPECT_EQ(ZQLockFile::For(lockFile()).Held(), c.locked);
+    // The status line no longer says that the client waits.
+    EXPECT_TRUE(ZQMain_GetStatus().text.isEmpty());
+    if (locked) {
+        other.Stop();
+        EXPECT_EQ(otherCouldLock(lockFile(), LOCK_SH), c.mode == 1);
+        EXPECT_FALSE(otherCouldLock(lockFile(), LOCK_EX));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Waits, ProcessLockWait,
+    ::testing::Values(WaitCase{"exclusive_until_the_other_client_ends", 2, LOCK_SH, WaitEnd::OtherReleases, true},
+                      WaitCase{"exclusive_until_the_program_ends", 2, LOCK_SH, WaitEnd::ProgramEnds, false},
+                      WaitCase{"shared_until_the_other_maintenance_ends", 1, LOCK_EX, WaitEnd::OtherReleases, true},
+                      WaitCase{"shared_until_the_program_ends", 1, LOCK_EX, WaitEnd::ProgramEnds, false}),
+    [](const auto& info) { return std::string(info.param.title); });
+
+TEST_F(ProcessLockTest, WithoutWaitTheExclusiveLockIsRefusedAtOnce)
+{
+    OtherClient other(lockFile(), LOCK_SH);
+    ASSERT_TRUE(other.Locked());
+    EXPECT_FALSE(ZQFile_ProzessSperre(2, kReason, false));
+    EXPECT_FALSE(ZQLockFile::For(lockFile()).Held());
+    EXPECT_TRUE(FShown.isEmpty()) << FShown.join(u" | "_s).toStdString();
+}
+
+TEST_F(ProcessLockTest, AnEndingProgramDoesNotStartToWait)
+{
+    OtherClient other(lockFile(), LOCK_EX);
+    ASSERT_TRUE(other.Locked());
+    FEnding = true;
+    EXPECT_FALSE(ZQFile_ProzessSperre(1, QString(), false));
+    EXPECT_FALSE(ZQFile_ProzessSperre(2, kReason, true));
+    // Free to take: no wait needed, ending or not.
+    other.Stop();
+    EXPECT_TRUE(ZQFile_ProzessSperre(2, kReason, true));
+}
+
+}  // namespace
