@@ -13,6 +13,7 @@
 #include "core/textforms.h"
 #include "core/mainthread.h"
 #include "core/threads.h"
+#include "core/projectlock.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -36,7 +37,7 @@ std::atomic<TMain*> mainInstance{nullptr};
 // and callers on other threads must never reach into a window that may be going away.
 std::atomic<bool> FMain_beenden{false};
 // The end texts of the session end that won; handed to the main thread with its reset.
-std::mutex endTextsMutex;
+ZQMutex endTextsMutex;
 std::pair<QString, QString> endTexts;
 
 const QString kPushServiceArgument = u"-StartAsPushService"_s;

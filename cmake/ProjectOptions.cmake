@@ -8,7 +8,8 @@ target_compile_definitions(pelmora_options INTERFACE
   QT_NO_CAST_TO_ASCII
   QT_NO_NARROWING_CONVERSIONS_IN_CONNECT
   QT_USE_QSTRINGBUILDER
-  QT_NO_KEYWORDS)
+  QT_NO_KEYWORDS
+  $<$<BOOL:${PELMORA_LOCK_CHECKS}>:PELMORA_LOCK_CHECKS>)
 target_include_directories(pelmora_options INTERFACE ${PROJECT_SOURCE_DIR})
 
 set(_pelmora_sanitize "")

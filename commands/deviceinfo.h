@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/projectlock.h"
+
 #include <QPointF>
 #include <QString>
 #include <QStringList>
@@ -75,7 +77,7 @@ private:
     QString valueLocked(const QString& key) const;
     void addDriveFacts(const drivefacts::IZQDriveFactsSource& drives, const QString& path, const QString& prefix);
 
-    mutable std::mutex FMutex;
+    mutable ZQMutex FMutex;
     QStringList FInfoList;
     QString FDev_ID;
     QPointF FClientSize, FScreenSize, FScreenPixels, FFormPixels;

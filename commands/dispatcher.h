@@ -2,6 +2,7 @@
 
 #include "core/exceptions.h"
 #include "net/logmask.h"
+#include "core/projectlock.h"
 
 #include <QHash>
 #include <QString>
@@ -129,7 +130,7 @@ public:
 
 private:
     ZQDispatchServices FServices;
-    mutable std::mutex FExtensionsMutex;
+    mutable ZQMutex FExtensionsMutex;
     QHash<QString, ZQDispatchServices::NamedHandler> FExtensions;
 };
 

@@ -6,6 +6,7 @@
 #include "net/pingtimer.h"
 #include "net/sendevorgang.h"
 #include "net/tcpclient.h"
+#include "core/projectlock.h"
 
 #include <QList>
 #include <QSize>
@@ -124,10 +125,10 @@ private:
     bool WaitForFreeSlot(int millis);
 
     ZQSessionClientServices FServices;
-    mutable std::mutex FVarMutex;
+    mutable ZQMutex FVarMutex;
     CTCP_ControlVar CVar;
     CTCP_vantor_SendeVorgang* CurrentActiveVorgang = nullptr;
-    std::recursive_mutex FTaskMutex; // FStartTask and FReconnectTask
+    ZQRecursiveMutex FTaskMutex; // FStartTask and FReconnectTask
     ZQTaskRef FStartTask;
     ZQTaskRef FReconnectTask;
     std::atomic<int> FPollsRunning{0};

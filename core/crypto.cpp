@@ -2,6 +2,7 @@
 
 #include "core/appinfo.h"
 #include "core/errorreport.h"
+#include "core/projectlock.h"
 
 #include <array>
 
@@ -19,7 +20,7 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 std::atomic<bool> sslInitialised{false};
-std::mutex sslInitMutex;
+ZQMutex sslInitMutex;
 
 QString openSslErrors()
 {

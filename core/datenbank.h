@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/projectlock.h"
+
 #include <QString>
 
 #include <mutex>
@@ -26,8 +28,8 @@ public:
     virtual QString LastFehler() const = 0;
 
     // Any thread. Recursive, so the calls made while holding it take it again freely.
-    std::unique_lock<std::recursive_mutex> Lock() const { return std::unique_lock(FMutex); }
+    std::unique_lock<ZQRecursiveMutex> Lock() const { return std::unique_lock(FMutex); }
 
 protected:
-    mutable std::recursive_mutex FMutex;
+    mutable ZQRecursiveMutex FMutex;
 };

@@ -1,10 +1,11 @@
 #include "core/debuglog.h"
+#include "core/projectlock.h"
 #include <shared_mutex>
 #include <mutex>
 
 
 namespace {
-std::shared_mutex registrationLock;
+ZQSharedMutex registrationLock;
 IZQDebugLog* registered = nullptr;
 }  // namespace
 

@@ -1,6 +1,7 @@
 #include "core/deployment.h"
 
 #include "platform/systemidentity.h"
+#include "core/projectlock.h"
 
 #include <QFile>
 #include <QHash>
@@ -40,7 +41,7 @@ struct Loaded {
     QHash<QString, QString> values;
 };
 
-std::mutex mutex;
+ZQMutex mutex;
 Loaded* loaded = nullptr;
 
 Loaded* load()

@@ -9,6 +9,7 @@
 #include "core/ownerfile.h"
 #include "core/shell.h"
 #include "platform/systemidentity.h"
+#include "core/projectlock.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -20,7 +21,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-std::mutex sourcesMutex;
+ZQMutex sourcesMutex;
 ZQCrashReportSources reportSources;
 
 QString fromSource(std::function<QString()> ZQCrashReportSources::*member)

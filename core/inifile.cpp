@@ -1,4 +1,5 @@
 #include "core/inifile.h"
+#include "core/projectlock.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -173,7 +174,7 @@ namespace {
 // between processes. The file lock alone would also keep threads apart, but only by
 // polling: queueing the threads here keeps them from spending the lock's time-out on
 // each other, so the time-out only ever counts time held by another process.
-std::mutex updateMutex;
+ZQMutex updateMutex;
 
 constexpr auto kLockWait = std::chrono::seconds(10);
 

@@ -2,6 +2,7 @@
 
 #include "core/debugtext.h"
 #include "core/threads.h"
+#include "core/projectlock.h"
 
 #include <QStringList>
 
@@ -29,7 +30,7 @@ struct ZQJumpStack {
 };
 
 struct JumpState {
-    std::mutex lock;
+    ZQMutex lock;
     std::vector<std::unique_ptr<ZQJumpStack>> stacks;
     QStringList global;
     int counter = 0;

@@ -1,6 +1,7 @@
 #include "core/knownfolders.h"
 
 #include "platform/systemidentity.h"
+#include "core/projectlock.h"
 
 #include <QFileInfo>
 
@@ -13,7 +14,7 @@ namespace knownfolders {
 namespace {
 
 struct Folders {
-    std::mutex mutex;
+    ZQMutex mutex;
     QString work, errors, daten, bin, resources, debug, tmp, downloads;
     QString session, log, hash;
 };

@@ -4,6 +4,7 @@
 #include "core/exceptions.h"
 #include "core/jumphistory.h"
 #include "core/knownfolders.h"
+#include "core/projectlock.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -122,7 +123,7 @@ private:
 };
 
 struct LanguageState {
-    std::shared_mutex lock;
+    ZQSharedMutex lock;
     // Empty until a load succeeded; lookups without a table give the bare placeholder.
     std::optional<LanguageTable> table;
     QString current;

@@ -6,6 +6,7 @@
 #include "core/mainthread.h"
 #include "core/shell.h"
 #include "core/threads.h"
+#include "core/projectlock.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -28,7 +29,7 @@ using namespace Qt::Literals::StringLiterals;
 
 ZQLockFile& ZQLockFile::For(const QString& path)
 {
-    static std::mutex registryMutex;
+    static ZQMutex registryMutex;
     // Never destroyed: locks are held until the process ends.
     static auto* registry = new std::map<QString, std::unique_ptr<ZQLockFile>>;
     std::lock_guard lock(registryMutex);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/projectlock.h"
+
 #include <QString>
 
 #include <mutex>
@@ -35,7 +37,7 @@ private:
     void releaseLocked();
 
     const QString FPath;
-    mutable std::mutex FMutex;
+    mutable ZQMutex FMutex;
     int FFd = -1;
     QString FError;
 };

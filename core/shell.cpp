@@ -4,6 +4,7 @@
 #include "core/debuglog.h"
 #include "core/tasks.h"
 #include "core/threads.h"
+#include "core/projectlock.h"
 
 
 #include <atomic>
@@ -16,13 +17,13 @@ namespace {
 
 // Never destroyed: pool threads may still read these while the process exits.
 struct ShellState {
-    std::mutex hooksMutex;
+    ZQMutex hooksMutex;
     std::shared_ptr<const ZQShellHooks> hooks = std::make_shared<const ZQShellHooks>();
 
-    std::shared_mutex statusLock;
+    ZQSharedMutex statusLock;
     RECM_StatusData status;
 
-    std::mutex valuesMutex;
+    ZQMutex valuesMutex;
     QString deviceId, sessionId, userLoggedIn, vertProg, testUmgebung, testMandant, umgebungsinfo;
     std::atomic<bool> pushServiceMode{false};
     std::atomic<bool> startPhase{false};

@@ -6,6 +6,7 @@
 #include "core/exceptions.h"
 #include "core/jumphistory.h"
 #include "core/mainthread.h"
+#include "core/projectlock.h"
 #include "core/shell.h"
 #include "core/threadpool.h"
 #include "core/threads.h"
@@ -206,6 +207,7 @@ void ZQTask_SyncToMain(const QString& origin, ZQProc proc, ZQErrorProc proc_on_e
         ZQTask_Envelope(marked, proc, proc_on_err, ignore_error);
         return;
     }
+    zqlock::AssertNoneHeld("blocking hand-off to the main thread");
     TZQTask* const task = TZQTask::CurrentTask();
     while (!ZQTask_TryTakeSyncBusy()) {
         if (task && task->GetEndFlag())

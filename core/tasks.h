@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/projectlock.h"
+
 #include <QString>
 
 #include <atomic>
@@ -85,8 +87,8 @@ private:
     std::atomic<bool> FIchWarteNoch{true};
     std::atomic<bool> FWarteNochmal{true};
     std::atomic<int> FWaitTime;
-    std::mutex FRestartMutex;
-    mutable std::mutex FOriginMutex;
+    ZQMutex FRestartMutex;
+    mutable ZQMutex FOriginMutex;
     QString FOrigin;
 };
 

@@ -1,5 +1,7 @@
 #include "core/zqdebug.h"
 
+#include "core/projectlock.h"
+
 #include "core/appinfo.h"
 #include "core/errorreport.h"
 #include "core/exceptions.h"
@@ -76,12 +78,14 @@ bool CZQDebug::WriteLock::tryLockFor(std::chrono::milliseconds timeout)
     const auto self = std::this_thread::get_id();
     if (FDepth > 0 && FOwner == self) {
         ++FDepth;
+        zqlock::Acquired();
         return true;
     }
     if (!FFree.wait_for(lock, timeout, [this] { return FDepth == 0; }))
         return false;
     FOwner = self;
     FDepth = 1;
+    zqlock::Acquired();
     return true;
 }
 
@@ -93,6 +97,7 @@ void CZQDebug::WriteLock::lock()
 
 void CZQDebug::WriteLock::unlock()
 {
+    zqlock::Released();
     {
         std::lock_guard lock(FMutex);
         if (--FDepth > 0)

@@ -2,6 +2,7 @@
 
 #include "core/debuglog.h"
 #include "core/shell.h"
+#include "core/projectlock.h"
 
 #include <QFile>
 #include <QList>
@@ -71,7 +72,7 @@ private:
         int FDepth = 0;
     };
     mutable WriteLock FWriteMutex;
-    mutable std::mutex FStateMutex;
+    mutable ZQMutex FStateMutex;
     bool FAktiv = false;
     std::unique_ptr<QFile> FStream;
     QString FDbg_File;

@@ -3,6 +3,7 @@
 #include "core/clock.h"
 #include "core/shell.h"
 #include "net/wire.h"
+#include "core/projectlock.h"
 
 #include <atomic>
 #include <chrono>
@@ -27,7 +28,7 @@ struct CTCP_vantor_PingTimer::State {
 
     // The plain fields. Services are never called while the mutex is held: a service
     // may call back into the timer (the logout display asks for the time left).
-    mutable std::mutex mutex;
+    mutable ZQMutex mutex;
     int timeout = DefaultTimeout;
     int timeout_server = 0;
     double timer_start = 0;

@@ -2,6 +2,7 @@
 
 #include "core/exceptions.h"
 #include "net/proxy.h"
+#include "core/projectlock.h"
 
 #include <QByteArray>
 #include <QList>
@@ -171,11 +172,11 @@ private:
     QString FHost;
     int FPort = 0;
 
-    mutable std::mutex FIoMutex;     // one read or write at a time; the connection's life
-    mutable std::mutex FInfoMutex;   // the TLS description and the protocol text
+    mutable ZQMutex FIoMutex;     // one read or write at a time; the connection's life
+    mutable ZQMutex FInfoMutex;   // the TLS description and the protocol text
     std::unique_ptr<Connection> FConn;
     QByteArray FPendingIn;          // received but not yet read (under FIoMutex)
-    std::mutex FFdMutex;            // the descriptor's shutdown and close
+    ZQMutex FFdMutex;            // the descriptor's shutdown and close
     int FShutdownFd = -1;
     std::atomic<quint64> FTrennenGeneration{0};
     bool FTargetsPrepared = false;

@@ -2,6 +2,7 @@
 #include "core/exceptions.h"
 #include "core/jumphistory.h"
 #include "core/mainthread.h"
+#include "core/projectlock.h"
 #include "core/tasks.h"
 #include "core/threads.h"
 #include "tests/support/shellfixture.h"
@@ -11,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
+#include <shared_mutex>
 #include <thread>
 
 using namespace Qt::Literals::StringLiterals;
@@ -418,5 +421,47 @@ TEST_F(TasksTest, BodyRunsUnderItsMarkedNameInTheJumpHistory)
     ASSERT_TRUE(pumpUntil([&] { return !ZQTask_Aktiv(task); }));
     EXPECT_TRUE(dump.contains(u": *T*Test.Marked\r\n"_s)) << dump.toStdString();
 }
+
+}  // namespace
+
+namespace {
+
+TEST(ProjectLockTest, HeldLocksAreCountedPerThreadAndReleased)
+{
+    ZQMutex plain;
+    ZQRecursiveMutex recursive;
+    ZQSharedMutex shared;
+    const int before = zqlock::HeldByThisThread();
+    {
+        std::lock_guard a(plain);
+        std::lock_guard b(recursive);
+        std::lock_guard c(recursive);
+        std::shared_lock d(shared);
+#ifdef PELMORA_LOCK_CHECKS
+        EXPECT_EQ(zqlock::HeldByThisThread(), before + 4);
+#endif
+        // Another thread holds none of them.
+        int other = -1;
+        std::thread([&] { other = zqlock::HeldByThisThread(); }).join();
+        EXPECT_EQ(other, 0);
+    }
+    EXPECT_EQ(zqlock::HeldByThisThread(), before);
+}
+
+#ifdef PELMORA_LOCK_CHECKS
+TEST(ProjectLockDeathTest, BlockingHandoffUnderAProjectLockStopsTheProgram)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            std::thread([] {
+                ZQMutex mutex;
+                std::lock_guard lock(mutex);
+                ZQTask_SyncToMain(u"Test.UnderLock"_s, [] {});
+            }).join();
+        },
+        "blocking hand-off to the main thread while holding 1 project lock");
+}
+#endif
 
 }  // namespace
