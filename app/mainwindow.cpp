@@ -609,7 +609,10 @@ void TMain::AppException(const std::exception_ptr& error)
         const QList<ZQExceptionLevel> chain = ZQExceptionChain(error);
         const QString message = (chain.isEmpty() ? QString() : chain.first().message)
                                 + u"\r\n\r\nSehr kritischer Fehler!\r\nFehler-Report zum ursprünglichen Fehler war ggf. nicht möglich!"_s;
-        QMessageBox::critical(this, appinfo::AppName, message);
+        // The message may carry server text: shown as it stands, never as rich text.
+        QMessageBox box(QMessageBox::Critical, appinfo::AppName, message, QMessageBox::Ok, this);
+        box.setTextFormat(Qt::PlainText);
+        box.exec();
         ForceKillApp();
         return;
     }

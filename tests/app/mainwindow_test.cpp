@@ -10,6 +10,7 @@
 #include "core/workfolder.h"
 #include "tests/support/demoserverprocess.h"
 #include "tests/support/shellfixture.h"
+#include "tests/support/stallingpeer.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -18,6 +19,10 @@
 #include <QMutex>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -191,6 +196,22 @@ TEST_F(MainWindowTest, FirstActivationRunsTheStartQueueOnce)
     QApplication::sendEvent(FWindow.get(), &activate);
     pumpFor(50);
     EXPECT_EQ(FDb->connects, 1);
+}
+
+TEST_F(MainWindowTest, StartQueueRunsWhenTheWindowIsNeverActivated)
+{
+    // Autostart, or a window manager that does not focus new windows: no activation ever
+    // reaches the window.
+    class SwallowActivation : public QObject {
+    protected:
+        bool eventFilter(QObject*, QEvent* event) override { return event->type() == QEvent::WindowActivate; }
+    } filter;
+    create();
+    FWindow->installEventFilter(&filter);
+    FWindow->show();
+    ASSERT_TRUE(pumpUntil([&] { return !FWindow->Main_Init() && !shellvalues::StartPhase(); }));
+    EXPECT_EQ(FDb->connects, 1);
+    EXPECT_NE(FWindow->Datenbank(), nullptr);
 }
 
 TEST_F(MainWindowTest, DeviceIdComesFromTheDatabaseWithoutBlanks)
@@ -383,6 +404,31 @@ TEST_F(MainWindowSessionTest, SessionEndsOnlyOnce)
     EXPECT_EQ(messages().first().title, u"Titel"_s);
 }
 
+TEST_F(MainWindowSessionTest, ConcurrentSessionEndsHaveOneWinnerWithItsOwnTexts)
+{
+    startUp();
+    constexpr int callers = 8;
+    std::atomic<bool> go{false};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < callers; ++i)
+        threads.emplace_back([i, &go] {
+            while (!go.load())
+                std::this_thread::yield();
+            ZQMain_Beende_Session(u"Titel "_s + QString::number(i), u"Text "_s + QString::number(i), true);
+        });
+    go = true;
+    // The main thread serves the callers' hand-offs while they race.
+    ASSERT_TRUE(pumpUntil([&] { return !messages().isEmpty(); }));
+    for (std::thread& t : threads)
+        t.join();
+    pumpFor(200);
+    ASSERT_EQ(messages().size(), 1);
+    const Message m = messages().first();
+    // Title and text are one caller's pair, never a mix of two.
+    ASSERT_TRUE(m.title.startsWith(u"Titel "_s));
+    EXPECT_EQ(m.text, u"Text "_s + m.title.mid(6));
+}
+
 TEST_F(MainWindowSessionTest, SessionEndWithoutMessageStopsRightAway)
 {
     startUp();
@@ -488,5 +534,48 @@ TEST_F(MainWindowMaintenanceTest, UninstallShowsItsMessageAndEndsTheProgram)
 }
 
 
+
+// The login meets a server that trickles handshake bytes for ever.
+class MainWindowStalledLoginTest : public MainWindowMaintenanceTest {
+protected:
+    void SetUp() override
+    {
+        MainWindowMaintenanceTest::SetUp();
+        FSavedDeployment = qgetenv("PELMORA_DEPLOYMENT");
+        const QString port = QString::number(FPeer.Port());
+        const QString path = FRoot.path() + u"/deployment.ini"_s;
+        QFile d(path);
+        ASSERT_TRUE(d.open(QIODevice::WriteOnly));
+        d.write((u"[Server]\nHost=127.0.0.1\nFixedIPv4=127.0.0.1\nPorts="_s + QStringList(7, port).join(u',') + u"\n"_s
+                 + demoserver::kDemoPins)
+                    .toUtf8());
+        d.close();
+        qputenv("PELMORA_DEPLOYMENT", QFile::encodeName(path));
+        ZQDeployment_Reload();
+    }
+    void TearDown() override
+    {
+        MainWindowMaintenanceTest::TearDown();
+        FSavedDeployment.isNull() ? qunsetenv("PELMORA_DEPLOYMENT") : qputenv("PELMORA_DEPLOYMENT", FSavedDeployment);
+        ZQDeployment_Reload();
+    }
+
+    StallingPeer FPeer{true};
+    QByteArray FSavedDeployment;
+};
+
+TEST_F(MainWindowStalledLoginTest, ClosingTheWindowEndsTheProgramDuringTheHandshake)
+{
+    TMainServices s = maintenanceServices();
+    s.createSessionClient = TMain_DefaultServices().createSessionClient;
+    FWindow = std::make_unique<TMain>(QStringList(), s);
+    FWindow->show();
+    ASSERT_TRUE(pumpUntil([&] { return FPeer.Accepted(); }, 20000));
+    // Closing and tearing down must not wait for a handshake that never completes.
+    FWindow->close();
+    EXPECT_TRUE(ZQMain_Beenden());
+    FWindow.reset();
+    EXPECT_TRUE(ZQMain_Beenden());
+}
 
 }  // namespace

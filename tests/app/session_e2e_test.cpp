@@ -144,3 +144,29 @@ TEST_F(SessionEndToEndTest, SessionStartsPollsAnswersResumesAndEndsOnRelease)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SessionEndToEndTest, SessionEndedByTheClientIsReleasedOnTheServer)
+{
+    // An unknown setting is an error report, which ends the session while resumption is
+    // on: the answer is not sent, and the server hears "RELEASE" instead of a silent
+    // close that would keep the session resumable until its own time-out.
+    start(u"expect INIT{02}pelmora{02}\n"
+          "settings\n"
+          "send *{02}0{02}\n"
+          "expect-prefix *{02}\n"
+          "send FUNK{02}SET_SETTINGS{02}GIBT_ES_NICHT{03}x{03}{02}\n"_s);
+
+    ASSERT_TRUE(FServer.WaitForEvent(u"release"_s, 60000))
+        << QString::fromLocal8Bit(FClient.readAll()).toStdString() << FServer.RawTranscript().join(u'\n').toStdString();
+    EXPECT_TRUE(events(u"scenario-fail"_s).empty()) << FServer.RawTranscript().join(u'\n').toStdString();
+    EXPECT_TRUE(receivedAt(u"FUNK{02}SET_SETTINGS{02}!FEHLER!"_s).isEmpty());
+    ASSERT_EQ(receivedAt(u"RELEASE"_s).size(), 1);
+    // The release was a message of its own and the session ended as released.
+    const QStringList ends = FServer.Events(u"session-end"_s);
+    ASSERT_EQ(ends.size(), 1);
+    EXPECT_TRUE(ends.first().contains(u"released"_s)) << ends.first().toStdString();
+}
+
+} // namespace

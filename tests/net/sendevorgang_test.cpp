@@ -824,19 +824,22 @@ TEST_F(SendeVorgangTest, StatusCommandKeepsTheLineForItsExchange)
     const QString status = u"FUNK"_s + S + u"STATUS"_s + S + u"Bitte warten"_s + QChar(3) + S;
     FSession.answers.insert(u"STATUS"_s, u"!AGAIN!"_s);
     std::atomic<bool> heldWhileWaiting{false};
+    std::thread server;
     int round = 0;
     FSession.peer.onRequest = [&](const QString&) {
         if (++round == 1) {
-            std::thread([&] {
+            server = std::thread([&] {
                 QThread::msleep(100);
                 heldWhileWaiting = FSession.GetActiveVorgang() != nullptr;
                 FSession.peer.Unread(msg(kIdle));
-            }).detach();
+            });
             return msg(status);
         }
         return msg(kIdle);
     };
-    ASSERT_TRUE(send(u"OC"_s + S + u"1"_s + S, Typ::tstOCDaten));
+    const bool sent = send(u"OC"_s + S + u"1"_s + S, Typ::tstOCDaten);
+    server.join();
+    ASSERT_TRUE(sent);
     EXPECT_TRUE(heldWhileWaiting.load());
     EXPECT_EQ(FSession.GetActiveVorgang(), nullptr);
 }
