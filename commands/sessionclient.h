@@ -66,6 +66,8 @@ public:
     static constexpr int TaskEndWaitMillis = 500;
     // How long Reset lets an exchange on the line finish or give up before RELEASE.
     static constexpr int ReleaseSlotWaitMillis = 5000;
+    // How long Reset waits for the release to be written and answered.
+    static constexpr int ReleaseTaskWaitMillis = 3000;
     static constexpr int WaitStepMillis = 100;
 
     explicit CTCP_vantor_Client(ZQSessionClientServices services = {});
@@ -131,6 +133,7 @@ private:
     ZQRecursiveMutex FTaskMutex; // FStartTask and FReconnectTask
     ZQTaskRef FStartTask;
     ZQTaskRef FReconnectTask;
+    ZQTaskRef FReleaseTask;
     std::atomic<int> FPollsRunning{0};
     std::unique_ptr<CTCP_vantor_PingTimer> FPingTimer;
     std::unique_ptr<CZQSettingsCommands> FSettings;

@@ -207,8 +207,9 @@ CTCP_vantor_PingTimer::~CTCP_vantor_PingTimer()
 
 void CTCP_vantor_PingTimer::Start()
 {
-    // The notification service has no session to keep alive.
-    if (shellvalues::PushServiceMode())
+    // The notification service has no session to keep alive, and an ending program none
+    // any more (a start queued before the session end must not outlive its reset).
+    if (shellvalues::PushServiceMode() || ZQMain_Beenden())
         return;
     const std::shared_ptr<State> state = d;
     ZQTask_SyncToMain(u"CTCP_vantor_PingTimer.Start"_s, [state] {
@@ -256,22 +257,18 @@ void CTCP_vantor_PingTimer::SendPingNow()
     d->FSendPingNow.store(true);
 }
 
+// The time-outs are stored under the timer's lock from whatever thread the command runs
+// on: a hand-off could be dropped, and the server was told "OK".
 void CTCP_vantor_PingTimer::SetTimeout(int seconds)
 {
-    const std::shared_ptr<State> state = d;
-    ZQTask_SyncToMain(u"CTCP_vantor_PingTimer.SetTimeout"_s, [state, seconds] {
-        std::lock_guard lock(state->mutex);
-        state->timeout = seconds;
-    });
+    std::lock_guard lock(d->mutex);
+    d->timeout = seconds;
 }
 
 void CTCP_vantor_PingTimer::SetServerTimeout(int seconds)
 {
-    const std::shared_ptr<State> state = d;
-    ZQTask_SyncToMain(u"CTCP_vantor_PingTimer.SetServerTimeout"_s, [state, seconds] {
-        std::lock_guard lock(state->mutex);
-        state->timeout_server = seconds;
-    });
+    std::lock_guard lock(d->mutex);
+    d->timeout_server = seconds;
 }
 
 int CTCP_vantor_PingTimer::ZeitBisTimeout() const

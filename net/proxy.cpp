@@ -162,7 +162,8 @@ void CTCP_Proxy::SwitchSocksAuthentication()
         FSocksUserPass = !FSocksUserPass;
 }
 
-ZQTunnelResult CTCP_Proxy::OpenTunnel(const QString& host, quint16 port, int timeoutMs) const
+ZQTunnelResult CTCP_Proxy::OpenTunnel(const QString& host, quint16 port, int timeoutMs,
+                                      const std::function<bool()>& cancelled) const
 {
     if (FProtokoll == tpp_none)
         return failure(u"EZQProxyError"_s, u"Kein Proxy eingerichtet."_s);
@@ -206,6 +207,16 @@ ZQTunnelResult CTCP_Proxy::OpenTunnel(const QString& host, quint16 port, int tim
     curl_easy_setopt(curl, CURLOPT_TCP_NODELAY, 1L);
     if (timeoutMs > 0)
         curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeoutMs));
+    if (cancelled) {
+        // Asked about once a second and whenever the transfer moves: a connect the caller
+        // gave up on ends there instead of at its time-out.
+        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &cancelled);
+        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, +[](void* data, curl_off_t, curl_off_t, curl_off_t,
+                                                             curl_off_t) -> int {
+            return (*static_cast<const std::function<bool()>*>(data))() ? 1 : 0;
+        });
+    }
 
     // The user name and password go in separate options so that a ":" in either
     // cannot move the boundary between them.

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 // The proxy of the connection, read once from the settings file "vantor", section
@@ -48,7 +49,9 @@ public:
     void SwitchSocksAuthentication();
 
     // Opens a tunnel to host:port within timeoutMs. Any thread.
-    ZQTunnelResult OpenTunnel(const QString& host, quint16 port, int timeoutMs) const;
+    // cancelled, when given, is asked while the tunnel is being opened; true gives up.
+    ZQTunnelResult OpenTunnel(const QString& host, quint16 port, int timeoutMs,
+                              const std::function<bool()>& cancelled = {}) const;
 
 private:
     CTCP_ProxyProtokoll FProtokoll = tpp_none;

@@ -171,6 +171,20 @@ bool CTCP_vantor_SendeVorgang::istStatusBefehl(const QString& packet)
     return packet.startsWith(prefix);
 }
 
+void CTCP_vantor_SendeVorgang::verwaisteDatenVerwerfen()
+{
+    // What an exchange given up at the program's end left unread must not pass for the
+    // release's reply.
+    FAssembler.Clear();
+    IZQWireConnection& client = FSession.Connection();
+    try {
+        for (int piece = 0; piece < 1024; ++piece)
+            client.ReadSome(0.0, ReadPiece);
+    } catch (...) {
+        // Nothing more has arrived (or the line is gone, which the write will tell).
+    }
+}
+
 void CTCP_vantor_SendeVorgang::releaseAntwortAbwarten()
 {
     // The server confirms the release with one packet; it is read (not dispatched: the
@@ -366,6 +380,8 @@ bool CTCP_vantor_SendeVorgang::sendeRunde(bool& wiederholung)
 bool CTCP_vantor_SendeVorgang::tcp_send()
 {
     ZQJumpScope scope(kCaller + u".tcp_send"_s, true);
+    if (send_type == Typ::tstRelease)
+        verwaisteDatenVerwerfen();
     for (;;) {
         if (!tcp_write())
             return false;
@@ -445,14 +461,20 @@ bool CTCP_vantor_SendeVorgang::tcp_write()
     double threshold = progressThreshold();
     bool ok = false;
     bool startWritten = false;
+    // Part of the message is on the wire without its end mark. A text message is then
+    // finished even when the program ends meanwhile (only a lost line stops it), so the
+    // next message, RELEASE above all, never becomes the tail of this one.
+    bool begonnen = false;
+    const auto leitungFrei = [&] { return begonnen && !upload ? connected(Typ::tstRelease) : connected(); };
     try {
         for (;;) {
-            if (!connected())
+            if (!leitungFrei())
                 break;
             QString chunk;
             qint64 chunkLen = 0;
             if (upload) {
                 if (!startWritten) {
+                    begonnen = true;
                     client.Write(wire::UploadStartMessage());
                     startWritten = true;
                 }
@@ -480,10 +502,11 @@ bool CTCP_vantor_SendeVorgang::tcp_write()
                 }
                 chunkLen = std::min<qint64>(remaining, b);
             }
-            if (!connected())
+            if (!leitungFrei())
                 break;
             p += chunkLen;
             sum += chunkLen;
+            begonnen = true;
             const double t0 = ZQUtils_Laufzeit();
             client.Write(chunk);
             const double dauer = ZQUtils_Laufzeit() - t0;
@@ -538,6 +561,12 @@ bool CTCP_vantor_SendeVorgang::tcp_write()
     if (upload) {
         send_type = typVorUpload;
         send_was_stream = true;
+        // An upload cut off by the program's end cannot be closed in order: the line is
+        // given up rather than handed to the release in the middle of a file.
+        if (!ok && begonnen && ZQMain_Beenden()) {
+            log(u"Upload bei Programmende abgebrochen: Verbindung wird getrennt"_s);
+            FSession.Disconnect();
+        }
     }
     if (progressShown && !ZQMain_Beenden())
         ZQMain_SetStatusZusatz(u"*"_s);
@@ -620,8 +649,9 @@ bool CTCP_vantor_SendeVorgang::downloadPaket(const QString& packet, qint64& empf
             angekuendigt ? wire::ParseSize(fields.value(1)) : std::optional<qint64>(-1);
         if (!total || (!fields.value(2).isEmpty() && !wire::ParseSize(fields.value(2))))
             return ungueltig(u"Größenangabe"_s);
+        // 0 announces nothing either: the size is unknown.
         read_Paket_Size = std::max<qint64>(*total, 0);
-        FDownloadGesamt = *total;
+        FDownloadGesamt = *total > 0 ? *total : -1;
         empfangen = 0;
         FBlockLesen = true;
         try {

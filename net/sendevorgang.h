@@ -131,6 +131,7 @@ private:
     // Writes send_data (or the upload); false on failure (fehler_meld set).
     bool tcp_write();
     void releaseAntwortAbwarten();
+    void verwaisteDatenVerwerfen();
     static bool istStatusBefehl(const QString& packet);
     bool tcp_read();
     void tcp_process(const QString& packet);

@@ -532,12 +532,17 @@ int CTCP_Client::waitFor(short events, int timeoutMs)
 
 QString CTCP_Client::ConnectOnce(bool viaProxy, int connectTimeoutMs, quint64 generation, bool& fatal)
 {
-    // Without a pin the server cannot be told from any other: not a byte goes out, and
-    // nothing later can change that, so no other attempt is made either.
+    // Without a pin the server cannot be told from any other: not a byte goes out. A
+    // deployment without pins trusts no server at all, so no other target is tried; the
+    // built-in demo pins only stand for this machine, so another host is just a target
+    // that cannot be reached.
     if (ZQCert_Pins(FHost).isEmpty()) {
-        fatal = true;
-        logTcp(u"CTCP_Client.ClientVerbinden"_s, u"Keine Serverzertifikate hinterlegt: Verbindung abgelehnt"_s);
-        return u"EZQCertificateError"_s + LM + kNoPinsText;
+        logTcp(u"CTCP_Client.ClientVerbinden"_s, u"Keine Serverzertifikate für "_s + FHost + u": Verbindung abgelehnt"_s);
+        if (ZQDeployment_FileFound()) {
+            fatal = true;
+            return u"EZQCertificateError"_s + LM + kNoPinsText;
+        }
+        return u"EZQCertificateError"_s + LM + u"Keine Serverzertifikate für "_s + FHost + u" hinterlegt."_s;
     }
     auto conn = std::make_unique<Connection>();
     // One deadline for the TCP connect and the TLS handshake together: a peer that
@@ -548,7 +553,9 @@ QString CTCP_Client::ConnectOnce(bool viaProxy, int connectTimeoutMs, quint64 ge
     auto cancelled = []() -> QString { return u"EZQSocketError"_s + LM + u"Verbindungsaufbau abgebrochen"_s; };
 
     if (viaProxy) {
-        ZQTunnelResult tunnel = FTCPProxy->OpenTunnel(FHost, static_cast<quint16>(FPort), connectTimeoutMs);
+        ZQTunnelResult tunnel = FTCPProxy->OpenTunnel(
+            FHost, static_cast<quint16>(FPort), connectTimeoutMs,
+            [this, generation] { return StopRequested() || FTrennenGeneration.load() != generation; });
         if (!tunnel.tunnel) {
             if (tunnel.socksMethodRejected)
                 FTCPProxy->SwitchSocksAuthentication();

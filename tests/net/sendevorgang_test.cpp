@@ -66,8 +66,13 @@ public:
         FCond.notify_all();
     }
 
+    // Called with every write as it is made.
+    std::function<void(const QString& data)> onWrite;
+
     void Write(const QString& data) override
     {
+        if (onWrite)
+            onWrite(data);
         std::optional<QByteArray> reply;
         {
             std::lock_guard lock(FMutex);
@@ -778,6 +783,7 @@ TEST_F(SendeVorgangTest, DownloadSizesTheServerGetsWrongAreRefusedCleanly)
         {"HugeBlock", msg(u"FILESEND_START"_s + S + u"3"_s + S + u"99999999999999999999"_s + S)},
         {"MoreThanAnnounced", msg(u"FILESEND_START"_s + S + u"2"_s + S + u"8192"_s + S)
                                   + msg(u"FILESEND_DATEN"_s + S + QString::fromLatin1(three) + S)},
+        {"NotANumber", msg(u"FILESEND_START"_s + S + u"1e9"_s + S + u"8192"_s + S)},
         {"LessThanAnnounced", msg(u"FILESEND_START"_s + S + u"10"_s + S + u"8192"_s + S)
                                   + msg(u"FILESEND_DATEN"_s + S + QString::fromLatin1(three) + S)
                                   + msg(u"FILESEND_ENDE"_s + S)},
@@ -795,6 +801,33 @@ TEST_F(SendeVorgangTest, DownloadSizesTheServerGetsWrongAreRefusedCleanly)
             << sessionEnds().first().text.toStdString();
         EXPECT_TRUE(tmpFiles().isEmpty());
     }
+}
+
+TEST_F(SendeVorgangTest, DownloadWithoutAKnownSizeTakesWhatComes)
+{
+    // An empty or zero size announces nothing: the data is not held against it.
+    const QString command = u"FUNK"_s + S + u"FILE_DOWNLOAD"_s + S + u"x.bin"_s + QChar(3) + S;
+    for (const QString& size : {QString(), u"0"_s}) {
+        SCOPED_TRACE(size.toStdString());
+        int round = 0;
+        FSession.peer.onRequest = [&](const QString&) -> QByteArray {
+            if (++round > 1)
+                return msg(kIdle);
+            return msg(u"FILESEND_START"_s + S + size + S + u"8192"_s + S)
+                   + msg(u"FILESEND_DATEN"_s + S + ZQBase64_EncodeBytes("abc") + S) + msg(u"FILESEND_ENDE"_s + S)
+                   + msg(command);
+        };
+        QByteArray downloaded;
+        FSession.onProcess = [&](CTCP_vantor_SendeVorgang& op) {
+            QFile f(op.file_stream_datei);
+            if (f.open(QIODevice::ReadOnly))
+                downloaded = f.readAll();
+        };
+        ASSERT_TRUE(send(u"OC"_s + S + u"1"_s + S, Typ::tstOCDaten));
+        EXPECT_EQ(downloaded, "abc");
+        QFile::remove(FLastFile);
+    }
+    EXPECT_TRUE(sessionEnds().isEmpty());
 }
 
 TEST_F(SendeVorgangTest, DownloadFileIsCreatedNewAndForTheOwnerOnly)
@@ -863,6 +896,24 @@ TEST_F(SendeVorgangTest, RepeatedSecureIdRequestsAreAnsweredAndNoSecureIdIsLogge
     EXPECT_EQ(FSession.GetReconnectSecID(), u"SECRET-NEW-91bc"_s);
     const QString all = log.lines().join(u'\n');
     EXPECT_FALSE(all.contains(u"SECRET-"_s)) << all.toStdString();
+}
+
+TEST_F(SendeVorgangTest, RequestCutByTheSessionEndIsFinishedBeforeTheRelease)
+{
+    const QString request = u"OC"_s + S + QString(3000, u'x') + S;
+    FSession.peer.onWrite = [this](const QString&) { FEnding = true; };
+    // The end comes with the first block; the server's reply to the request and the
+    // rest of a stale packet are still to come when the release goes out.
+    FSession.peer.onRequest = [](const QString& r) -> QByteArray {
+        return r == u"RELEASE"_s ? msg(kIdle) : QByteArray(msg(kIdle) + wire::Encode(u"FUNK"_s + S));
+    };
+    EXPECT_FALSE(send(request, Typ::tstOCDaten));
+    FSession.peer.onWrite = {};
+    ASSERT_TRUE(send(u"RELEASE"_s, Typ::tstRelease));
+    // Two whole messages: the request was finished, RELEASE stands on its own.
+    EXPECT_EQ(FSession.peer.Requests(), (QStringList{request, u"RELEASE"_s}));
+    // The stale bytes were dropped; the release took its own reply.
+    EXPECT_THROW(FSession.peer.ReadSome(0.05, 1000), EZQReadTimeout);
 }
 
 TEST_F(SendeVorgangTest, ReleaseReadsTheServersOneReply)

@@ -392,6 +392,21 @@ TEST_F(DemoServerTest, DeploymentWithoutPinsNeverConnects)
     EXPECT_TRUE(FServer.Events(u"open"_s).isEmpty()) << FServer.RawTranscript().join(u'\n').toStdString();
 }
 
+TEST_F(DemoServerTest, WithoutADeploymentARemoteNodeIsSkippedAndThisMachineTried)
+{
+    ASSERT_TRUE(start({u"--cluster"_s, u"keep"_s}));
+    // No deployment file: the demo pins stand for this machine only. A remembered node
+    // elsewhere is refused before any byte, and the next targets are still tried.
+    qputenv("PELMORA_DEPLOYMENT", QFile::encodeName(FDir.path() + u"/missing.ini"_s));
+    ZQDeployment_Reload();
+    setLastCluster(u"remote.example.org;20120"_s);
+    CTCP_Client client(u"vantor"_s, ports());
+    EXPECT_EQ(client.ClientVerbinden(false, 2.0), u"OK"_s);
+    EXPECT_TRUE(client.ConnProt().contains(u"Keine Serverzertifikate für remote.example.org hinterlegt."_s))
+        << client.ConnProt().toStdString();
+    EXPECT_NE(client.ConnIndexCurrent(), 7);
+}
+
 TEST_F(DemoServerTest, ServerWithAnotherCertificateSeesNothing)
 {
     const QString certs = QStringLiteral(PELMORA_TEST_CERT_DIR);
