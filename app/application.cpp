@@ -1,7 +1,7 @@
 #include "app/application.h"
 
 #include "app/mainwindow.h"
-#include "core/exceptions.h"
+#include "core/base/exceptions.h"
 
 #include <QEvent>
 

@@ -1,11 +1,11 @@
 #include "app/mainwindow.h"
 
 #include "app/startscreen.h"
-#include "core/appinfo.h"
+#include "core/base/appinfo.h"
 #include "core/debuglog.h"
 #include "core/deployment.h"
 #include "core/errorreport.h"
-#include "core/exceptions.h"
+#include "core/base/exceptions.h"
 #include "core/jumphistory.h"
 #include "core/language.h"
 #include "core/settings.h"

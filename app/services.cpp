@@ -1,7 +1,7 @@
 #include "app/services.h"
 
 #include "app/mainwindow.h"
-#include "core/appinfo.h"
+#include "core/base/appinfo.h"
 #include "core/language.h"
 #include "core/datenbank_sqlcipher.h"
 #include "core/tasks.h"

@@ -13,7 +13,7 @@
 #include "core/shell.h"
 #include "net/sendevorgang.h"
 #include "net/tcpclient.h"
-#include "net/wire.h"
+#include "protocol/wire.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,6 +1,6 @@
 // Throughput of the wire format on large server packets and of Base64 on large files.
-#include "core/crypto.h"
-#include "net/wire.h"
+#include "protocol/base64.h"
+#include "protocol/wire.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,15 +1,15 @@
 #include "commands/deviceinfo.h"
 
 #include "commands/drivefacts.h"
-#include "core/appinfo.h"
+#include "core/base/appinfo.h"
 #include "core/crypto.h"
 #include "core/debuglog.h"
-#include "core/exceptions.h"
+#include "core/base/exceptions.h"
 #include "core/fileops.h"
 #include "core/jumphistory.h"
 #include "core/knownfolders.h"
 #include "core/language.h"
-#include "net/wire.h"
+#include "protocol/wire.h"
 #include "platform/systemidentity.h"
 
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/exceptions.h"
-#include "net/logmask.h"
+#include "core/base/exceptions.h"
+#include "protocol/logmask.h"
 #include "core/projectlock.h"
 
 #include <QHash>

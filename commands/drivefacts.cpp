@@ -2,7 +2,7 @@
 
 #include "core/workfolder.h"
 #include "platform/mounts.h"
-#include "net/wire.h"
+#include "protocol/wire.h"
 
 #include <QDir>
 #include <QFile>

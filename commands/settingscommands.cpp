@@ -13,8 +13,8 @@
 #include "core/shell.h"
 #include "core/tasks.h"
 #include "core/zqdebug.h"
-#include "net/logmask.h"
-#include "net/wire.h"
+#include "protocol/logmask.h"
+#include "protocol/wire.h"
 
 #include <QClipboard>
 #include <QCoreApplication>

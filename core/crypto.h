@@ -3,14 +3,14 @@
 #include <QByteArray>
 #include <QString>
 
-#include "core/exceptions.h"
+#include "core/base/exceptions.h"
+#include "protocol/base64.h"
 
-// Base64, AES-256 text encryption, the stored-password form and SHA-256 on 8-bit text
+// AES-256 text encryption, the stored-password form and SHA-256 on 8-bit text
 // (characters U+0000..U+00FF; text becomes bytes by the low 8 bits of each character).
 // Stateless; any thread.
 
 PELMORA_DECLARE_EXCEPTION(EZQCryptError, EZQException);
-PELMORA_DECLARE_EXCEPTION(EZQBase64Error, EZQException);
 
 // The system's TLS library needs no unpacking; kept so that start-up reads as it always
 // did. Never fails.
@@ -19,9 +19,6 @@ void ZQOpenSSL_Auslagern();
 // abandons the calling operation (EZQAbort).
 void _ZQOpenSSL_Init();
 
-// Text ↔ bytes by the low 8 bits of each character / one character per byte.
-QByteArray ZQ8Bit_Bytes(const QString& text);
-QString ZQ8Bit_Text(const QByteArray& bytes);
 
 // cipherName "aes-256-cbc" or "aes-256-ecb"; the key is cut or zero-filled to 32 bytes,
 // the IV is zero. Throws EZQCryptError when data is not empty and nothing comes out,
@@ -38,13 +35,6 @@ struct ZQStoredPassword {
 // plain password, and its stored form is returned for writing back.
 ZQStoredPassword ZQCrypt_KennwortLesen(const QString& key, const QString& stored, bool isBase64);
 
-QString ZQBase64_EncodeBytes(const QByteArray& bytes);
-QString ZQBase64_Encode(const QString& text);
-// Empty input gives empty text; anything that is not Base64 throws EZQBase64Error
-// ("Übergabe ist kein Base64-Code").
-QString ZQBase64_Decode(const QString& text);
-QByteArray ZQBase64_DecodeBytes(QByteArrayView base64);
-QString ZQBase64(bool encode, const QString& text);
 
 // name "SHA256" only; the digest as 32 characters of 8-bit text.
 QString ZQHash(const QString& name, const QString& text);

@@ -1,7 +1,7 @@
 #include "core/debugtext.h"
 
-#include "core/appinfo.h"
-#include "core/exceptions.h"
+#include "core/base/appinfo.h"
+#include "core/base/exceptions.h"
 #include "core/tasks.h"
 
 using namespace Qt::Literals::StringLiterals;

@@ -1,8 +1,8 @@
 #include "core/errorreport.h"
 
-#include "core/appinfo.h"
+#include "core/base/appinfo.h"
 #include "core/debuglog.h"
-#include "core/exceptions.h"
+#include "core/base/exceptions.h"
 #include "core/jumphistory.h"
 #include "core/knownfolders.h"
 #include "core/language.h"

@@ -2,7 +2,7 @@
 
 #include "core/crypto.h"
 #include "core/errorreport.h"
-#include "core/exceptions.h"
+#include "core/base/exceptions.h"
 #include "core/fileops_internal.h"
 #include "core/jumphistory.h"
 #include "core/knownfolders.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/appinfo.h"
+#include "core/base/appinfo.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,7 +1,7 @@
 #include "core/language.h"
 
-#include "core/appinfo.h"
-#include "core/exceptions.h"
+#include "core/base/appinfo.h"
+#include "core/base/exceptions.h"
 #include "core/jumphistory.h"
 #include "core/knownfolders.h"
 #include "core/projectlock.h"

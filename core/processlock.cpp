@@ -1,6 +1,6 @@
 #include "core/processlock.h"
 
-#include "core/appinfo.h"
+#include "core/base/appinfo.h"
 #include "core/jumphistory.h"
 #include "core/knownfolders.h"
 #include "core/mainthread.h"

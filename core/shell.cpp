@@ -1,6 +1,6 @@
 #include "core/shell.h"
 
-#include "core/appinfo.h"
+#include "core/base/appinfo.h"
 #include "core/debuglog.h"
 #include "core/tasks.h"
 #include "core/threads.h"

@@ -3,7 +3,7 @@
 #include "core/debuglog.h"
 #include "core/debugtext.h"
 #include "core/errorreport.h"
-#include "core/exceptions.h"
+#include "core/base/exceptions.h"
 #include "core/jumphistory.h"
 #include "core/mainthread.h"
 #include "core/projectlock.h"

@@ -1,6 +1,6 @@
 #include "core/textforms.h"
 
-#include "core/appinfo.h"
+#include "core/base/appinfo.h"
 
 using namespace Qt::Literals::StringLiterals;
 

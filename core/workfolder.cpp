@@ -1,6 +1,6 @@
 #include "core/workfolder.h"
 
-#include "core/appinfo.h"
+#include "core/base/appinfo.h"
 #include "core/crypto.h"
 #include "core/errorreport.h"
 #include "core/fileops.h"

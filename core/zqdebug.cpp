@@ -2,9 +2,9 @@
 
 #include "core/projectlock.h"
 
-#include "core/appinfo.h"
+#include "core/base/appinfo.h"
 #include "core/errorreport.h"
-#include "core/exceptions.h"
+#include "core/base/exceptions.h"
 #include "core/jumphistory.h"
 #include "core/ownerfile.h"
 #include "core/pathresolver.h"

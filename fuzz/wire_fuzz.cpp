@@ -1,6 +1,6 @@
 // libFuzzer target for everything the client parses from the server's byte stream.
-#include "core/exceptions.h"
-#include "net/wire.h"
+#include "core/base/exceptions.h"
+#include "protocol/wire.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,7 +2,7 @@
 
 #include "core/clock.h"
 #include "core/shell.h"
-#include "net/wire.h"
+#include "protocol/wire.h"
 #include "core/projectlock.h"
 
 #include <atomic>

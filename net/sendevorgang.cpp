@@ -1,6 +1,6 @@
 #include "net/sendevorgang.h"
 
-#include "core/appinfo.h"
+#include "core/base/appinfo.h"
 #include "core/clock.h"
 #include "core/crypto.h"
 #include "core/debuglog.h"
@@ -10,7 +10,7 @@
 #include "core/language.h"
 #include "core/shell.h"
 #include "core/tasks.h"
-#include "net/logmask.h"
+#include "protocol/logmask.h"
 #include "net/pingtimer.h"
 #include "net/tcpclient.h"
 

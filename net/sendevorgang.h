@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/exceptions.h"
-#include "net/logmask.h"
-#include "net/wire.h"
+#include "core/base/exceptions.h"
+#include "protocol/logmask.h"
+#include "protocol/wire.h"
 
 #include <QElapsedTimer>
 #include <QFile>

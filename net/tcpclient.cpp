@@ -1,6 +1,6 @@
 #include "net/tcpclient.h"
 
-#include "core/appinfo.h"
+#include "core/base/appinfo.h"
 #include "core/debuglog.h"
 #include "core/deployment.h"
 #include "core/crypto.h"
@@ -10,7 +10,7 @@
 #include "core/shell.h"
 #include "core/tasks.h"
 #include "core/threads.h"
-#include "net/wire.h"
+#include "protocol/wire.h"
 #include "platform/systemidentity.h"
 
 #include <QDateTime>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/exceptions.h"
+#include "core/base/exceptions.h"
 #include "net/proxy.h"
 #include "core/projectlock.h"
 

@@ -1,6 +1,6 @@
 #include "server/clustermode.h"
 
-#include "net/wire.h"
+#include "protocol/wire.h"
 
 using namespace Qt::Literals::StringLiterals;
 

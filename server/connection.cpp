@@ -1,6 +1,6 @@
 #include "server/connection.h"
 
-#include "net/wire.h"
+#include "protocol/wire.h"
 
 #include <openssl/err.h>
 

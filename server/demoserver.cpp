@@ -1,6 +1,6 @@
 #include "server/demoserver.h"
 
-#include "net/wire.h"
+#include "protocol/wire.h"
 #include "server/connection.h"
 #include "server/sessionlink.h"
 

@@ -1,6 +1,6 @@
 #include "server/demosession.h"
 
-#include "net/wire.h"
+#include "protocol/wire.h"
 #include "server/connection.h"
 
 using namespace Qt::Literals::StringLiterals;

@@ -1,6 +1,6 @@
 #include "server/packets.h"
 
-#include "net/wire.h"
+#include "protocol/wire.h"
 
 using namespace Qt::Literals::StringLiterals;
 

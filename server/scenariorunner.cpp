@@ -1,6 +1,6 @@
 #include "server/scenariorunner.h"
 
-#include "net/wire.h"
+#include "protocol/wire.h"
 #include "server/packets.h"
 #include "server/transcript.h"
 

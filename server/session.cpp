@@ -1,6 +1,6 @@
 #include "server/session.h"
 
-#include "net/wire.h"
+#include "protocol/wire.h"
 #include "server/connection.h"
 #include "server/packets.h"
 #include "server/sessionregistry.h"

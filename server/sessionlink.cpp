@@ -1,6 +1,6 @@
 #include "server/sessionlink.h"
 
-#include "net/wire.h"
+#include "protocol/wire.h"
 #include "server/connection.h"
 #include "server/packets.h"
 #include "server/session.h"

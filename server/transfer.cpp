@@ -1,8 +1,8 @@
 #include "server/transfer.h"
 
-#include "core/crypto.h"
+#include "protocol/base64.h"
 
-#include "net/wire.h"
+#include "protocol/wire.h"
 
 #include <QRandomGenerator>
 

@@ -1,6 +1,6 @@
 #include "app/mainwindow.h"
 #include "app/startscreen.h"
-#include "core/appinfo.h"
+#include "core/base/appinfo.h"
 #include "core/knownfolders.h"
 #include "core/language.h"
 #include "core/datenbank_sqlcipher.h"

@@ -1,7 +1,7 @@
 // The real pelmora program (offscreen) against the real vantor-demo server over
 // loopback TLS: the session as a user's machine runs it.
 
-#include "net/wire.h"
+#include "protocol/wire.h"
 #include "tests/support/demoserverprocess.h"
 
 #include <QDateTime>

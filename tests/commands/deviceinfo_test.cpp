@@ -1,10 +1,10 @@
 #include "commands/deviceinfo.h"
 #include "commands/drivefacts.h"
 #include "core/debuglog.h"
-#include "core/exceptions.h"
+#include "core/base/exceptions.h"
 #include "core/jumphistory.h"
 #include "core/knownfolders.h"
-#include "net/wire.h"
+#include "protocol/wire.h"
 #include "platform/systemidentity.h"
 #include "tests/support/qtprint.h"
 

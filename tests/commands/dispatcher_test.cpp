@@ -1,12 +1,12 @@
 #include "commands/dispatcher.h"
 
-#include "core/appinfo.h"
+#include "core/base/appinfo.h"
 #include "core/crypto.h"
 #include "core/fileops.h"
 #include "core/jumphistory.h"
 #include "core/shell.h"
-#include "net/logmask.h"
-#include "net/wire.h"
+#include "protocol/logmask.h"
+#include "protocol/wire.h"
 #include "tests/support/settingsenv.h"
 #include "tests/support/shellfixture.h"
 

@@ -1,7 +1,7 @@
 #include "commands/sessionclient.h"
 
 #include "core/language.h"
-#include "net/wire.h"
+#include "protocol/wire.h"
 #include "tests/support/shellfixture.h"
 
 using namespace Qt::Literals::StringLiterals;

@@ -8,8 +8,8 @@
 #include "core/knownfolders.h"
 #include "core/shell.h"
 #include "core/zqdebug.h"
-#include "net/logmask.h"
-#include "net/wire.h"
+#include "protocol/logmask.h"
+#include "protocol/wire.h"
 #include "tests/support/settingsenv.h"
 #include "tests/support/shellfixture.h"
 

@@ -1,4 +1,4 @@
-#include "core/appinfo.h"
+#include "core/base/appinfo.h"
 #include "core/datenbank_sqlcipher.h"
 #include "core/debuglog.h"
 #include "core/knownfolders.h"

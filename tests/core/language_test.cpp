@@ -1,6 +1,6 @@
 #include "core/language.h"
 
-#include "core/exceptions.h"
+#include "core/base/exceptions.h"
 #include "core/knownfolders.h"
 
 #include <QDir>

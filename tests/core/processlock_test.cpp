@@ -1,4 +1,4 @@
-#include "core/appinfo.h"
+#include "core/base/appinfo.h"
 #include "core/knownfolders.h"
 #include "core/processlock.h"
 #include "core/shell.h"

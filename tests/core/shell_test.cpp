@@ -1,4 +1,4 @@
-#include "core/appinfo.h"
+#include "core/base/appinfo.h"
 #include "core/shell.h"
 #include "core/tasks.h"
 #include "core/threads.h"

@@ -1,5 +1,5 @@
 #include "core/clock.h"
-#include "core/exceptions.h"
+#include "core/base/exceptions.h"
 #include "core/jumphistory.h"
 #include "core/mainthread.h"
 #include "core/projectlock.h"

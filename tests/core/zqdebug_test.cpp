@@ -1,6 +1,6 @@
-#include "core/appinfo.h"
+#include "core/base/appinfo.h"
 #include "core/debuglog.h"
-#include "core/exceptions.h"
+#include "core/base/exceptions.h"
 #include "core/knownfolders.h"
 #include "core/zqdebug.h"
 #include "tests/support/shellfixture.h"

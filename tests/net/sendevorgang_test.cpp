@@ -1,12 +1,12 @@
 #include "net/sendevorgang.h"
 
-#include "core/appinfo.h"
+#include "core/base/appinfo.h"
 #include "core/crypto.h"
 #include "core/debuglog.h"
 #include "core/deployment.h"
 #include "core/knownfolders.h"
 #include "net/tcpclient.h"
-#include "net/wire.h"
+#include "protocol/wire.h"
 #include "tests/support/settingsenv.h"
 #include "tests/support/shellfixture.h"
 

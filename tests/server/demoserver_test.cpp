@@ -1,4 +1,4 @@
-#include "net/wire.h"
+#include "protocol/wire.h"
 #include "tests/server/tlstestclient.h"
 #include "tests/support/demoserverprocess.h"
 

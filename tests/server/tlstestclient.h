@@ -3,7 +3,7 @@
 // A plain OpenSSL client for the demo server tests: it speaks the wire bytes directly,
 // so what the tests check is what the server sent, not what a client made of it.
 
-#include "net/wire.h"
+#include "protocol/wire.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "net/wire.h"
+#include "protocol/wire.h"
 
-#include "core/crypto.h"
+#include "protocol/base64.h"
 
 #include <zlib.h>
 

@@ -1,7 +1,7 @@
-#include "net/logmask.h"
+#include "protocol/logmask.h"
 
-#include "core/appinfo.h"
-#include "net/wire.h"
+#include "core/base/appinfo.h"
+#include "protocol/wire.h"
 
 #include <optional>
 

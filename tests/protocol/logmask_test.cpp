@@ -1,7 +1,7 @@
-#include "net/logmask.h"
+#include "protocol/logmask.h"
 
-#include "core/crypto.h"
-#include "net/wire.h"
+#include "protocol/base64.h"
+#include "protocol/wire.h"
 #include "tests/support/qtprint.h"
 
 #include <QRegularExpression>

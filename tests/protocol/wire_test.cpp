@@ -1,5 +1,5 @@
-#include "core/crypto.h"
-#include "net/wire.h"
+#include "protocol/base64.h"
+#include "protocol/wire.h"
 #include "tests/support/qtprint.h"
 
 #include <zlib.h>
