@@ -167,8 +167,7 @@ QString CTCP_vantor_SendeVorgang::logDaten(const QString& daten) const
 
 bool CTCP_vantor_SendeVorgang::istStatusBefehl(const QString& packet)
 {
-    static const QString prefix = u"FUNK"_s + wire::FieldSep + u"STATUS"_s + wire::FieldSep;
-    return packet.startsWith(prefix);
+    return wire::CommandName(packet) == u"STATUS"_s;
 }
 
 void CTCP_vantor_SendeVorgang::verwaisteDatenVerwerfen()
@@ -627,10 +626,8 @@ std::unique_ptr<QFile> CTCP_vantor_SendeVorgang::tempDateiAnlegen(QString& name)
     throw EZQException(u"Temporäre Datei "_s + name + u" konnte nicht angelegt werden: existiert bereits"_s);
 }
 
-bool CTCP_vantor_SendeVorgang::downloadPaket(const QString& packet, qint64& empfangen)
+bool CTCP_vantor_SendeVorgang::downloadPaket(const QString& packet, wire::PacketKind kind, qint64& empfangen)
 {
-    const QStringList fields = wire::SplitFields(packet);
-    const QString kind = fields.value(0);
     const bool offen = downloadOffen();
     auto ungueltig = [&](const QString& grund) {
         log(u"**R FILESEND !Ungültige Daten erhalten!"_s + appinfo::LineMarker + grund + appinfo::LineMarker
@@ -639,19 +636,16 @@ bool CTCP_vantor_SendeVorgang::downloadPaket(const QString& packet, qint64& empf
         return false;
     };
 
-    if (kind == u"FILESEND_START"_s && !offen) {
+    if (kind == wire::PacketKind::DownloadStart && !offen) {
         file_stream_type = CTCP_vantor_FileStream_Typ::tfstDownload;
-        // Sizes come from the server: anything but a plain non-negative number in range
-        // is refused before it reaches any arithmetic.
-        // An empty size field announces nothing (-1: no total to check against).
-        const bool angekuendigt = !fields.value(1).isEmpty();
-        const std::optional<qint64> total =
-            angekuendigt ? wire::ParseSize(fields.value(1)) : std::optional<qint64>(-1);
-        if (!total || (!fields.value(2).isEmpty() && !wire::ParseSize(fields.value(2))))
+        // Sizes come from the server: anything but plain numbers in range is refused
+        // before it reaches any arithmetic.
+        const std::optional<wire::DownloadStart> start = wire::ParseDownloadStart(packet);
+        if (!start)
             return ungueltig(u"Größenangabe"_s);
-        // 0 announces nothing either: the size is unknown.
-        read_Paket_Size = std::max<qint64>(*total, 0);
-        FDownloadGesamt = *total > 0 ? *total : -1;
+        // 0 announces nothing: the size is unknown and not checked.
+        read_Paket_Size = start->totalSize;
+        FDownloadGesamt = start->totalSize > 0 ? start->totalSize : -1;
         empfangen = 0;
         FBlockLesen = true;
         try {
@@ -665,12 +659,12 @@ bool CTCP_vantor_SendeVorgang::downloadPaket(const QString& packet, qint64& empf
         log(u"**R FILESEND gestartet: "_s + QString::number(read_Paket_Size));
         return true;
     }
-    if (offen && kind == u"FILESEND_DATEN"_s) {
+    if (offen && kind == wire::PacketKind::DownloadData) {
         if (file_stream_datei.isEmpty()) {
             fehlerSetzen(u"TCP-Befehl 'FILESEND..' erhalten, aber keine TCP-STREAM-Datei definiert!!!"_s);
             return false;
         }
-        const QByteArray data = ZQBase64_DecodeBytes(fields.value(1).toLatin1());
+        const QByteArray data = ZQBase64_DecodeBytes(wire::DownloadData(packet).value_or(QString()).toLatin1());
         if (FDownloadGesamt >= 0 && data.size() > FDownloadGesamt - empfangen)
             return ungueltig(u"mehr Daten als angekündigt"_s);
         if (file_stream->write(data) != data.size())
@@ -678,7 +672,7 @@ bool CTCP_vantor_SendeVorgang::downloadPaket(const QString& packet, qint64& empf
         empfangen += data.size();
         return true;
     }
-    if (offen && kind == u"FILESEND_ENDE"_s) {
+    if (offen && kind == wire::PacketKind::DownloadEnd) {
         // A full disk often shows only when the data leaves the buffers.
         const bool flushed = file_stream->flush();
         file_stream->close();
@@ -871,11 +865,14 @@ std::optional<QString> CTCP_vantor_SendeVorgang::tcp_read_paket()
             break;
         }
 
-        if (packet->startsWith(u"FILESEND"_s) || downloadOffen()) {
+        const wire::PacketKind kind = wire::Classify(*packet);
+        const bool downloadArt = kind == wire::PacketKind::DownloadStart || kind == wire::PacketKind::DownloadData
+                                 || kind == wire::PacketKind::DownloadEnd || kind == wire::PacketKind::DownloadOther;
+        if (downloadArt || downloadOffen()) {
             start = ZQUtils_Laufzeit();
             bool weiter = false;
             try {
-                weiter = downloadPaket(*packet, downloadEmpfangen);
+                weiter = downloadPaket(*packet, kind, downloadEmpfangen);
             } catch (const EZQAbort&) {
                 throw;
             } catch (...) {

@@ -156,7 +156,7 @@ private:
     std::optional<QString> naechstesPaket(double timeout, int maxLen, bool& timedOut);
     // Download handling of tcp_read; false ends the read with an error. empfangen counts
     // the bytes written to the file.
-    bool downloadPaket(const QString& packet, qint64& empfangen);
+    bool downloadPaket(const QString& packet, wire::PacketKind kind, qint64& empfangen);
     // Creates the download's temporary file in the session's tmp folder.
     std::unique_ptr<QFile> tempDateiAnlegen(QString& name) const;
 

@@ -284,6 +284,22 @@ std::optional<QString> DownloadData(const QString& packet)
     return packet.mid(start, end - start);
 }
 
+std::optional<QStringView> FirstField(QStringView text)
+{
+    return firstField(text);
+}
+
+std::optional<QString> CommandName(const QString& packet)
+{
+    const auto first = firstField(packet);
+    if (!first || *first != kFunk)
+        return std::nullopt;
+    const QChar sep = packet.back();
+    const qsizetype from = first->size() + 1;
+    const qsizetype to = packet.indexOf(sep, from);
+    return packet.mid(from, (to < 0 ? packet.size() : to) - from);
+}
+
 std::optional<CommandPacket> ParseCommand(const QString& packet)
 {
     const auto first = firstField(packet);

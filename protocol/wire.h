@@ -130,6 +130,11 @@ struct CommandPacket {
     // Never empty: without parameters there is one empty parameter.
     QStringList params;
 };
+// The first field of a field list (a packet's kind); nullopt for less than one field.
+std::optional<QStringView> FirstField(QStringView text);
+// The name of a command packet without decoding its parameters; nullopt for a packet that
+// is no command.
+std::optional<QString> CommandName(const QString& packet);
 // "FUNK" {02} name {02} parameters {02}. nullopt when the first field is not "FUNK".
 // Throws when a compressed parameter block cannot be decoded.
 std::optional<CommandPacket> ParseCommand(const QString& packet);

@@ -784,6 +784,7 @@ TEST_F(SendeVorgangTest, DownloadSizesTheServerGetsWrongAreRefusedCleanly)
         {"MoreThanAnnounced", msg(u"FILESEND_START"_s + S + u"2"_s + S + u"8192"_s + S)
                                   + msg(u"FILESEND_DATEN"_s + S + QString::fromLatin1(three) + S)},
         {"NotANumber", msg(u"FILESEND_START"_s + S + u"1e9"_s + S + u"8192"_s + S)},
+        {"EmptySize", msg(u"FILESEND_START"_s + S + S + u"8192"_s + S)},
         {"LessThanAnnounced", msg(u"FILESEND_START"_s + S + u"10"_s + S + u"8192"_s + S)
                                   + msg(u"FILESEND_DATEN"_s + S + QString::fromLatin1(three) + S)
                                   + msg(u"FILESEND_ENDE"_s + S)},
@@ -805,28 +806,25 @@ TEST_F(SendeVorgangTest, DownloadSizesTheServerGetsWrongAreRefusedCleanly)
 
 TEST_F(SendeVorgangTest, DownloadWithoutAKnownSizeTakesWhatComes)
 {
-    // An empty or zero size announces nothing: the data is not held against it.
+    // A size of 0 announces nothing: the data is not held against it.
     const QString command = u"FUNK"_s + S + u"FILE_DOWNLOAD"_s + S + u"x.bin"_s + QChar(3) + S;
-    for (const QString& size : {QString(), u"0"_s}) {
-        SCOPED_TRACE(size.toStdString());
-        int round = 0;
-        FSession.peer.onRequest = [&](const QString&) -> QByteArray {
-            if (++round > 1)
-                return msg(kIdle);
-            return msg(u"FILESEND_START"_s + S + size + S + u"8192"_s + S)
-                   + msg(u"FILESEND_DATEN"_s + S + ZQBase64_EncodeBytes("abc") + S) + msg(u"FILESEND_ENDE"_s + S)
-                   + msg(command);
-        };
-        QByteArray downloaded;
-        FSession.onProcess = [&](CTCP_vantor_SendeVorgang& op) {
-            QFile f(op.file_stream_datei);
-            if (f.open(QIODevice::ReadOnly))
-                downloaded = f.readAll();
-        };
-        ASSERT_TRUE(send(u"OC"_s + S + u"1"_s + S, Typ::tstOCDaten));
-        EXPECT_EQ(downloaded, "abc");
-        QFile::remove(FLastFile);
-    }
+    int round = 0;
+    FSession.peer.onRequest = [&](const QString&) -> QByteArray {
+        if (++round > 1)
+            return msg(kIdle);
+        return msg(u"FILESEND_START"_s + S + u"0"_s + S + u"8192"_s + S)
+               + msg(u"FILESEND_DATEN"_s + S + ZQBase64_EncodeBytes("abc") + S) + msg(u"FILESEND_ENDE"_s + S)
+               + msg(command);
+    };
+    QByteArray downloaded;
+    FSession.onProcess = [&](CTCP_vantor_SendeVorgang& op) {
+        QFile f(op.file_stream_datei);
+        if (f.open(QIODevice::ReadOnly))
+            downloaded = f.readAll();
+    };
+    ASSERT_TRUE(send(u"OC"_s + S + u"1"_s + S, Typ::tstOCDaten));
+    EXPECT_EQ(downloaded, "abc");
+    QFile::remove(FLastFile);
     EXPECT_TRUE(sessionEnds().isEmpty());
 }
 

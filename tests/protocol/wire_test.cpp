@@ -234,6 +234,34 @@ INSTANTIATE_TEST_SUITE_P(
         KindCase{"single_char", u"x"_s, wire::PacketKind::Other}),
     [](const auto& info) { return std::string(info.param.title); });
 
+struct NameCase {
+    const char* title;
+    QString packet;
+    std::optional<QString> name;
+};
+
+class CommandNameTest : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(CommandNameTest, NamesTheCommandWithoutDecodingItsParameters)
+{
+    EXPECT_EQ(wire::CommandName(GetParam().packet), GetParam().name);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Packets, CommandNameTest,
+    ::testing::Values(NameCase{"with_parameters", u"FUNK"_s + S + u"STATUS"_s + S + u"x"_s + S, u"STATUS"_s},
+                      // An undecodable compressed block does not matter for the name.
+                      NameCase{"broken_block", u"FUNK"_s + S + u"OBJEKT_AENDERN"_s + S + u"*ZQCOMP*@@"_s + S,
+                               u"OBJEKT_AENDERN"_s},
+                      NameCase{"no_parameters", u"FUNK"_s + S + u"RELEASE"_s + S, u"RELEASE"_s},
+                      NameCase{"empty_name", u"FUNK"_s + S + S, QString()},
+                      NameCase{"own_separator", u"FUNK;MELDUNG;a;"_s, u"MELDUNG"_s},
+                      NameCase{"kind_only", u"FUNK"_s + S, QString()},
+                      NameCase{"idle_reply", u"*"_s + S + u"0"_s + S, std::nullopt},
+                      NameCase{"lookalike_kind", u"FUNKE"_s + S + u"X"_s + S, std::nullopt},
+                      NameCase{"empty", QString(), std::nullopt}),
+    [](const auto& info) { return std::string(info.param.title); });
+
 TEST(Wire, SizeAnnouncementValue)
 {
     EXPECT_EQ(wire::SizeAnnouncement(u"TCP_PAKET"_s + S + u"4711"_s + S), 4711);
