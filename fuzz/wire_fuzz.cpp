@@ -38,6 +38,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 }
                 wire::IsUploadRequest(*packet);
                 wire::DownloadData(*packet);
+                // The name the send operation and the dispatcher act on is the command's.
+                if (const auto name = wire::CommandName(*packet); name && name->contains(packet->back()))
+                    __builtin_trap();
+                wire::FirstField(*packet);
                 wire::ParseResumeReply(*packet);
                 wire::ParseClusterAnswer(*packet);
                 // Joining the fields with the list's own separator gives the packet back.
