@@ -2,18 +2,18 @@
 
 #include "app/startscreen.h"
 #include "core/base/appinfo.h"
+#include "core/base/exceptions.h"
 #include "core/debuglog.h"
 #include "core/deployment.h"
 #include "core/errorreport.h"
-#include "core/base/exceptions.h"
 #include "core/jumphistory.h"
 #include "core/language.h"
+#include "core/mainthread.h"
+#include "core/projectlock.h"
 #include "core/settings.h"
 #include "core/shell.h"
 #include "core/textforms.h"
-#include "core/mainthread.h"
 #include "core/threads.h"
-#include "core/projectlock.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -70,7 +70,7 @@ QString withoutSurroundingBlanks(const QString& text)
     return text.mid(begin, end - begin);
 }
 
-}  // namespace
+} // namespace
 
 TMain::TMain(const QStringList& arguments, TMainServices services) : FServices(std::move(services))
 {
@@ -410,8 +410,8 @@ void TMain::UpdateBottomInfo()
     }
     if (!umgebungsinfo.isEmpty())
         text += appinfo::LineMarker + umgebungsinfo;
-    text += appinfo::LineMarker + appinfo::AppName + u" "_s + appinfo::ClientVersion + u"("_s + appinfo::ClientBits
-            + u"Bit) ("_s + ZQDeployment_Value(u"Maker"_s, u"WebAddress"_s) + u")"_s;
+    text += appinfo::LineMarker + appinfo::AppName + u" "_s + appinfo::ClientVersion + u"("_s + appinfo::ClientBits +
+            u"Bit) ("_s + ZQDeployment_Value(u"Maker"_s, u"WebAddress"_s) + u")"_s;
     text.remove(0, 1);
 
     if (!FBottomInfo) {
@@ -510,8 +510,8 @@ void TMain::Beende_Session(const QString& titel, const QString& text, bool resta
 void TMain::ResetSession()
 {
     ZQJumpScope scope(u"TMain.ResetSession"_s);
-    logPlain(u"TMain.ResetSession"_s,
-             u"Sitzung wird beendet... (T: "_s + FBeenden_Meldung_Titel + u" - Txt: "_s + FBeenden_Meldung_Text + u")"_s);
+    logPlain(u"TMain.ResetSession"_s, u"Sitzung wird beendet... (T: "_s + FBeenden_Meldung_Titel + u" - Txt: "_s +
+                                          FBeenden_Meldung_Text + u")"_s);
     // The object controller hides its windows here once it exists.
     ZQSprache_Laden(ZQSprache_SystemSprache());
     shellvalues::ClearUmgebung(true);
@@ -578,7 +578,8 @@ void TMain::GoToLogin()
     FBeenden_Meldung_Text.clear();
     if (FMain_Systemfehler) {
         Beende_Session(u"Systemfehler(SF)"_s,
-                       u"Die App hatte einen schwerwiegenden Systemfehler und muss zwingend neugestartet werden."_s, true);
+                       u"Die App hatte einen schwerwiegenden Systemfehler und muss zwingend neugestartet werden."_s,
+                       true);
         return;
     }
     if (FFileCtrl && FSessionClient && FDatenbank && FDatenbank->Connect()) {
@@ -607,8 +608,9 @@ void TMain::AppException(const std::exception_ptr& error)
 {
     if (Beenden() || FMain_Systemfehler) {
         const QList<ZQExceptionLevel> chain = ZQExceptionChain(error);
-        const QString message = (chain.isEmpty() ? QString() : chain.first().message)
-                                + u"\r\n\r\nSehr kritischer Fehler!\r\nFehler-Report zum ursprünglichen Fehler war ggf. nicht möglich!"_s;
+        const QString message =
+            (chain.isEmpty() ? QString() : chain.first().message) +
+            u"\r\n\r\nSehr kritischer Fehler!\r\nFehler-Report zum ursprünglichen Fehler war ggf. nicht möglich!"_s;
         // The message may carry server text: shown as it stands, never as rich text.
         QMessageBox box(QMessageBox::Critical, appinfo::AppName, message, QMessageBox::Ok, this);
         box.setTextFormat(Qt::PlainText);

@@ -8,7 +8,6 @@
 #include <QStringList>
 #include <QWidget>
 
-
 class QLabel;
 class RStart;
 

@@ -2,8 +2,8 @@
 
 #include "app/mainwindow.h"
 #include "core/base/appinfo.h"
-#include "core/language.h"
 #include "core/datenbank_sqlcipher.h"
+#include "core/language.h"
 #include "core/tasks.h"
 #include "core/textforms.h"
 #include "core/threads.h"
@@ -68,27 +68,29 @@ QString plainMessageBox(const QString& title, const QString& text, const QString
             answer->set_value(value);
     };
     const QStringList keys = buttonKeys(options);
-    ZQTask_QueueToMain(u"TMain.MessageBox"_s, [title, text, picture, give, keys, defaultButton] {
-        QMessageBox* box = newPlainBox(title, text);
-        box->setAttribute(Qt::WA_DeleteOnClose);
-        box->setIcon(picture == u"I"_s ? QMessageBox::Information : QMessageBox::NoIcon);
-        QHash<QAbstractButton*, QString> answers;
-        for (qsizetype i = 0; i < keys.size(); ++i) {
-            // "ABORT" has no text of its own; it reads as cancelling.
-            const QString caption = ZQSprache_GetText(keys.at(i) == u"ABORT"_s ? u"CANCEL"_s : keys.at(i));
-            QPushButton* button = box->addButton(ZQ_DisplayText(caption.isEmpty() ? keys.at(i) : caption),
-                                                 QMessageBox::ActionRole);
-            if (i + 1 == defaultButton)
-                box->setDefaultButton(button);
-            answers.insert(button, keys.at(i));
-        }
-        // Closed without a button (Escape, window close) counts as cancelling.
-        QObject::connect(box, &QMessageBox::finished, box, [give, box, answers] {
-            give(answers.value(box->clickedButton(), u"CANCEL"_s));
-        });
-        QObject::connect(box, &QObject::destroyed, [give] { give(u"!RELEASE!"_s); });
-        box->open();
-    }, [give](const QString&) { give(u"!RELEASE!"_s); }, false);
+    ZQTask_QueueToMain(
+        u"TMain.MessageBox"_s,
+        [title, text, picture, give, keys, defaultButton] {
+            QMessageBox* box = newPlainBox(title, text);
+            box->setAttribute(Qt::WA_DeleteOnClose);
+            box->setIcon(picture == u"I"_s ? QMessageBox::Information : QMessageBox::NoIcon);
+            QHash<QAbstractButton*, QString> answers;
+            for (qsizetype i = 0; i < keys.size(); ++i) {
+                // "ABORT" has no text of its own; it reads as cancelling.
+                const QString caption = ZQSprache_GetText(keys.at(i) == u"ABORT"_s ? u"CANCEL"_s : keys.at(i));
+                QPushButton* button =
+                    box->addButton(ZQ_DisplayText(caption.isEmpty() ? keys.at(i) : caption), QMessageBox::ActionRole);
+                if (i + 1 == defaultButton)
+                    box->setDefaultButton(button);
+                answers.insert(button, keys.at(i));
+            }
+            // Closed without a button (Escape, window close) counts as cancelling.
+            QObject::connect(box, &QMessageBox::finished, box,
+                             [give, box, answers] { give(answers.value(box->clickedButton(), u"CANCEL"_s)); });
+            QObject::connect(box, &QObject::destroyed, [give] { give(u"!RELEASE!"_s); });
+            box->open();
+        },
+        [give](const QString&) { give(u"!RELEASE!"_s); }, false);
     TZQTask* const task = TZQTask::CurrentTask();
     while (result.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) {
         if (task && task->GetEndFlag())
@@ -112,7 +114,7 @@ ZQMaintenanceUi maintenanceUi()
     return ui;
 }
 
-}  // namespace
+} // namespace
 
 TMainServices TMain_DefaultServices()
 {

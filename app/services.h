@@ -2,8 +2,8 @@
 
 #include "commands/deviceinfo.h"
 #include "commands/filectrl.h"
-#include "core/datenbank.h"
 #include "commands/sessionclient.h"
+#include "core/datenbank.h"
 
 #include <QString>
 
@@ -29,8 +29,8 @@ struct TMainServices {
 
     // Shows a message box and waits for its answer. Called on a task, never on the main
     // thread.
-    std::function<QString(const QString& title, const QString& text, const QString& options,
-                          const QString& picture, int defaultButton)>
+    std::function<QString(const QString& title, const QString& text, const QString& options, const QString& picture,
+                          int defaultButton)>
         messageBox;
 };
 

@@ -32,9 +32,9 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <mutex>
 #include <thread>
 #include <vector>
-#include <mutex>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -178,16 +178,16 @@ double rawTlsCopySeconds(qint64 bytes)
     SSL_CTX* serverCtx = SSL_CTX_new(TLS_server_method());
     const QByteArray cert = QByteArrayLiteral(VANTOR_DEMO_CERT_DIR) + "/demo.crt";
     const QByteArray key = QByteArrayLiteral(VANTOR_DEMO_CERT_DIR) + "/demo.key";
-    if (SSL_CTX_use_certificate_chain_file(serverCtx, cert.constData()) != 1
-        || SSL_CTX_use_PrivateKey_file(serverCtx, key.constData(), SSL_FILETYPE_PEM) != 1)
+    if (SSL_CTX_use_certificate_chain_file(serverCtx, cert.constData()) != 1 ||
+        SSL_CTX_use_PrivateKey_file(serverCtx, key.constData(), SSL_FILETYPE_PEM) != 1)
         return -1;
     const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t len = sizeof addr;
-    if (::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(listener, 1) != 0
-        || ::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
+    if (::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(listener, 1) != 0 ||
+        ::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
         return -1;
     std::thread server([&] {
         const int fd = ::accept(listener, nullptr, nullptr);
@@ -203,7 +203,8 @@ double rawTlsCopySeconds(qint64 bytes)
                 got += n;
             }
             for (qint64 sent = 0; sent < bytes;) {
-                const int n = SSL_write(ssl, buffer.data(), static_cast<int>(std::min<qint64>(buffer.size(), bytes - sent)));
+                const int n =
+                    SSL_write(ssl, buffer.data(), static_cast<int>(std::min<qint64>(buffer.size(), bytes - sent)));
                 if (n <= 0)
                     break;
                 sent += n;
@@ -267,10 +268,17 @@ int main(int argc, char** argv)
     QFile d(deployment);
     if (!d.open(QIODevice::WriteOnly))
         return 1;
-    d.write(QStringLiteral("[Server]\nHost=127.0.0.1\nFixedIPv4=127.0.0.1\nPorts=%1,%2,%3,%4,%5,%6,%7\n"
-                           "[Certificates]\nSerial1=5A17C0DE01\nMD5_1=DF:09:FD:2E:66:69:B6:ED:C0:AC:11:61:D6:7F:81:93\n")
-                .arg(base).arg(base + 8).arg(base + 9).arg(base + 1).arg(base + 2).arg(base + 3).arg(base + 4)
-                .toUtf8());
+    d.write(
+        QStringLiteral("[Server]\nHost=127.0.0.1\nFixedIPv4=127.0.0.1\nPorts=%1,%2,%3,%4,%5,%6,%7\n"
+                       "[Certificates]\nSerial1=5A17C0DE01\nMD5_1=DF:09:FD:2E:66:69:B6:ED:C0:AC:11:61:D6:7F:81:93\n")
+            .arg(base)
+            .arg(base + 8)
+            .arg(base + 9)
+            .arg(base + 1)
+            .arg(base + 2)
+            .arg(base + 3)
+            .arg(base + 4)
+            .toUtf8());
     d.close();
     qputenv("PELMORA_DEPLOYMENT", QFile::encodeName(deployment));
     qputenv("PELMORA_CENTRAL_DIR", QFile::encodeName(dir.filePath(u"central"_s)));

@@ -19,7 +19,9 @@ QByteArray bigCommandPacket()
         params += QByteArray::number(i++);
         params += " mit etwas Text;";
     }
-    return "FUNK\x02" "TABELLE\x02" + params + "\x02\x01";
+    return "FUNK\x02"
+           "TABELLE\x02" +
+           params + "\x02\x01";
 }
 
 void BM_AssembleAndSplitCommand10MB(benchmark::State& state)
@@ -72,6 +74,6 @@ void BM_Base64Decode64MB(benchmark::State& state)
 }
 BENCHMARK(BM_Base64Decode64MB)->Unit(benchmark::kMillisecond);
 
-}  // namespace
+} // namespace
 
 BENCHMARK_MAIN();

@@ -2,15 +2,15 @@
 
 #include "commands/drivefacts.h"
 #include "core/base/appinfo.h"
+#include "core/base/exceptions.h"
 #include "core/crypto.h"
 #include "core/debuglog.h"
-#include "core/base/exceptions.h"
 #include "core/fileops.h"
 #include "core/jumphistory.h"
 #include "core/knownfolders.h"
 #include "core/language.h"
-#include "protocol/wire.h"
 #include "platform/systemidentity.h"
+#include "protocol/wire.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

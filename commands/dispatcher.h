@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/base/exceptions.h"
-#include "protocol/logmask.h"
 #include "core/projectlock.h"
+#include "protocol/logmask.h"
 
 #include <QHash>
 #include <QString>

@@ -2,19 +2,19 @@
 
 #include "commands/dispatcher.h"
 #include "commands/settingscommands.h"
+#include "core/projectlock.h"
 #include "core/tasks.h"
 #include "net/pingtimer.h"
 #include "net/sendevorgang.h"
 #include "net/tcpclient.h"
-#include "core/projectlock.h"
 
 #include <QList>
 #include <QSize>
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <memory>
-#include <atomic>
 #include <mutex>
 
 class CDeviceInfo;
@@ -39,8 +39,8 @@ struct CTCP_ControlVar {
 struct ZQSessionClientServices {
     // Message box: title, text, options, picture, default button → the answer key
     // ("RETRY", "CANCEL", "OK", ...). Called on tasks, never on the main thread.
-    std::function<QString(const QString& title, const QString& text, const QString& options,
-                          const QString& picture, int defaultButton)>
+    std::function<QString(const QString& title, const QString& text, const QString& options, const QString& picture,
+                          int defaultButton)>
         messageBox;
     // The main window's size for the layout text.
     std::function<QSize()> mainWindowSize;

@@ -66,10 +66,10 @@ bool clipboardAvailable()
     return !shellvalues::PushServiceMode() && qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
 }
 
-}  // namespace
+} // namespace
 
-CZQSettingsCommands::CZQSettingsCommands(ZQSettingsCommandServices services, IZQDatenbank* datenbank,
-                                         CZQDebug* debug, CDeviceInfo* deviceInfo)
+CZQSettingsCommands::CZQSettingsCommands(ZQSettingsCommandServices services, IZQDatenbank* datenbank, CZQDebug* debug,
+                                         CDeviceInfo* deviceInfo)
     : FServices(std::move(services)), FDatenbank(datenbank), FDebug(debug), FDeviceInfo(deviceInfo)
 {
 }
@@ -422,8 +422,8 @@ void CZQSettingsCommands::clearDebugFolder()
             if (entry.isDir() && !entry.isSymLink()) {
                 itemResult = ZQFile_OrdnerLoeschen(entry.absoluteFilePath(), true, true, 0);
             } else {
-                if (entry.absoluteFilePath() == activeInfo.absoluteFilePath()
-                    || (!entry.isSymLink() && entry.canonicalFilePath() == activeInfo.canonicalFilePath()))
+                if (entry.absoluteFilePath() == activeInfo.absoluteFilePath() ||
+                    (!entry.isSymLink() && entry.canonicalFilePath() == activeInfo.canonicalFilePath()))
                     continue;
                 itemResult = ZQFile_DateiLoeschen(entry.absoluteFilePath(), false, 0);
             }

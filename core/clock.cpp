@@ -13,7 +13,7 @@ QString twoDigits(qint64 value)
 {
     return QString::number(value).rightJustified(2, QLatin1Char('0'));
 }
-}  // namespace
+} // namespace
 
 double ZQUtils_Laufzeit()
 {

@@ -35,7 +35,7 @@ QString openSslErrors()
     return text;
 }
 
-}  // namespace
+} // namespace
 
 void ZQOpenSSL_Auslagern()
 {
@@ -65,7 +65,6 @@ void _ZQOpenSSL_Init()
     throw EZQAbort();
 }
 
-
 namespace {
 
 // The cipher run itself; nullopt when the library fails or, on decryption, when the
@@ -93,9 +92,9 @@ std::optional<QByteArray> aesRun(bool encrypt, const QString& cipherName, const 
     const auto* in = reinterpret_cast<const unsigned char*>(data.constData());
     int updateLen = 0;
     int finalLen = 0;
-    const bool ok = ctx && EVP_CipherInit_ex(ctx.get(), cipher, nullptr, k, v, encrypt ? 1 : 0) == 1
-                    && EVP_CipherUpdate(ctx.get(), o, &updateLen, in, static_cast<int>(data.size())) == 1
-                    && EVP_CipherFinal_ex(ctx.get(), o + updateLen, &finalLen) == 1;
+    const bool ok = ctx && EVP_CipherInit_ex(ctx.get(), cipher, nullptr, k, v, encrypt ? 1 : 0) == 1 &&
+                    EVP_CipherUpdate(ctx.get(), o, &updateLen, in, static_cast<int>(data.size())) == 1 &&
+                    EVP_CipherFinal_ex(ctx.get(), o + updateLen, &finalLen) == 1;
     ERR_clear_error();
     if (!ok)
         return std::nullopt;
@@ -103,7 +102,7 @@ std::optional<QByteArray> aesRun(bool encrypt, const QString& cipherName, const 
     return out;
 }
 
-}  // namespace
+} // namespace
 
 QByteArray ZQAES_Bytes(bool encrypt, const QString& cipherName, const QByteArray& data, const QString& key)
 {
@@ -131,7 +130,8 @@ ZQStoredPassword ZQCrypt_KennwortLesen(const QString& key, const QString& stored
         const QString data = isBase64 ? ZQBase64_Decode(stored) : stored;
         // An empty password encrypts to one block of padding; it must read back as
         // empty rather than as the stored text.
-        if (const auto decrypted = aesRun(false, u"aes-256-cbc"_s, ZQ8Bit_Bytes(data), key); decrypted && !data.isEmpty())
+        if (const auto decrypted = aesRun(false, u"aes-256-cbc"_s, ZQ8Bit_Bytes(data), key);
+            decrypted && !data.isEmpty())
             result.plain = ZQ8Bit_Text(*decrypted);
     } catch (const EZQAbort&) {
         throw;
@@ -156,8 +156,8 @@ QString ZQHash(const QString& name, const QString& text)
     const QByteArray bytes = ZQ8Bit_Bytes(text);
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
-    if (EVP_Digest(bytes.constData(), static_cast<size_t>(bytes.size()), digest, &length, EVP_sha256(), nullptr) != 1
-        || length != 32)
+    if (EVP_Digest(bytes.constData(), static_cast<size_t>(bytes.size()), digest, &length, EVP_sha256(), nullptr) != 1 ||
+        length != 32)
         return {};
     return ZQ8Bit_Text(QByteArray(reinterpret_cast<const char*>(digest), static_cast<qsizetype>(length)));
 }

@@ -19,7 +19,6 @@ void ZQOpenSSL_Auslagern();
 // abandons the calling operation (EZQAbort).
 void _ZQOpenSSL_Init();
 
-
 // cipherName "aes-256-cbc" or "aes-256-ecb"; the key is cut or zero-filled to 32 bytes,
 // the IV is zero. Throws EZQCryptError when data is not empty and nothing comes out,
 // and when decrypted data fails its padding check.
@@ -28,13 +27,12 @@ QString ZQAES_Verschluesseln(const QString& text, const QString& key);
 QString ZQAES_Entschluesseln(const QString& text, const QString& key);
 
 struct ZQStoredPassword {
-    QString storedForm;  // what belongs in the settings file
-    QString plain;       // the password itself
+    QString storedForm; // what belongs in the settings file
+    QString plain;      // the password itself
 };
 // Reads a stored password; a value that is not an encryption of ours is taken as the
 // plain password, and its stored form is returned for writing back.
 ZQStoredPassword ZQCrypt_KennwortLesen(const QString& key, const QString& stored, bool isBase64);
-
 
 // name "SHA256" only; the digest as 32 characters of 8-bit text.
 QString ZQHash(const QString& name, const QString& text);

@@ -1,9 +1,9 @@
 #include "core/datenbank_sqlcipher.h"
 
 #include "core/base/appinfo.h"
+#include "core/base/exceptions.h"
 #include "core/debuglog.h"
 #include "core/errorreport.h"
-#include "core/base/exceptions.h"
 #include "core/fileops.h"
 #include "core/jumphistory.h"
 #include "core/knownfolders.h"

@@ -1,13 +1,12 @@
 #include "core/debuglog.h"
 #include "core/projectlock.h"
-#include <shared_mutex>
 #include <mutex>
-
+#include <shared_mutex>
 
 namespace {
 ZQSharedMutex registrationLock;
 IZQDebugLog* registered = nullptr;
-}  // namespace
+} // namespace
 
 void ZQDebug_Register(IZQDebugLog* log)
 {

@@ -11,8 +11,7 @@ public:
     virtual ~IZQDebugLog() = default;
     // A debug mode is active and the category is switched on.
     virtual bool Enabled(const QString& category) const = 0;
-    virtual void WriteToConsole(const QString& category, const QString& caller, const QString& text,
-                                bool toMain) = 0;
+    virtual void WriteToConsole(const QString& category, const QString& caller, const QString& text, bool toMain) = 0;
 };
 
 // Main thread. The log object must outlive its registration.
@@ -21,5 +20,4 @@ void ZQDebug_Register(IZQDebugLog* log);
 // Lets callers skip building an entry that would be dropped.
 bool ZQDebug_Enabled(const QString& category);
 void ZQDebug_Write(const QString& category, const QString& caller, const QString& text, bool toMain = false);
-void ZQDebug_WriteLines(const QString& category, const QString& caller, const QStringList& lines,
-                        bool toMain = false);
+void ZQDebug_WriteLines(const QString& category, const QString& caller, const QStringList& lines, bool toMain = false);

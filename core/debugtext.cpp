@@ -52,8 +52,8 @@ QString ZQDebug_ValueText(const QString& name, const QString& value)
 
 QString ZQDebug_ArrayText(const QString& name, const QStringList& list)
 {
-    QString text = u"Array-Inhalt von '"_s + name + u"[]' (Count: "_s + QString::number(list.size()) + u")"_s
-                   + appinfo::LineMarker;
+    QString text = u"Array-Inhalt von '"_s + name + u"[]' (Count: "_s + QString::number(list.size()) + u")"_s +
+                   appinfo::LineMarker;
     if (list.isEmpty())
         return text + u"... Array ist leer!"_s + appinfo::LineMarker;
     for (qsizetype i = 0; i < list.size(); ++i)

@@ -1,7 +1,7 @@
 #include "core/deployment.h"
 
-#include "platform/systemidentity.h"
 #include "core/projectlock.h"
+#include "platform/systemidentity.h"
 
 #include <QFile>
 #include <QHash>
@@ -72,7 +72,7 @@ Loaded* load()
     return result;
 }
 
-}  // namespace
+} // namespace
 
 QString ZQDeployment_Value(const QString& section, const QString& key)
 {

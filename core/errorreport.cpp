@@ -1,15 +1,15 @@
 #include "core/errorreport.h"
 
 #include "core/base/appinfo.h"
-#include "core/debuglog.h"
 #include "core/base/exceptions.h"
+#include "core/debuglog.h"
 #include "core/jumphistory.h"
 #include "core/knownfolders.h"
 #include "core/language.h"
 #include "core/ownerfile.h"
+#include "core/projectlock.h"
 #include "core/shell.h"
 #include "platform/systemidentity.h"
-#include "core/projectlock.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -37,7 +37,7 @@ QString fromSource(std::function<QString()> ZQCrashReportSources::*member)
 const QString kStartQueueCaller = u"*QT*TMain.Main_Activate|DelayedStart"_s;
 const QString kAppExceptionCaller = u"TMain.AppException"_s;
 
-}  // namespace
+} // namespace
 
 void ZQErrorReport_SetSources(ZQCrashReportSources sources)
 {
@@ -70,8 +70,8 @@ void ZQLogException(const QString& category, const QString& caller, const std::e
         return;
     QString text = u"Exception (Class: "_s + outer.className + u"): "_s + outer.message + appinfo::LineMarker;
     for (qsizetype n = 1; n < chain.size(); ++n)
-        text += appinfo::LineMarker + u"InnerException "_s + QString::number(n) + u" (Class: "_s
-                + chain.at(n).className + u"): "_s + chain.at(n).message + appinfo::LineMarker;
+        text += appinfo::LineMarker + u"InnerException "_s + QString::number(n) + u" (Class: "_s +
+                chain.at(n).className + u"): "_s + chain.at(n).message + appinfo::LineMarker;
     ZQFehlerbehandlung(caller, QString(), text);
 }
 
@@ -103,7 +103,8 @@ void ZQFehlerbehandlung(const QString& caller, const QString& title, const QStri
         userTitle = ZQSprache_GetText(u"ERROR_SYSTEM"_s);
         userText = ZQSprache_GetText(u"ERROR_MSG"_s) + appinfo::LineMarker;
     }
-    const bool critical = caller == kStartQueueCaller || caller == u"CFileCtrl.Create"_s || caller == kAppExceptionCaller;
+    const bool critical =
+        caller == kStartQueueCaller || caller == u"CFileCtrl.Create"_s || caller == kAppExceptionCaller;
     if (critical)
         userText += appinfo::LineMarker + ZQSprache_GetText(u"ERROR_MSG_CRIT"_s, caller, text);
     hooks->OnSystemfehler(userTitle, userText, critical);
@@ -115,7 +116,7 @@ QString ZQErrorReport_WriteCrashReport(const QString& title, const QString& call
     if (folder.isEmpty())
         folder = platform::programFolder();
     if (folder.isEmpty())
-        return {};  // "Kein Pfad für Absturz-/Dump-Protokoll definiert!": nowhere to write
+        return {}; // "Kein Pfad für Absturz-/Dump-Protokoll definiert!": nowhere to write
 
     const QString osDescription = [] {
         const QString fromInfo = fromSource(&ZQCrashReportSources::osDescription);
@@ -153,8 +154,8 @@ QString ZQErrorReport_WriteCrashReport(const QString& title, const QString& call
 
     // Two reports within one millisecond must not overwrite each other.
     for (int attempt = 0; attempt < 50; ++attempt) {
-        const QString path = folder + u"appcrash_"_s + ZQDebug_FullTimeStamp()
-                             + (attempt ? u"_"_s + QString::number(attempt) : QString()) + u".txt"_s;
+        const QString path = folder + u"appcrash_"_s + ZQDebug_FullTimeStamp() +
+                             (attempt ? u"_"_s + QString::number(attempt) : QString()) + u".txt"_s;
         QFile file(path);
         if (!ZQFile_OpenOwnerOnly(file, QIODevice::WriteOnly | QIODevice::NewOnly).isEmpty()) {
             if (file.exists())

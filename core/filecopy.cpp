@@ -131,8 +131,8 @@ bool copyContent(int in, int out, QString& error)
                 return true;
             if (n < 0 && errno == EINTR)
                 continue;
-            if (n < 0 && errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP
-                && errno != EPERM) {
+            if (n < 0 && errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP &&
+                errno != EPERM) {
                 error = osText(errno);
                 return false;
             }
@@ -230,7 +230,7 @@ bool copyInto(const QString& source, const QString& target, QString& error)
     return out.commit(target, error);
 }
 
-}  // namespace
+} // namespace
 
 bool copyFile(const QString& source, const QString& target, QString& error)
 {
@@ -270,4 +270,4 @@ bool writeFileReplacing(const QString& target, const QByteArray& bytes, QString&
     return out.commit(destination, error);
 }
 
-}  // namespace fileops
+} // namespace fileops

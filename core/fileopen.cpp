@@ -5,8 +5,8 @@
 #include "core/pathresolver.h"
 
 #include <QFile>
-#include <QMimeDatabase>
 #include <QFileInfo>
+#include <QMimeDatabase>
 #include <QProcess>
 
 #include <cerrno>
@@ -109,7 +109,7 @@ int runOpener(const QStringList& arguments)
         if (done == pid)
             return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
         if (done < 0 && errno != EINTR)
-            return 0;  // reaped elsewhere; nothing says it failed
+            return 0; // reaped elsewhere; nothing says it failed
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     std::thread([pid] {
@@ -120,7 +120,7 @@ int runOpener(const QStringList& arguments)
     return kStillRunning;
 }
 
-}  // namespace
+} // namespace
 
 // Documents, folders and links open with the desktop's opener (xdg-open), which takes
 // exactly one file or link. A program file (regular and executable) is started itself,
@@ -149,22 +149,23 @@ QString ZQFile_Oeffnen(const QString& fileAndParameters)
 
     const QFileInfo info(path);
     if (!ZQFile_IstLink(path) && info.isFile() && info.isExecutable()) {
-        const QStringList arguments = parameters.trimmed().isEmpty() ? QStringList() : QProcess::splitCommand(parameters);
+        const QStringList arguments =
+            parameters.trimmed().isEmpty() ? QStringList() : QProcess::splitCommand(parameters);
         if (QProcess::startDetached(path, arguments))
             return fileops::OK;
-        return u"ShellExecute(Fehlercode"_s + QString::number(kNoAssociation) + u')' + fileops::M + fileops::M
-               + openMessage(kNoAssociation) + fileops::M + u"Auszuführende Datei:"_s + path;
+        return u"ShellExecute(Fehlercode"_s + QString::number(kNoAssociation) + u')' + fileops::M + fileops::M +
+               openMessage(kNoAssociation) + fileops::M + u"Auszuführende Datei:"_s + path;
     }
     const int exitCode = runOpener({path});
     if (exitCode == 0 || exitCode == kStillRunning)
         return fileops::OK;
     int code = exitCode;
     if (exitCode == -2 || exitCode == 3 || exitCode == 4)
-        code = kNoAssociation;  // no opener, no program for the type, or the program failed
+        code = kNoAssociation; // no opener, no program for the type, or the program failed
     else if (exitCode == 2)
         code = 2;
-    return u"ShellExecute(Fehlercode"_s + QString::number(code) + u')' + fileops::M + fileops::M + openMessage(code)
-           + fileops::M + u"Auszuführende Datei:"_s + path;
+    return u"ShellExecute(Fehlercode"_s + QString::number(code) + u')' + fileops::M + fileops::M + openMessage(code) +
+           fileops::M + u"Auszuführende Datei:"_s + path;
 }
 
 QString ZQFile_MimeType(const QString& file)

@@ -1,8 +1,8 @@
 #include "core/fileops.h"
 
+#include "core/base/exceptions.h"
 #include "core/crypto.h"
 #include "core/errorreport.h"
-#include "core/base/exceptions.h"
 #include "core/fileops_internal.h"
 #include "core/jumphistory.h"
 #include "core/knownfolders.h"
@@ -15,8 +15,8 @@
 #include <QFileInfo>
 
 #include <cerrno>
-#include <climits>
 #include <chrono>
+#include <climits>
 #include <system_error>
 #include <thread>
 
@@ -54,7 +54,7 @@ int makePath(const QString& path)
         if (::mkdir(level.constData(), 0777) != 0) {
             const int error = errno;
             if (error == EEXIST && ::stat(level.constData(), &st) == 0 && S_ISDIR(st.st_mode))
-                continue;  // created by someone else meanwhile
+                continue; // created by someone else meanwhile
             return error == EEXIST ? ENOTDIR : error;
         }
     }
@@ -94,8 +94,8 @@ QString createFolder(const QString& folder)
             continue;
         QString error;
         if (!createLevel(level, error))
-            return u"<Error:no_success#create>"_s + (level != folder ? u"<Wert:pfad#"_s + level + u'>' : QString())
-                   + u"<Error:TCode#"_s + error + u'>';
+            return u"<Error:no_success#create>"_s + (level != folder ? u"<Wert:pfad#"_s + level + u'>' : QString()) +
+                   u"<Error:TCode#"_s + error + u'>';
     }
     return {};
 }
@@ -143,12 +143,12 @@ bool deleteAttempt(const QString& file, QString& error)
         if (!entryExists(file))
             return true;
     }
-    error = (reportedSuccess ? u"Nach erfolgreichem Löschbefehl ist die Datei weiterhin vorhanden? >>"_s : QString())
-            + u"LastOSError:"_s + osText(lastError);
+    error = (reportedSuccess ? u"Nach erfolgreichem Löschbefehl ist die Datei weiterhin vorhanden? >>"_s : QString()) +
+            u"LastOSError:"_s + osText(lastError);
     return false;
 }
 
-}  // namespace
+} // namespace
 
 struct stat* statOf(const QString& path, struct stat& st, bool followLinks)
 {
@@ -374,7 +374,7 @@ QString transferFile(Transfer mode, const QString& source, const QString& target
     return result;
 }
 
-}  // namespace fileops
+} // namespace fileops
 
 using namespace fileops;
 
@@ -464,8 +464,7 @@ QString ZQFile_DateiSpeichern(const QString& target, const QString& text, bool i
         const std::exception_ptr e = std::current_exception();
         ZQLogException(QString(), u"CFileCtrl.Datei_Speichern"_s, e, false);
         const QList<ZQExceptionLevel> chain = ZQExceptionChain(e);
-        return u"<Error:no_success#save><Error:TCode#"_s + (chain.isEmpty() ? QString() : chain.first().message)
-               + u'>';
+        return u"<Error:no_success#save><Error:TCode#"_s + (chain.isEmpty() ? QString() : chain.first().message) + u'>';
     }
 }
 
@@ -540,7 +539,7 @@ bool heldOpenByProcess(const QString& file)
     return found;
 }
 
-}  // namespace
+} // namespace
 
 QString ZQFile_InVerwendung(const QString& file)
 {

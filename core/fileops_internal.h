@@ -72,7 +72,7 @@ bool writeFileReplacing(const QString& target, const QByteArray& bytes, QString&
 // One entry of a folder, described by the entry itself (symbolic links not followed).
 struct FolderEntry {
     QString name;
-    bool isFolder = false;  // a real folder; a link to a folder is not one
+    bool isFolder = false; // a real folder; a link to a folder is not one
     qint64 size = 0;
     qint64 mtimeMs = 0;
 };
@@ -82,4 +82,4 @@ QList<FolderEntry> listFolder(const QString& folder);
 QString scanFolder(const QString& folder, bool recursive, bool withDetails, QStringList& list);
 QString clearFolder(const QString& folder, bool removeFolder, bool recursive, int keepDays);
 
-}  // namespace fileops
+} // namespace fileops

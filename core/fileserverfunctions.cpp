@@ -18,7 +18,7 @@ bool hasOption(const QString& options, const QString& word)
     return false;
 }
 
-}  // namespace
+} // namespace
 
 // A parameter the server left out reads as empty: the operation then reports the
 // unusable path like any other.

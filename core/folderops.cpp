@@ -38,8 +38,8 @@ public:
 
     void folder(const QString& folder)
     {
-        show(u"- Ordner wird gescannt -"_s + M + u"(!!Es werden weder Dateninhalte ausgelesen noch hochgeladen!!)"_s + M
-             + folder);
+        show(u"- Ordner wird gescannt -"_s + M + u"(!!Es werden weder Dateninhalte ausgelesen noch hochgeladen!!)"_s +
+             M + folder);
     }
     void file(const QString& file) { show(u"Datei-Infos holen:"_s + M + file); }
 
@@ -160,7 +160,7 @@ QString canonicalFolder(const QString& folder)
     return canonical + rest;
 }
 
-}  // namespace
+} // namespace
 
 QList<FolderEntry> listFolder(const QString& folder)
 {
@@ -174,7 +174,7 @@ QList<FolderEntry> listFolder(const QString& folder)
             continue;
         struct stat st;
         if (::fstatat(::dirfd(dir), item->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
-            continue;  // gone meanwhile
+            continue; // gone meanwhile
         FolderEntry entry;
         entry.name = QFile::decodeName(name);
         entry.isFolder = S_ISDIR(st.st_mode);
@@ -214,7 +214,7 @@ QString clearFolder(const QString& folder, bool removeFolder, bool recursive, in
     return clearLevel(folder, removeFolder, recursive, keepDays, keptFiles);
 }
 
-}  // namespace fileops
+} // namespace fileops
 
 using namespace fileops;
 
@@ -253,8 +253,8 @@ QString ZQFile_OrdnerLoeschen(const QString& folder, bool removeFolder, bool rec
     // never followed: emptying it would empty the folder it points to.
     struct stat st {};
     if (::lstat(QFile::encodeName(QDir::cleanPath(path)).constData(), &st) == 0 && S_ISLNK(st.st_mode))
-        return u"<Error:no_success#delete><Wert:pfad#"_s + path + u'>' + M
-               + u"<Error:TCode#Der Ordner ist ein symbolischer Link und wird nicht geleert.>"_s + M;
+        return u"<Error:no_success#delete><Wert:pfad#"_s + path + u'>' + M +
+               u"<Error:TCode#Der Ordner ist ein symbolischer Link und wird nicht geleert.>"_s + M;
     return clearFolder(path, removeFolder, recursive, keepDays);
 }
 
@@ -287,15 +287,16 @@ QString ZQFile_OrdnerVerschieben(const QString& source, const QString& target, i
     QList<Item> items;
     {
         ScanStatus status;
-        walkFolder(src, QString(), true, false, status,
-                   [&](const QString& name, const FolderEntry& entry) { items.append({name, entry.isFolder}); });
+        walkFolder(src, QString(), true, false, status, [&](const QString& name, const FolderEntry& entry) {
+            items.append({name, entry.isFolder});
+        });
     }
     QString failures;
     for (const Item& item : std::as_const(items)) {
         // Empty folders belong to the moved tree as well.
-        const QString result = item.isFolder ? checkFolder(tgt + item.name, true, false)
-                                             : transferFile(Transfer::Move, src + item.name, tgt + item.name,
-                                                            timeoutMs, false);
+        const QString result = item.isFolder
+                                   ? checkFolder(tgt + item.name, true, false)
+                                   : transferFile(Transfer::Move, src + item.name, tgt + item.name, timeoutMs, false);
         if (result != OK)
             failures += result + M;
     }
@@ -319,6 +320,6 @@ QString ZQFile_GroesseText(qint64 bytes)
     // Whole hundredths, halves to even (the default rounding mode), so the two decimals
     // print exactly; whole numbers keep their ",00" like every other value.
     const qint64 hundredths = static_cast<qint64>(std::nearbyint(value * 100.0));
-    return (bytes < 0 ? u"-"_s : QString()) + QString::number(hundredths / 100) + QLocale::system().decimalPoint()
-           + QString::number(hundredths % 100).rightJustified(2, u'0') + u' ' + units[unit];
+    return (bytes < 0 ? u"-"_s : QString()) + QString::number(hundredths / 100) + QLocale::system().decimalPoint() +
+           QString::number(hundredths % 100).rightJustified(2, u'0') + u' ' + units[unit];
 }

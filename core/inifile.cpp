@@ -29,7 +29,7 @@ bool hasLineBreak(const QString& text)
     return text.contains(u'\n') || text.contains(u'\r');
 }
 
-}  // namespace
+} // namespace
 
 IniDocument::Line IniDocument::parseLine(QByteArray raw)
 {
@@ -127,8 +127,8 @@ void IniDocument::setValue(const QString& section, const QString& key, const QSt
     // into a file that no longer says what the caller stored.
     if (sectionName.isEmpty() || hasLineBreak(sectionName))
         throw EZQIniFileError(u"Ungültiger Abschnittsname: "_s + section);
-    if (keyName.isEmpty() || hasLineBreak(keyName) || keyName.contains(u'=') || keyName.startsWith(u'[')
-        || keyName.startsWith(u';') || keyName.startsWith(u'#'))
+    if (keyName.isEmpty() || hasLineBreak(keyName) || keyName.contains(u'=') || keyName.startsWith(u'[') ||
+        keyName.startsWith(u';') || keyName.startsWith(u'#'))
         throw EZQIniFileError(u"Ungültiger Schlüsselname: "_s + key);
     if (hasLineBreak(value))
         throw EZQIniFileError(u"Wert mit Zeilenumbruch kann nicht gespeichert werden: "_s + keyName);
@@ -328,7 +328,7 @@ QString resolvedTarget(const QString& path)
     return canonical.isEmpty() ? info.symLinkTarget() : canonical;
 }
 
-}  // namespace
+} // namespace
 
 QString withExtension(const QString& name, QString extension)
 {
@@ -373,4 +373,4 @@ bool update(const QString& path, const std::function<bool(IniDocument&)>& change
     return true;
 }
 
-}  // namespace inifile
+} // namespace inifile

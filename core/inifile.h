@@ -38,10 +38,10 @@ public:
 private:
     enum class Kind { Other, Section, Key };
     struct Line {
-        QByteArray raw;  // without line end
+        QByteArray raw; // without line end
         Kind kind = Kind::Other;
-        QString name;         // section or key name, trimmed
-        qsizetype equals = -1;  // byte index of "=" in raw for keys
+        QString name;          // section or key name, trimmed
+        qsizetype equals = -1; // byte index of "=" in raw for keys
     };
 
     static Line parseLine(QByteArray raw);
@@ -76,4 +76,4 @@ enum class Create { Allowed, Never };
 // back into this namespace.
 bool update(const QString& path, const std::function<bool(IniDocument&)>& change, Create create = Create::Allowed);
 
-}  // namespace inifile
+} // namespace inifile

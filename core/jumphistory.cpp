@@ -1,8 +1,8 @@
 #include "core/jumphistory.h"
 
 #include "core/debugtext.h"
-#include "core/threads.h"
 #include "core/projectlock.h"
+#include "core/threads.h"
 
 #include <QStringList>
 
@@ -16,7 +16,7 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 constexpr int kLevels = 100;
-constexpr int kRecordedBelow = 99;   // levels from here on are counted, not recorded
+constexpr int kRecordedBelow = 99; // levels from here on are counted, not recorded
 constexpr int kGlobalHistory = 41;
 constexpr int kThreadHistory = 21;
 
@@ -67,8 +67,8 @@ QString buildLine(JumpState& s, const ZQJumpStack* stack, const QString& text, b
     }
     const QString level = stack ? QString::number(stack->cur_level).rightJustified(2, u' ') : u"**"_s;
     const QString who = ZQTask_IsMainThread() ? u"M*"_s : u"T*"_s;
-    return u"J"_s + QString::number(s.counter).rightJustified(3, u' ') + u"-L"_s + level + u"-"_s + who
-           + (stack ? stack->thread_id_txt : ZQTask_ThreadIDText(ZQTask_ThreadID())) + u" : "_s + text;
+    return u"J"_s + QString::number(s.counter).rightJustified(3, u' ') + u"-L"_s + level + u"-"_s + who +
+           (stack ? stack->thread_id_txt : ZQTask_ThreadIDText(ZQTask_ThreadID())) + u" : "_s + text;
 }
 
 void appendHistory(JumpState& s, ZQJumpStack* stack, const QString& text)
@@ -99,8 +99,8 @@ QString dumpStack(const ZQJumpStack& stack, bool withStack, bool withHistory)
         out += u"*** Stack-Liste ("_s + stack.thread_id_txt + u") ***\r\n"_s;
         const int top = std::min(stack.cur_level, kLevels - 1);
         for (int level = 0; level <= top; ++level)
-            out += u"Level "_s + QString::number(level).rightJustified(2, u' ') + u": "_s + stack.proc_per_level[level]
-                   + stack.procinfo_per_level[level] + u"\r\n"_s;
+            out += u"Level "_s + QString::number(level).rightJustified(2, u' ') + u": "_s +
+                   stack.proc_per_level[level] + stack.procinfo_per_level[level] + u"\r\n"_s;
     }
     if (withHistory)
         out += dumpList(stack.thread_id_txt, u"Jump-Historie"_s, stack.JHistory);
@@ -122,7 +122,7 @@ QString dumpLocked(JumpState& s, QString id, bool withStack, bool withHistory)
     return {};
 }
 
-}  // namespace
+} // namespace
 
 void ZQJumpH_Enter(const QString& name, bool noHistory)
 {
@@ -158,7 +158,8 @@ void ZQJumpH_Leave(const QString& name, bool noHistory)
             line = u" !! "_s + line;
         if (level < kRecordedBelow)
             line = stack->proc_per_level[level] + u" << "_s + stack->proc_per_level[level + 1] + line;
-        const bool found = name.isEmpty() || (level < kRecordedBelow && stack->proc_per_level[level + 1].startsWith(name));
+        const bool found =
+            name.isEmpty() || (level < kRecordedBelow && stack->proc_per_level[level + 1].startsWith(name));
         if (level < kRecordedBelow) {
             stack->proc_per_level[level + 1].clear();
             stack->procinfo_per_level[level + 1].clear();
@@ -211,8 +212,8 @@ QString ZQJumpH_DumpAll()
 {
     JumpState& s = state();
     std::lock_guard lock(s.lock);
-    QString out = u"****** DUMP ALL ******\r\n -> MainThread-ID: "_s + ZQTask_ThreadIDText(ZQTask_MainThreadID())
-                  + u"\r\n\r\n"_s + dumpLocked(s, u"GLOBAL"_s, true, true) + u"\r\n"_s;
+    QString out = u"****** DUMP ALL ******\r\n -> MainThread-ID: "_s + ZQTask_ThreadIDText(ZQTask_MainThreadID()) +
+                  u"\r\n\r\n"_s + dumpLocked(s, u"GLOBAL"_s, true, true) + u"\r\n"_s;
     for (const auto& stack : s.stacks)
         if (stack->cur_level > 0)
             out += dumpStack(*stack, true, true) + u"\r\n"_s;

@@ -1,7 +1,7 @@
 #include "core/knownfolders.h"
 
-#include "platform/systemidentity.h"
 #include "core/projectlock.h"
+#include "platform/systemidentity.h"
 
 #include <QFileInfo>
 
@@ -46,7 +46,7 @@ QString withSlash(QString folder)
     return folder;
 }
 
-}  // namespace
+} // namespace
 
 QString programFile()
 {
@@ -65,7 +65,10 @@ QString centralFolder()
     return withSlash(env.isEmpty() ? u"/etc/pelmora/"_s : QString::fromLocal8Bit(env));
 }
 
-QString workFolder() { return read(&Folders::work); }
+QString workFolder()
+{
+    return read(&Folders::work);
+}
 
 void setWorkFolder(const QString& folder)
 {
@@ -83,20 +86,65 @@ void setWorkFolder(const QString& folder)
     f.downloads = sub(u"Downloads"_s);
 }
 
-QString errorFolder() { return read(&Folders::errors); }
-QString datenFolder() { return read(&Folders::daten); }
-QString binFolder() { return read(&Folders::bin); }
-QString resourcesFolder() { return read(&Folders::resources); }
-QString debugFolder() { return read(&Folders::debug); }
-QString tmpFolder() { return read(&Folders::tmp); }
-QString downloadsFolder() { return read(&Folders::downloads); }
-void setResourcesFolder(const QString& folder) { write(&Folders::resources, withSlash(folder)); }
-void setErrorFolder(const QString& folder) { write(&Folders::errors, withSlash(folder)); }
-QString sessionSubFolder() { return read(&Folders::session); }
-void setSessionSubFolder(const QString& name) { write(&Folders::session, name); }
-QString workFolderLog() { return read(&Folders::log); }
-void setWorkFolderLog(const QString& log) { write(&Folders::log, log); }
-QString clientHash() { return read(&Folders::hash); }
-void setClientHash(const QString& hash) { write(&Folders::hash, hash); }
+QString errorFolder()
+{
+    return read(&Folders::errors);
+}
+QString datenFolder()
+{
+    return read(&Folders::daten);
+}
+QString binFolder()
+{
+    return read(&Folders::bin);
+}
+QString resourcesFolder()
+{
+    return read(&Folders::resources);
+}
+QString debugFolder()
+{
+    return read(&Folders::debug);
+}
+QString tmpFolder()
+{
+    return read(&Folders::tmp);
+}
+QString downloadsFolder()
+{
+    return read(&Folders::downloads);
+}
+void setResourcesFolder(const QString& folder)
+{
+    write(&Folders::resources, withSlash(folder));
+}
+void setErrorFolder(const QString& folder)
+{
+    write(&Folders::errors, withSlash(folder));
+}
+QString sessionSubFolder()
+{
+    return read(&Folders::session);
+}
+void setSessionSubFolder(const QString& name)
+{
+    write(&Folders::session, name);
+}
+QString workFolderLog()
+{
+    return read(&Folders::log);
+}
+void setWorkFolderLog(const QString& log)
+{
+    write(&Folders::log, log);
+}
+QString clientHash()
+{
+    return read(&Folders::hash);
+}
+void setClientHash(const QString& hash)
+{
+    write(&Folders::hash, hash);
+}
 
-}  // namespace knownfolders
+} // namespace knownfolders

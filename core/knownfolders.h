@@ -41,4 +41,4 @@ void setWorkFolderLog(const QString& log);
 QString clientHash();
 void setClientHash(const QString& hash);
 
-}  // namespace knownfolders
+} // namespace knownfolders

@@ -15,10 +15,10 @@
 #include <QSaveFile>
 #include <QStringList>
 
-#include <optional>
-#include <utility>
-#include <shared_mutex>
 #include <mutex>
+#include <optional>
+#include <shared_mutex>
+#include <utility>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -43,9 +43,8 @@ public:
     static LanguageTable parse(const QByteArray& bytes)
     {
         static const QByteArray utf8Bom("\xEF\xBB\xBF");
-        const QByteArrayView content = bytes.startsWith(utf8Bom)
-                                           ? QByteArrayView(bytes).sliced(utf8Bom.size())
-                                           : QByteArrayView(bytes);
+        const QByteArrayView content =
+            bytes.startsWith(utf8Bom) ? QByteArrayView(bytes).sliced(utf8Bom.size()) : QByteArrayView(bytes);
         QStringList lines = QString::fromUtf8(content).split(u'\n');
         // The line end after the last line does not open another one.
         if (!lines.isEmpty() && lines.last().isEmpty())
@@ -207,13 +206,13 @@ void saveTable(const LanguageTable& table, const QString& path)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
-        throw EZQException(u"Sprachdatei konnte nicht gespeichert werden: "_s + path + u" ("_s
-                           + file.errorString() + u')');
+        throw EZQException(u"Sprachdatei konnte nicht gespeichert werden: "_s + path + u" ("_s + file.errorString() +
+                           u')');
     }
     const QByteArray content = table.serialized();
     if (file.write(content) != content.size() || !file.commit()) {
-        throw EZQException(u"Sprachdatei konnte nicht gespeichert werden: "_s + path + u" ("_s
-                           + file.errorString() + u')');
+        throw EZQException(u"Sprachdatei konnte nicht gespeichert werden: "_s + path + u" ("_s + file.errorString() +
+                           u')');
     }
 }
 
@@ -225,15 +224,13 @@ QString addMissingKey(const QString& paddedKey, const QString& key)
     LanguageState& s = state();
     std::unique_lock lock(s.lock);
     if (!s.table) {
-        return u"["_s + s.current + u'*' + withoutBlanks(key)
-               + u"*%1*%2*%3*%4*%5*%6*%7*%8*%9]"_s;
+        return u"["_s + s.current + u'*' + withoutBlanks(key) + u"*%1*%2*%3*%4*%5*%6*%7*%8*%9]"_s;
     }
     // Another thread may have added the key since the caller looked.
     if (const std::optional<QString> text = s.table->value(paddedKey))
         return withLineBreaks(*text);
 
-    const QString placeholder = u"["_s + s.current + u'*' + withoutBlanks(key)
-                                + u"*%1*%2*%3*%4*%5*%6*%7*%8*%9*]"_s;
+    const QString placeholder = u"["_s + s.current + u'*' + withoutBlanks(key) + u"*%1*%2*%3*%4*%5*%6*%7*%8*%9*]"_s;
     s.table->setValue(paddedKey, placeholder);
     if (!folder.isEmpty()) {
         QString stamp = s.table->value(StampName).value_or(QString());
@@ -272,7 +269,7 @@ std::pair<QString, QString> splitMarker(const QString& marker, const QString& op
     return {inner.first(separator), inner.sliced(separator + 1)};
 }
 
-}  // namespace
+} // namespace
 
 QString ZQSprache_SystemSprache()
 {
@@ -368,9 +365,8 @@ QString ZQSprache_Wert(const QString& key, bool isParam)
     return addMissingKey(paddedKey, key);
 }
 
-QString ZQSprache_GetText(const QString& key, const QString& p1, const QString& p2,
-                          const QString& p3, const QString& p4, const QString& p5,
-                          const QString& p6, const QString& p7, const QString& p8,
+QString ZQSprache_GetText(const QString& key, const QString& p1, const QString& p2, const QString& p3,
+                          const QString& p4, const QString& p5, const QString& p6, const QString& p7, const QString& p8,
                           const QString& p9)
 {
     const QString* const parameters[] = {&p1, &p2, &p3, &p4, &p5, &p6, &p7, &p8, &p9};
@@ -407,15 +403,13 @@ QString ZQDebug_FehlerText(const QString& text)
         // The parameter names a key, except for a technical code, which is shown as sent.
         if (code != u"TCODE"_s)
             parameter = parameter.toUpper();
-        result.replace(marker,
-                       ZQSprache_GetText(u"E_"_s + code, parameter) + appinfo::LineMarker);
+        result.replace(marker, ZQSprache_GetText(u"E_"_s + code, parameter) + appinfo::LineMarker);
     }
 
     for (QString marker = firstMarker(result, valueOpening); !marker.isEmpty();
          marker = firstMarker(result, valueOpening)) {
         const auto [name, value] = splitMarker(marker, valueOpening);
-        result.replace(marker, ZQSprache_GetText(u"E_WERT"_s, name.toUpper(), value)
-                                   + appinfo::LineMarker);
+        result.replace(marker, ZQSprache_GetText(u"E_WERT"_s, name.toUpper(), value) + appinfo::LineMarker);
     }
     return result;
 }

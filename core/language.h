@@ -21,10 +21,9 @@ void ZQSprache_Laden(const QString& language);
 QString ZQSprache_AktuelleSprache();
 
 // Text of one key with up to nine parameters; parameters that are keys are translated.
-QString ZQSprache_GetText(const QString& key, const QString& p1 = {}, const QString& p2 = {},
-                          const QString& p3 = {}, const QString& p4 = {}, const QString& p5 = {},
-                          const QString& p6 = {}, const QString& p7 = {}, const QString& p8 = {},
-                          const QString& p9 = {});
+QString ZQSprache_GetText(const QString& key, const QString& p1 = {}, const QString& p2 = {}, const QString& p3 = {},
+                          const QString& p4 = {}, const QString& p5 = {}, const QString& p6 = {},
+                          const QString& p7 = {}, const QString& p8 = {}, const QString& p9 = {});
 
 // Text of one key or parameter (see ZQSprache_GetText).
 QString ZQSprache_Wert(const QString& key, bool isParam);

@@ -10,11 +10,11 @@
 
 #include <atomic>
 #include <chrono>
-#include <thread>
 #include <condition_variable>
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -53,7 +53,8 @@ void wakeMainLoop()
     if (const int fd = s.wakeFd.load(); fd >= 0)
         ::eventfd_write(fd, 1);
     else if (QCoreApplication* app = QCoreApplication::instance())
-        QMetaObject::invokeMethod(app, [] { ZQTask_RunQueuedJobs(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            app, [] { ZQTask_RunQueuedJobs(); }, Qt::QueuedConnection);
 }
 
 // Runs inside the application object's constructor, on the main thread.
@@ -75,7 +76,7 @@ void installMainThreadWakeup()
     QObject::connect(QCoreApplication::instance(), &QObject::destroyed, [] { state().wakeFd.store(-1); });
 }
 
-}  // namespace
+} // namespace
 
 Q_COREAPP_STARTUP_FUNCTION(installMainThreadWakeup)
 
@@ -159,7 +160,7 @@ bool ZQTask_PostToMain(std::function<void()> body)
 {
     MainThreadState& s = state();
     if (!QCoreApplication::instance())
-        return false;  // no main loop: nothing could ever run it
+        return false; // no main loop: nothing could ever run it
     bool wake = false;
     {
         std::lock_guard lock(s.queueMutex);

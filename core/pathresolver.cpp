@@ -30,14 +30,10 @@ QString ZQFile_Pfad(const QString& path)
         QString placeholder;
         QString folder;
     } placeholders[] = {
-        {u"*Home*"_s, knownfolders::workFolder()},
-        {u"*Bin*"_s, knownfolders::binFolder()},
-        {u"*Daten*"_s, knownfolders::datenFolder()},
-        {u"*Resources*"_s, knownfolders::resourcesFolder()},
-        {u"*Debug*"_s, knownfolders::debugFolder()},
-        {u"*Temp*"_s, knownfolders::tmpFolder() + sessionPart},
-        {u"*Error*"_s, knownfolders::errorFolder()},
-        {u"*Download*"_s, knownfolders::downloadsFolder() + sessionPart},
+        {u"*Home*"_s, knownfolders::workFolder()},   {u"*Bin*"_s, knownfolders::binFolder()},
+        {u"*Daten*"_s, knownfolders::datenFolder()}, {u"*Resources*"_s, knownfolders::resourcesFolder()},
+        {u"*Debug*"_s, knownfolders::debugFolder()}, {u"*Temp*"_s, knownfolders::tmpFolder() + sessionPart},
+        {u"*Error*"_s, knownfolders::errorFolder()}, {u"*Download*"_s, knownfolders::downloadsFolder() + sessionPart},
     };
     for (const auto& p : placeholders)
         if (result.contains(p.placeholder, Qt::CaseInsensitive))

@@ -4,9 +4,9 @@
 #include "core/jumphistory.h"
 #include "core/knownfolders.h"
 #include "core/mainthread.h"
+#include "core/projectlock.h"
 #include "core/shell.h"
 #include "core/threads.h"
-#include "core/projectlock.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -83,7 +83,7 @@ void ZQLockFile::Release()
 void ZQLockFile::releaseLocked()
 {
     if (FFd >= 0) {
-        ::close(FFd);  // closing the only descriptor drops the flock
+        ::close(FFd); // closing the only descriptor drops the flock
         FFd = -1;
     }
 }
@@ -148,7 +148,7 @@ bool waitForLock(ZQLockFile& lock, ZQLockFile::Mode mode, const QString& reason,
     return result == ZQLockFile::Result::Locked;
 }
 
-}  // namespace
+} // namespace
 
 bool ZQFile_ProzessSperre(int mode, const QString& reason, bool wait)
 {

@@ -18,4 +18,4 @@ void AssertNoneHeld(const char* attempt)
 #endif
 }
 
-}  // namespace zqlock
+} // namespace zqlock

@@ -11,24 +11,35 @@ namespace zqlock {
 
 #ifdef PELMORA_LOCK_CHECKS
 inline thread_local int heldByThisThread = 0;
-inline void Acquired() { ++heldByThisThread; }
-inline void Released() { --heldByThisThread; }
-inline int HeldByThisThread() { return heldByThisThread; }
+inline void Acquired()
+{
+    ++heldByThisThread;
+}
+inline void Released()
+{
+    --heldByThisThread;
+}
+inline int HeldByThisThread()
+{
+    return heldByThisThread;
+}
 #else
 inline void Acquired() {}
 inline void Released() {}
-inline int HeldByThisThread() { return 0; }
+inline int HeldByThisThread()
+{
+    return 0;
+}
 #endif
 
 // Checked builds: ends the program with a message naming what was attempted when the
 // calling thread holds a project lock. Other builds: nothing.
 void AssertNoneHeld(const char* attempt);
 
-}  // namespace zqlock
+} // namespace zqlock
 
 // A lock that counts itself as held while it is.
-template <class Mutex>
-class ZQLock {
+template <class Mutex> class ZQLock {
 public:
     void lock()
     {

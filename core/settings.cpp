@@ -20,9 +20,9 @@ QString switchSection()
 }
 
 struct Target {
-    QString path;  // the file in the chosen folder
-    QString name;  // its name, for finding the central file of the same name
-    int mode;      // effective mode: 0 (switchable), 1 (local only) or 2 (central only)
+    QString path; // the file in the chosen folder
+    QString name; // its name, for finding the central file of the same name
+    int mode;     // effective mode: 0 (switchable), 1 (local only) or 2 (central only)
 };
 
 Target chooseFile(const QString& file, const QString& section, const QString& key, int mode)
@@ -123,7 +123,7 @@ QString withoutComment(QString value)
     return value.trimmed();
 }
 
-}  // namespace
+} // namespace
 
 QString ZQIni_Read(const QString& file, const QString& section, const QString& key, int mode,
                    const QString& defaultValue)

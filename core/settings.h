@@ -15,7 +15,7 @@ PELMORA_DECLARE_EXCEPTION(EZQFile_IniExc, EZQException);
 PELMORA_DECLARE_EXCEPTION(EZQFile_IniExc_ZentralOK, EZQFile_IniExc);
 
 enum ZQIniMode {
-    ZQIni_LocalOrCentral = 0,  // local, unless the section is handed to the central file
+    ZQIni_LocalOrCentral = 0, // local, unless the section is handed to the central file
     ZQIni_LocalOnly = 1,
     ZQIni_CentralOnly = 2,
 };

@@ -2,14 +2,13 @@
 
 #include "core/base/appinfo.h"
 #include "core/debuglog.h"
+#include "core/projectlock.h"
 #include "core/tasks.h"
 #include "core/threads.h"
-#include "core/projectlock.h"
-
 
 #include <atomic>
-#include <shared_mutex>
 #include <mutex>
+#include <shared_mutex>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -87,7 +86,7 @@ void storeValue(const QString& origin, QString& target, const QString& value, bo
     });
 }
 
-}  // namespace
+} // namespace
 
 void ZQMain_SetHooks(std::shared_ptr<const ZQShellHooks> hooks)
 {
@@ -106,7 +105,8 @@ void ZQMain_SetStatus(const QString& stxt, const QString& atxt, std::function<vo
     if (ZQDebug_Enabled(u"STATUS"_s)) {
         const RECM_StatusData old = ZQMain_GetStatus();
         ZQDebug_Write(u"STATUS"_s, u"ZQMain_SetStatus"_s,
-                      u" << (Action: "_s + old.action_text + u"|"_s + boolText(bool(old.action_cb)) + u")"_s + old.text);
+                      u" << (Action: "_s + old.action_text + u"|"_s + boolText(bool(old.action_cb)) + u")"_s +
+                          old.text);
         ZQDebug_Write(u"STATUS"_s, u"ZQMain_SetStatus"_s,
                       u" >> (Action: "_s + atxt + u"|"_s + boolText(bool(action_cb)) + u")"_s + stxt);
     }
@@ -229,16 +229,46 @@ void ZQMain_Beende_Session(const QString& titel, const QString& text, bool resta
 
 namespace shellvalues {
 
-QString DeviceID() { return readValue(state().deviceId); }
-void SetDeviceID(const QString& value) { writeValue(state().deviceId, value); }
-QString SessionID() { return readValue(state().sessionId); }
-void SetSessionID(const QString& value) { writeValue(state().sessionId, value); }
-QString UserLoggedIn() { return readValue(state().userLoggedIn); }
-void SetUserLoggedIn(const QString& value) { writeValue(state().userLoggedIn, value); }
-QString VertProg() { return readValue(state().vertProg); }
-QString TestUmgebung() { return readValue(state().testUmgebung); }
-QString TestMandant() { return readValue(state().testMandant); }
-QString Umgebungsinfo() { return readValue(state().umgebungsinfo); }
+QString DeviceID()
+{
+    return readValue(state().deviceId);
+}
+void SetDeviceID(const QString& value)
+{
+    writeValue(state().deviceId, value);
+}
+QString SessionID()
+{
+    return readValue(state().sessionId);
+}
+void SetSessionID(const QString& value)
+{
+    writeValue(state().sessionId, value);
+}
+QString UserLoggedIn()
+{
+    return readValue(state().userLoggedIn);
+}
+void SetUserLoggedIn(const QString& value)
+{
+    writeValue(state().userLoggedIn, value);
+}
+QString VertProg()
+{
+    return readValue(state().vertProg);
+}
+QString TestUmgebung()
+{
+    return readValue(state().testUmgebung);
+}
+QString TestMandant()
+{
+    return readValue(state().testMandant);
+}
+QString Umgebungsinfo()
+{
+    return readValue(state().umgebungsinfo);
+}
 
 void ClearUmgebung(bool includingMandant)
 {
@@ -249,9 +279,21 @@ void ClearUmgebung(bool includingMandant)
         state().testMandant.clear();
 }
 
-bool PushServiceMode() { return state().pushServiceMode.load(); }
-void SetPushServiceMode(bool value) { state().pushServiceMode.store(value); }
-bool StartPhase() { return state().startPhase.load(); }
-void SetStartPhase(bool value) { state().startPhase.store(value); }
+bool PushServiceMode()
+{
+    return state().pushServiceMode.load();
+}
+void SetPushServiceMode(bool value)
+{
+    state().pushServiceMode.store(value);
+}
+bool StartPhase()
+{
+    return state().startPhase.load();
+}
+void SetStartPhase(bool value)
+{
+    state().startPhase.store(value);
+}
 
-}  // namespace shellvalues
+} // namespace shellvalues

@@ -37,10 +37,10 @@ std::shared_ptr<const ZQShellHooks> ZQMain_Hooks();
 
 // The status record: the status line every long operation uses.
 struct RECM_StatusData {
-    QString text;          // empty = no status
-    QString action_text;   // caption of the action button, empty = none
+    QString text;        // empty = no status
+    QString action_text; // caption of the action button, empty = none
     std::function<void()> action_cb;
-    QString zusatz;        // second line (progress); "*" and empty mean none
+    QString zusatz; // second line (progress); "*" and empty mean none
 };
 
 // stxt "*" clears the status.
@@ -84,4 +84,4 @@ bool PushServiceMode();
 void SetPushServiceMode(bool value);
 bool StartPhase();
 void SetStartPhase(bool value);
-}  // namespace shellvalues
+} // namespace shellvalues

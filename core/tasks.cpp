@@ -1,9 +1,9 @@
 #include "core/tasks.h"
 
+#include "core/base/exceptions.h"
 #include "core/debuglog.h"
 #include "core/debugtext.h"
 #include "core/errorreport.h"
-#include "core/base/exceptions.h"
 #include "core/jumphistory.h"
 #include "core/mainthread.h"
 #include "core/projectlock.h"
@@ -36,11 +36,10 @@ void logTask(const QString& caller, const QString& text)
     ZQDebug_Write(u"TASK"_s, caller, text, false);
 }
 
-}  // namespace
+} // namespace
 
 TZQTask::TZQTask(int wartezeit, ZQProc action)
-    : FAction(std::move(action)), FHandle(nextHandle.fetch_add(1)), FWaitTime(wartezeit),
-      FOrigin(u"*New_Created*"_s)
+    : FAction(std::move(action)), FHandle(nextHandle.fetch_add(1)), FWaitTime(wartezeit), FOrigin(u"*New_Created*"_s)
 {
 }
 
@@ -114,8 +113,8 @@ void TZQTask::SetOrigin(const QString& origin)
     FOrigin = origin;
 }
 
-void ZQTask_Envelope(const QString& markedName, const ZQProc& proc, const ZQErrorProc& proc_on_err,
-                     bool ignore_error, const ZQProc& beforeReport)
+void ZQTask_Envelope(const QString& markedName, const ZQProc& proc, const ZQErrorProc& proc_on_err, bool ignore_error,
+                     const ZQProc& beforeReport)
 {
     try {
         proc();
@@ -126,7 +125,7 @@ void ZQTask_Envelope(const QString& markedName, const ZQProc& proc, const ZQErro
         try {
             std::rethrow_exception(error);
         } catch (const EZQAbort&) {
-            silent = true;  // abandoned on purpose; whoever threw it has reported
+            silent = true; // abandoned on purpose; whoever threw it has reported
         } catch (...) {
         }
         if (beforeReport)
@@ -159,39 +158,42 @@ ZQTaskRef ZQTask_NeuerTask(const QString& origin, ZQProc proc, ZQErrorProc proc_
         const QString marked = u"*T*"_s + origin;
         ZQJumpScope taskScope(marked);
         self->SetOrigin(origin);
-        ZQTask_Envelope(marked, [&] {
-            for (;;) {
-                int waited = 0;
+        ZQTask_Envelope(
+            marked,
+            [&] {
                 for (;;) {
-                    if (self->GetEndFlag())
-                        break;
-                    if (self->GetWarteNochmal()) {
-                        self->SetWarteNochmal(false);
-                        sleepMs(1);
-                        waited = 0;
-                        continue;
+                    int waited = 0;
+                    for (;;) {
+                        if (self->GetEndFlag())
+                            break;
+                        if (self->GetWarteNochmal()) {
+                            self->SetWarteNochmal(false);
+                            sleepMs(1);
+                            waited = 0;
+                            continue;
+                        }
+                        if (waited >= self->GetWartezeit())
+                            break;
+                        sleepMs(10);
+                        waited += 10;
+                        if (ZQDebug_Enabled(u"TASK"_s))
+                            logTask(u"ZQTask_RUN"_s, taskText(self) + u" >> Wartet noch - Wartezeit bislang "_s +
+                                                         QString::number(waited) + u" - soll: "_s +
+                                                         QString::number(self->GetWartezeit()));
                     }
-                    if (waited >= self->GetWartezeit())
-                        break;
-                    sleepMs(10);
-                    waited += 10;
+                    if (self->GetEndFlag())
+                        return;
+                    self->SetWarteNochmal(false);
                     if (ZQDebug_Enabled(u"TASK"_s))
-                        logTask(u"ZQTask_RUN"_s, taskText(self) + u" >> Wartet noch - Wartezeit bislang "_s
-                                                     + QString::number(waited) + u" - soll: "_s
-                                                     + QString::number(self->GetWartezeit()));
+                        logTask(u"ZQTask_RUN"_s, taskText(self) + u" >> Ausführung - Wartezeit bislang "_s +
+                                                     QString::number(waited) + u" - soll: "_s +
+                                                     QString::number(self->GetWartezeit()));
+                    proc();
+                    if (self->FinishUnlessRestarted())
+                        return;
                 }
-                if (self->GetEndFlag())
-                    return;
-                self->SetWarteNochmal(false);
-                if (ZQDebug_Enabled(u"TASK"_s))
-                    logTask(u"ZQTask_RUN"_s, taskText(self) + u" >> Ausführung - Wartezeit bislang "_s
-                                                 + QString::number(waited) + u" - soll: "_s
-                                                 + QString::number(self->GetWartezeit()));
-                proc();
-                if (self->FinishUnlessRestarted())
-                    return;
-            }
-        }, proc_on_err, ignore_error);
+            },
+            proc_on_err, ignore_error);
     };
     auto task = TZQTask::Create(wartezeit, std::move(loop));
     task->Start();
@@ -256,8 +258,8 @@ void ZQTask_RunDelayed(const QString& origin, ZQProc proc, int millisek)
     }
     ZQTask_NeuerTask(
         origin + u"|DelayedT"_s,
-        [origin, proc = std::move(proc)] { ZQTask_SyncToMain(origin + u"|DelayedS"_s, proc, {}, true); }, {},
-        true, millisek == 0 ? 50 : millisek);
+        [origin, proc = std::move(proc)] { ZQTask_SyncToMain(origin + u"|DelayedS"_s, proc, {}, true); }, {}, true,
+        millisek == 0 ? 50 : millisek);
 }
 
 bool ZQTask_Aktiv(const ZQTaskRef& task)

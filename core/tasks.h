@@ -100,12 +100,10 @@ ZQTaskRef ZQTask_NeuerTask(const QString& origin, ZQProc proc, ZQErrorProc proc_
 // Any thread. Runs proc on the main thread and returns after it finished. Blocking
 // hand-offs from background threads are serialised process-wide; a task whose end flag
 // is set while it waits for its turn drops the hand-off.
-void ZQTask_SyncToMain(const QString& origin, ZQProc proc, ZQErrorProc proc_on_err = {},
-                       bool ignore_error = false);
+void ZQTask_SyncToMain(const QString& origin, ZQProc proc, ZQErrorProc proc_on_err = {}, bool ignore_error = false);
 
 // Any thread. Runs proc on the main thread; from another thread returns at once.
-void ZQTask_QueueToMain(const QString& origin, ZQProc proc, ZQErrorProc proc_on_err = {},
-                        bool ignore_error = false);
+void ZQTask_QueueToMain(const QString& origin, ZQProc proc, ZQErrorProc proc_on_err = {}, bool ignore_error = false);
 
 // Any thread. Runs proc on the main thread later (from the main thread after millisek,
 // 0 meaning 50; from another thread queued without delay).
@@ -128,9 +126,12 @@ bool ZQTask_Warten(const ZQTaskRef& task, int timeout);
 bool ZQTask_Aktiv(const ZQTaskRef& task);
 void ZQTask_SetEnde(const ZQTaskRef& task);
 QString ZQTask_Info(const IZQTask* task);
-inline QString ZQTask_Info(const ZQTaskRef& task) { return ZQTask_Info(task.get()); }
+inline QString ZQTask_Info(const ZQTaskRef& task)
+{
+    return ZQTask_Info(task.get());
+}
 
 // Runs proc in the error envelope under the given marked name. beforeReport runs after
 // an error was caught and before anything is reported.
-void ZQTask_Envelope(const QString& markedName, const ZQProc& proc, const ZQErrorProc& proc_on_err,
-                     bool ignore_error, const ZQProc& beforeReport = {});
+void ZQTask_Envelope(const QString& markedName, const ZQProc& proc, const ZQErrorProc& proc_on_err, bool ignore_error,
+                     const ZQProc& beforeReport = {});

@@ -53,7 +53,7 @@ GrowingPool& pool()
     return *instance;
 }
 
-}  // namespace
+} // namespace
 
 void ZQPool_Start(std::function<void()> job)
 {

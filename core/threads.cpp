@@ -8,7 +8,7 @@ namespace {
 // Static initialisation runs on the thread that starts the program.
 const std::thread::id mainThread = std::this_thread::get_id();
 const std::uint64_t mainThreadKernelId = platform::currentThreadId();
-}  // namespace
+} // namespace
 
 bool ZQTask_IsMainThread()
 {

@@ -139,7 +139,7 @@ bool createPrivate(const QString& folder)
     return makePrivateFolder(QFile::encodeName(clean)) || errno == EEXIST;
 }
 
-}  // namespace
+} // namespace
 
 ZQStartInfo ZQFile_StartInfo(const QStringList& argumentsWithProgram)
 {
@@ -178,11 +178,11 @@ QString ZQFile_DateisystemTyp(const QString& path)
 
 bool ZQFile_IstNetzwerkDateisystem(const QString& type)
 {
-    static const QStringList network{u"nfs"_s,   u"nfs4"_s,      u"cifs"_s,   u"smb3"_s,       u"smbfs"_s,
-                                     u"sshfs"_s, u"fuse.sshfs"_s, u"9p"_s,     u"ceph"_s,       u"glusterfs"_s,
-                                     u"fuse.glusterfs"_s, u"afs"_s, u"ncpfs"_s, u"davfs"_s, u"fuse.davfs2"_s,
-                                     u"fuse.rclone"_s, u"fuse.s3fs"_s, u"fuse.gvfsd-fuse"_s,
-                                     u"lustre"_s, u"beegfs"_s, u"gpfs"_s, u"ocfs2"_s};
+    static const QStringList network{
+        u"nfs"_s,        u"nfs4"_s,   u"cifs"_s,        u"smb3"_s,        u"smbfs"_s,          u"sshfs"_s,
+        u"fuse.sshfs"_s, u"9p"_s,     u"ceph"_s,        u"glusterfs"_s,   u"fuse.glusterfs"_s, u"afs"_s,
+        u"ncpfs"_s,      u"davfs"_s,  u"fuse.davfs2"_s, u"fuse.rclone"_s, u"fuse.s3fs"_s,      u"fuse.gvfsd-fuse"_s,
+        u"lustre"_s,     u"beegfs"_s, u"gpfs"_s,        u"ocfs2"_s};
     return network.contains(type);
 }
 
@@ -231,11 +231,12 @@ void ZQFile_ArbeitsOrdner(const ZQStartInfo& start)
         // whether it exists already or not.
         const QString type = ZQFile_DateisystemTyp(candidate);
         if (ZQFile_IstNetzwerkDateisystem(type)) {
-            log += u">> Directory will not be used"_s + LM + u"<Wert:pfad#"_s + candidate
-                   + u">No Network- / UNC- Target acceptable"_s;
+            log += u">> Directory will not be used"_s + LM + u"<Wert:pfad#"_s + candidate +
+                   u">No Network- / UNC- Target acceptable"_s;
             continue;
         }
-        if (!start.userName.isEmpty() && candidate == tmpCandidate && candidate.contains(u'/' + start.userName + u'/')) {
+        if (!start.userName.isEmpty() && candidate == tmpCandidate &&
+            candidate.contains(u'/' + start.userName + u'/')) {
             const QString userFolder = QFileInfo(QDir::cleanPath(candidate)).path();
             const QString problem = privateFolderProblem(userFolder);
             if (!problem.isEmpty()) {
@@ -324,7 +325,8 @@ bool runUninstall(const ZQStartInfo& start, const ZQMaintenanceUi& ui)
     ZQMain_SetCaption(testUmgebung.isEmpty()
                           ? u"vantor (Deinstallation)"_s
                           : u"vantor (Deinstallation - "_s + start.programFile + u" - "_s + work + u")"_s);
-    if (!ZQFile_ProzessSperre(2, u"Für die Deinstallation beenden Sie bitte alle anderen vantor-Anwendungen."_s, true)) {
+    if (!ZQFile_ProzessSperre(2, u"Für die Deinstallation beenden Sie bitte alle anderen vantor-Anwendungen."_s,
+                              true)) {
         endSilently();
         return false;
     }
@@ -348,9 +350,9 @@ bool runUninstall(const ZQStartInfo& start, const ZQMaintenanceUi& ui)
     QFile::remove(work + lockName);
     QDir().rmdir(QDir::cleanPath(work));
     ZQMain_Beende_Session(u"Deinstallation abgeschlossen"_s,
-                          u"Die Daten zur Anwendung wurden vollständig gelöscht."_s + LM
-                              + u"Die Anwendung wird nun automatisch beendet."_s + LM + LM
-                              + u"Sie können im Anschluss die Anwendung in den Papierkorb legen."_s,
+                          u"Die Daten zur Anwendung wurden vollständig gelöscht."_s + LM +
+                              u"Die Anwendung wird nun automatisch beendet."_s + LM + LM +
+                              u"Sie können im Anschluss die Anwendung in den Papierkorb legen."_s,
                           false);
     return false;
 }
@@ -406,8 +408,8 @@ bool runUpdate(const ZQStartInfo& start, const ZQMaintenanceUi& ui)
         return false;
     }
     QFile::setPermissions(target, QFile::permissions(target) | QFileDevice::ExeOwner | QFileDevice::ExeUser);
-    ZQMain_SetStatus(u"Update erfolgreich - Anwendung wird neugestartet..."_s + LM
-                     + u"Dieser Vorgang kann einen Moment in Anspruch nehmen."_s);
+    ZQMain_SetStatus(u"Update erfolgreich - Anwendung wird neugestartet..."_s + LM +
+                     u"Dieser Vorgang kann einen Moment in Anspruch nehmen."_s);
     if (restart && ui.startProgram)
         ui.startProgram(target);
     endSilently();
@@ -418,8 +420,8 @@ bool runCleanup(const ZQMaintenanceUi& ui)
 {
     const QString work = knownfolders::workFolder();
     ZQMain_SetCaption(u"vantor (Bereinigung)"_s);
-    if (QFileInfo::exists(work + u"vantor_deinstall"_s)
-        || !ZQFile_ProzessSperre(2, u"Für die Bereinigung beenden Sie bitte alle anderen vantor-Anwendungen."_s, true)) {
+    if (QFileInfo::exists(work + u"vantor_deinstall"_s) ||
+        !ZQFile_ProzessSperre(2, u"Für die Bereinigung beenden Sie bitte alle anderen vantor-Anwendungen."_s, true)) {
         endSilently();
         return false;
     }
@@ -440,7 +442,7 @@ bool runCleanup(const ZQMaintenanceUi& ui)
     return true;
 }
 
-}  // namespace
+} // namespace
 
 bool ZQFile_StartWartung(const ZQStartInfo& start, const ZQMaintenanceUi& ui)
 {
@@ -462,8 +464,8 @@ bool ZQFile_StartWartung(const ZQStartInfo& start, const ZQMaintenanceUi& ui)
             endSilently();
         } else {
             ZQLogException(QString(), u"CFileCtrl.CheckFileLock"_s,
-                           std::make_exception_ptr(EZQFile_Exception(u"Fehler bei der Überprüfung der SperrDatei '"_s + work
-                                                                     + u"appprocess.lock'"_s + LM + cause)),
+                           std::make_exception_ptr(EZQFile_Exception(u"Fehler bei der Überprüfung der SperrDatei '"_s +
+                                                                     work + u"appprocess.lock'"_s + LM + cause)),
                            true);
         }
         return false;
@@ -481,8 +483,9 @@ bool ZQFile_StartWartung(const ZQStartInfo& start, const ZQMaintenanceUi& ui)
         return false;
     }
 
-    const QString subFolders[] = {knownfolders::errorFolder(), knownfolders::datenFolder(), knownfolders::binFolder(),
-                                  knownfolders::resourcesFolder(), knownfolders::debugFolder(), knownfolders::tmpFolder(),
+    const QString subFolders[] = {knownfolders::errorFolder(),    knownfolders::datenFolder(),
+                                  knownfolders::binFolder(),      knownfolders::resourcesFolder(),
+                                  knownfolders::debugFolder(),    knownfolders::tmpFolder(),
                                   knownfolders::downloadsFolder()};
     for (QString folder : subFolders) {
         const QString result = ZQFile_OrdnerPruefen(folder, true, true);

@@ -10,10 +10,10 @@
 
 // How the program was started, as far as the maintenance cares.
 struct ZQStartInfo {
-    QString programFile;      // full path of the running executable
-    QString programName;      // base name of argv[0]: it selects updater, uninstall, cleanup
-    QStringList arguments;    // without the program name
-    QString userName;         // the operating system's user name, empty when unknown
+    QString programFile;   // full path of the running executable
+    QString programName;   // base name of argv[0]: it selects updater, uninstall, cleanup
+    QStringList arguments; // without the program name
+    QString userName;      // the operating system's user name, empty when unknown
 };
 
 // The start information of this process.

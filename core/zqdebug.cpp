@@ -3,8 +3,8 @@
 #include "core/projectlock.h"
 
 #include "core/base/appinfo.h"
-#include "core/errorreport.h"
 #include "core/base/exceptions.h"
+#include "core/errorreport.h"
 #include "core/jumphistory.h"
 #include "core/ownerfile.h"
 #include "core/pathresolver.h"
@@ -70,7 +70,7 @@ QByteArray utf16le(const QString& text)
     return QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
 }
 
-}  // namespace
+} // namespace
 
 bool CZQDebug::WriteLock::tryLockFor(std::chrono::milliseconds timeout)
 {
@@ -172,8 +172,8 @@ void CZQDebug::OptionsReset()
 bool CZQDebug::Option_Get(const QString& opt) const
 {
     if (shellvalues::PushServiceMode())
-        return opt.isEmpty() || opt == u"EXCEPTION"_s || opt == u"SVCTASK"_s || opt == u"TCP"_s
-               || opt.startsWith(u"Service"_s);
+        return opt.isEmpty() || opt == u"EXCEPTION"_s || opt == u"SVCTASK"_s || opt == u"TCP"_s ||
+               opt.startsWith(u"Service"_s);
     if (opt.isEmpty())
         return true;
     std::lock_guard lock(FStateMutex);
@@ -319,7 +319,7 @@ QString CZQDebug::MemoText(const QString& line)
 QString CZQDebug::FileLine(const QString& stamp, const QString& line)
 {
     if (line.size() > kFileLineLimit)
-        return stamp + u" - "_s + line.left(kFileLineLimit) + u" ...("_s + QString::number(line.size()) + u")"_s
-               + appinfo::CrLf;
+        return stamp + u" - "_s + line.left(kFileLineLimit) + u" ...("_s + QString::number(line.size()) + u")"_s +
+               appinfo::CrLf;
     return stamp + u" - "_s + line + appinfo::CrLf;
 }

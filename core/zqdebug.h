@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/debuglog.h"
-#include "core/shell.h"
 #include "core/projectlock.h"
+#include "core/shell.h"
 
 #include <QFile>
 #include <QList>

@@ -32,8 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 wire::Classify(*packet);
                 wire::SizeAnnouncement(*packet);
                 if (const auto start = wire::ParseDownloadStart(*packet)) {
-                    if (start->totalSize < 0 || start->totalSize > wire::MaxAnnouncedSize || start->blockSize < 0
-                        || start->blockSize > wire::MaxAnnouncedSize)
+                    if (start->totalSize < 0 || start->totalSize > wire::MaxAnnouncedSize || start->blockSize < 0 ||
+                        start->blockSize > wire::MaxAnnouncedSize)
                         __builtin_trap();
                 }
                 wire::IsUploadRequest(*packet);

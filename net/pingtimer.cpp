@@ -1,9 +1,9 @@
 #include "net/pingtimer.h"
 
 #include "core/clock.h"
+#include "core/projectlock.h"
 #include "core/shell.h"
 #include "protocol/wire.h"
-#include "core/projectlock.h"
 
 #include <atomic>
 #include <chrono>
@@ -19,7 +19,7 @@ int roundSeconds(double seconds)
 {
     return static_cast<int>(std::nearbyint(seconds));
 }
-}  // namespace
+} // namespace
 
 struct CTCP_vantor_PingTimer::State {
     explicit State(ZQPingTimerServices s) : services(std::move(s)) {}
@@ -43,10 +43,7 @@ struct CTCP_vantor_PingTimer::State {
 
     double now() const { return services.now ? services.now() : ZQUtils_Laufzeit(); }
 
-    bool controllerExists() const
-    {
-        return services.objectControllerExists && services.objectControllerExists();
-    }
+    bool controllerExists() const { return services.objectControllerExists && services.objectControllerExists(); }
 
     int zeitBisTimeout() const
     {
@@ -90,8 +87,8 @@ struct CTCP_vantor_PingTimer::State {
         // window that grows without changing the row is no news.
         QString text;
         if (controllerExists())
-            text = u"Obj_Pro_Zeile="_s + QString::number(services.objectsPerRow ? services.objectsPerRow() : 0)
-                   + wire::LineSep;
+            text = u"Obj_Pro_Zeile="_s + QString::number(services.objectsPerRow ? services.objectsPerRow() : 0) +
+                   wire::LineSep;
         else if (services.layoutText)
             text = services.layoutText();
         std::lock_guard lock(mutex);

@@ -212,10 +212,10 @@ ZQTunnelResult CTCP_Proxy::OpenTunnel(const QString& host, quint16 port, int tim
         // gave up on ends there instead of at its time-out.
         curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
         curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &cancelled);
-        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, +[](void* data, curl_off_t, curl_off_t, curl_off_t,
-                                                             curl_off_t) -> int {
-            return (*static_cast<const std::function<bool()>*>(data))() ? 1 : 0;
-        });
+        curl_easy_setopt(
+            curl, CURLOPT_XFERINFOFUNCTION, +[](void* data, curl_off_t, curl_off_t, curl_off_t, curl_off_t) -> int {
+                return (*static_cast<const std::function<bool()>*>(data))() ? 1 : 0;
+            });
     }
 
     // The user name and password go in separate options so that a ":" in either

@@ -21,8 +21,8 @@ public:
 };
 
 struct ZQTunnelResult {
-    std::unique_ptr<ZQProxyTunnel> tunnel;  // null on failure
-    QString errorClass;                     // "EZQSocketError", "EZQResolveError", "EZQProxyError"
+    std::unique_ptr<ZQProxyTunnel> tunnel; // null on failure
+    QString errorClass;                    // "EZQSocketError", "EZQResolveError", "EZQProxyError"
     QString errorText;
     // The SOCKS 5 proxy refused the authentication method offered: switch it and retry.
     bool socksMethodRejected = false;

@@ -10,9 +10,9 @@
 #include "core/language.h"
 #include "core/shell.h"
 #include "core/tasks.h"
-#include "protocol/logmask.h"
 #include "net/pingtimer.h"
 #include "net/tcpclient.h"
+#include "protocol/logmask.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -33,9 +33,8 @@ namespace {
 const QString kCategory = u"TCP"_s;
 const QString kCaller = u"CTCP_vantor_SendeVorgang"_s;
 const QString kSessionEndTitel = u"Verbindung zum Server getrennt(OnSend)"_s;
-const QString kSessionEndText =
-    u"Aus Sicherheitsgründen wurde Ihre Sitzung automatisch beendet!"_s + appinfo::LineMarker
-    + u"Letzter Kommunikationsfehler:"_s + appinfo::LineMarker;
+const QString kSessionEndText = u"Aus Sicherheitsgründen wurde Ihre Sitzung automatisch beendet!"_s +
+                                appinfo::LineMarker + u"Letzter Kommunikationsfehler:"_s + appinfo::LineMarker;
 constexpr int kLoggedReplyLength = 300;
 const QString kMaskiert = u"*****"_s;
 
@@ -79,15 +78,24 @@ void sleepMillis(int millis)
 QString ZQSendTypName(CTCP_vantor_Send_Typ type)
 {
     switch (type) {
-    case Typ::tstClusterSelect: return u"tstClusterSelect"_s;
-    case Typ::tstConnect: return u"tstConnect"_s;
-    case Typ::tstReconnect: return u"tstReconnect"_s;
-    case Typ::tstOCDaten: return u"tstOCDaten"_s;
-    case Typ::tstFunkAntwort: return u"tstFunkAntwort"_s;
-    case Typ::tstRelease: return u"tstRelease"_s;
-    case Typ::tstPing: return u"tstPing"_s;
-    case Typ::tstPingAntwort: return u"tstPingAntwort"_s;
-    case Typ::tstStream: return u"tstStream"_s;
+    case Typ::tstClusterSelect:
+        return u"tstClusterSelect"_s;
+    case Typ::tstConnect:
+        return u"tstConnect"_s;
+    case Typ::tstReconnect:
+        return u"tstReconnect"_s;
+    case Typ::tstOCDaten:
+        return u"tstOCDaten"_s;
+    case Typ::tstFunkAntwort:
+        return u"tstFunkAntwort"_s;
+    case Typ::tstRelease:
+        return u"tstRelease"_s;
+    case Typ::tstPing:
+        return u"tstPing"_s;
+    case Typ::tstPingAntwort:
+        return u"tstPingAntwort"_s;
+    case Typ::tstStream:
+        return u"tstStream"_s;
     }
     return QString::number(static_cast<int>(type));
 }
@@ -265,8 +273,8 @@ bool CTCP_vantor_SendeVorgang::zertifikatPruefen()
     if (ZQCert_PinAccepted(serial, fingerprint, FSession.Connection().PeerHost()) || !connected())
         return true;
     const QChar lm = appinfo::LineMarker;
-    log(u"Serverzertifikat ungültig! serial="_s + lm + info.x509_serial + lm + u"->"_s + lm + serial + lm
-        + u" fingerpint="_s + lm + info.x509_fingerprint + lm + u"->"_s + lm + fingerprint + lm);
+    log(u"Serverzertifikat ungültig! serial="_s + lm + info.x509_serial + lm + u"->"_s + lm + serial + lm +
+        u" fingerpint="_s + lm + info.x509_fingerprint + lm + u"->"_s + lm + fingerprint + lm);
     slotFreigeben();
     fehlerSetzen(u"Serverzertifikat ungültig!"_s);
     sitzungBeenden(fehler_meld);
@@ -290,8 +298,8 @@ bool CTCP_vantor_SendeVorgang::Sende()
         const std::exception_ptr error = std::current_exception();
         QString verbunden;
         try {
-            verbunden = u"TCP-Verbunden?: "_s + boolText(connected()) + u" TCP-Verbunden(Rec)?: "_s
-                        + boolText(connected(Typ::tstConnect)) + u" "_s;
+            verbunden = u"TCP-Verbunden?: "_s + boolText(connected()) + u" TCP-Verbunden(Rec)?: "_s +
+                        boolText(connected(Typ::tstConnect)) + u" "_s;
         } catch (...) {
             // The session may be what failed; the message still gets logged.
         }
@@ -340,8 +348,8 @@ bool CTCP_vantor_SendeVorgang::sendeRunde(bool& wiederholung)
         }
         if (ok)
             return true;
-        if (send_type == Typ::tstClusterSelect || send_type == Typ::tstConnect || send_type == Typ::tstReconnect
-            || release)
+        if (send_type == Typ::tstClusterSelect || send_type == Typ::tstConnect || send_type == Typ::tstReconnect ||
+            release)
             return false;
 
         // What the broken line left behind belongs to no later packet: a partial download
@@ -522,8 +530,8 @@ bool CTCP_vantor_SendeVorgang::tcp_write()
                 if (m < LargestBlock)
                     ++c;
                 b = std::min(b + BlockStep, m);
-                log(u"Block-Upgrade: "_s + QString::number(b) + u" (max:"_s + QString::number(m) + u" - Try: "_s
-                    + QString::number(c) + u")"_s);
+                log(u"Block-Upgrade: "_s + QString::number(b) + u" (max:"_s + QString::number(m) + u" - Try: "_s +
+                    QString::number(c) + u")"_s);
                 start = ZQUtils_Laufzeit();
                 sum = 0;
                 progress = false;
@@ -541,8 +549,8 @@ bool CTCP_vantor_SendeVorgang::tcp_write()
             if (ZQMain_GetStatus().text.isEmpty())
                 text += u"Sende Daten..."_s + appinfo::LineMarker;
             if (rate != 0)
-                text += u"Restzeit: "_s + DurationText((size - (p - 1)) / rate, false) + u" (@ "_s
-                        + ZQFile_GroesseText(rate) + u"/s)"_s + appinfo::LineMarker;
+                text += u"Restzeit: "_s + DurationText((size - (p - 1)) / rate, false) + u" (@ "_s +
+                        ZQFile_GroesseText(rate) + u"/s)"_s + appinfo::LineMarker;
             text += ZQFile_GroesseText(p - 1) + u"/"_s + ZQFile_GroesseText(size + 1);
             ZQMain_SetStatusZusatz(text);
             progressShown = true;
@@ -607,19 +615,19 @@ std::unique_ptr<QFile> CTCP_vantor_SendeVorgang::tempDateiAnlegen(QString& name)
     // must not get the server's data into a file of their choosing.
     for (int attempt = 0; attempt < 100; ++attempt) {
         name = folder + stamp + (attempt == 0 ? QString() : u"_"_s + QString::number(attempt));
-        const int fd = ::open(QFile::encodeName(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                              0600);
+        const int fd =
+            ::open(QFile::encodeName(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0) {
             if (errno == EEXIST)
                 continue;
-            throw EZQException(u"Temporäre Datei "_s + name + u" konnte nicht angelegt werden: "_s
-                               + QString::fromLocal8Bit(std::strerror(errno)));
+            throw EZQException(u"Temporäre Datei "_s + name + u" konnte nicht angelegt werden: "_s +
+                               QString::fromLocal8Bit(std::strerror(errno)));
         }
         auto file = std::make_unique<QFile>(name);
         if (!file->open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
             ::close(fd);
-            throw EZQException(u"Temporäre Datei "_s + name + u" konnte nicht angelegt werden: "_s
-                               + file->errorString());
+            throw EZQException(u"Temporäre Datei "_s + name + u" konnte nicht angelegt werden: "_s +
+                               file->errorString());
         }
         return file;
     }
@@ -630,8 +638,8 @@ bool CTCP_vantor_SendeVorgang::downloadPaket(const QString& packet, wire::Packet
 {
     const bool offen = downloadOffen();
     auto ungueltig = [&](const QString& grund) {
-        log(u"**R FILESEND !Ungültige Daten erhalten!"_s + appinfo::LineMarker + grund + appinfo::LineMarker
-            + packet.left(kLoggedReplyLength));
+        log(u"**R FILESEND !Ungültige Daten erhalten!"_s + appinfo::LineMarker + grund + appinfo::LineMarker +
+            packet.left(kLoggedReplyLength));
         fehlerSetzen(u"Ungültige TCP-Daten beim Vorgang 'FILESEND..' erhalten!!!"_s);
         return false;
     };
@@ -679,8 +687,8 @@ bool CTCP_vantor_SendeVorgang::downloadPaket(const QString& packet, wire::Packet
         if (!flushed || file_stream->error() != QFileDevice::NoError)
             throw EZQException(u"Schreibfehler: "_s + file_stream->errorString());
         if (FDownloadGesamt >= 0 && empfangen != FDownloadGesamt)
-            return ungueltig(u"unvollständig: "_s + QString::number(empfangen) + u"/"_s
-                             + QString::number(FDownloadGesamt));
+            return ungueltig(u"unvollständig: "_s + QString::number(empfangen) + u"/"_s +
+                             QString::number(FDownloadGesamt));
         empfangen = 0;
         FDownloadGesamt = 0;
         read_Paket_Size = 0;
@@ -689,7 +697,6 @@ bool CTCP_vantor_SendeVorgang::downloadPaket(const QString& packet, wire::Packet
     }
     return ungueltig(QString());
 }
-
 
 bool CTCP_vantor_SendeVorgang::tcp_read()
 {
@@ -714,9 +721,9 @@ bool CTCP_vantor_SendeVorgang::tcp_read()
         if (send_type == Typ::tstReconnect) {
             const wire::ResumeReply reply = wire::ParseResumeReply(*packet);
             // The new secure id opens the session once more: it never reaches a log.
-            log(u"<-S (REC) "_s
-                + (reply.kind == wire::ResumeReplyKind::Ok ? packet->left(packet->size() - reply.text.size()) + kMaskiert
-                                                           : *packet));
+            log(u"<-S (REC) "_s + (reply.kind == wire::ResumeReplyKind::Ok
+                                       ? packet->left(packet->size() - reply.text.size()) + kMaskiert
+                                       : *packet));
             switch (reply.kind) {
             case wire::ResumeReplyKind::Status:
                 ZQMain_SetStatusZusatz(ZQSprache_GetText(u"WAITING_FOR"_s, reply.text));
@@ -767,8 +774,8 @@ QString CTCP_vantor_SendeVorgang::readFehlerText(const std::exception_ptr& error
     const QChar lm = appinfo::LineMarker;
     const bool connect = send_type == Typ::tstConnect;
     QString meldung = (connect ? u"Unerwarteter Fehler bei Verbindungsanfrage."_s
-                               : u"Unerwarteter Fehler beim Empfangen der Daten."_s)
-                      + lm + u"Fehler: "_s + exceptionMessage(error) + u"(C:"_s + exceptionClass(error) + u")"_s;
+                               : u"Unerwarteter Fehler beim Empfangen der Daten."_s) +
+                      lm + u"Fehler: "_s + exceptionMessage(error) + u"(C:"_s + exceptionClass(error) + u")"_s;
     if (connect)
         meldung += lm + lm + u"Verbindungsaufbau-Protokoll:"_s + lm + FSession.Connection().ConnProt();
     return meldung;
@@ -825,14 +832,14 @@ std::optional<QString> CTCP_vantor_SendeVorgang::tcp_read_paket()
             const bool nichtsNeues = received == receivedAtUpdate;
             QString text;
             if (received > 1024 && rate > 0) {
-                text = u"Empfange Daten @ "_s + ZQFile_GroesseText(rate) + u"/s"_s + lm + ZQFile_GroesseText(received)
-                       + sizeSuffix;
+                text = u"Empfange Daten @ "_s + ZQFile_GroesseText(rate) + u"/s"_s + lm + ZQFile_GroesseText(received) +
+                       sizeSuffix;
             } else if (send_was_stream || ZQMain_GetStatus().text.isEmpty() || (nichtsNeues && elapsed > 5)) {
                 text = ZQSprache_GetText(u"WAIT_FOR_SERVER"_s);
             }
             if (nichtsNeues && elapsed > 10)
-                text += lm + u"Timeout in "_s + QString::number(rounded(timeoutSeconds - (now - start)))
-                        + u" Sekunden"_s;
+                text +=
+                    lm + u"Timeout in "_s + QString::number(rounded(timeoutSeconds - (now - start))) + u" Sekunden"_s;
             receivedAtUpdate = received;
             if (!text.isEmpty()) {
                 ZQMain_SetStatusZusatz(text);
@@ -842,9 +849,9 @@ std::optional<QString> CTCP_vantor_SendeVorgang::tcp_read_paket()
 
         try {
             const bool blockweise = download && read_Paket_Size > 0 && FBlockLesen;
-            const int maxLen = blockweise ? static_cast<int>(std::clamp<qint64>(read_Paket_Size - received, 1,
-                                                                               DownloadBlockRead))
-                                          : ReadPiece;
+            const int maxLen =
+                blockweise ? static_cast<int>(std::clamp<qint64>(read_Paket_Size - received, 1, DownloadBlockRead))
+                           : ReadPiece;
             const double readTimeout =
                 blockweise ? DownloadBlockTimeout : std::clamp(nextUpdate - ZQUtils_Laufzeit(), 0.01, interval);
             const qint64 vorher = FEmpfangen;
@@ -866,8 +873,8 @@ std::optional<QString> CTCP_vantor_SendeVorgang::tcp_read_paket()
         }
 
         const wire::PacketKind kind = wire::Classify(*packet);
-        const bool downloadArt = kind == wire::PacketKind::DownloadStart || kind == wire::PacketKind::DownloadData
-                                 || kind == wire::PacketKind::DownloadEnd || kind == wire::PacketKind::DownloadOther;
+        const bool downloadArt = kind == wire::PacketKind::DownloadStart || kind == wire::PacketKind::DownloadData ||
+                                 kind == wire::PacketKind::DownloadEnd || kind == wire::PacketKind::DownloadOther;
         if (downloadArt || downloadOffen()) {
             start = ZQUtils_Laufzeit();
             bool weiter = false;

@@ -90,7 +90,6 @@ public:
     // the last error instead of trying for ever.
     static constexpr int MaxRepeats = 3;
 
-
     // Create. Throws EZQException("Keine Daten für Übertragung angegeben!") for empty
     // data. With directSend the exchange runs at once.
     CTCP_vantor_SendeVorgang(IZQSendSession& session, const QString& daten, CTCP_vantor_Send_Typ stype,

@@ -1,17 +1,17 @@
 #include "net/tcpclient.h"
 
 #include "core/base/appinfo.h"
+#include "core/crypto.h"
 #include "core/debuglog.h"
 #include "core/deployment.h"
-#include "core/crypto.h"
 #include "core/jumphistory.h"
 #include "core/language.h"
 #include "core/settings.h"
 #include "core/shell.h"
 #include "core/tasks.h"
 #include "core/threads.h"
-#include "protocol/wire.h"
 #include "platform/systemidentity.h"
+#include "protocol/wire.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -30,9 +30,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstring>
 #include <thread>
 
@@ -118,7 +118,7 @@ int handshakeFloorMs()
     return 3000;
 }
 
-}  // namespace
+} // namespace
 
 // ---- certificate pins -------------------------------------------------------------------
 
@@ -181,7 +181,7 @@ bool ZQCert_PinAccepted(const QString& serial, const QString& md5Fingerprint, co
 
 struct CTCP_Client::Connection {
     int fd = -1;
-    std::unique_ptr<ZQProxyTunnel> tunnel;  // owns fd when set
+    std::unique_ptr<ZQProxyTunnel> tunnel; // owns fd when set
     SSL_CTX* ctx = nullptr;
     SSL* ssl = nullptr;
 
@@ -211,7 +211,8 @@ CTCP_Client::CTCP_Client(const QString& kenn, const QList<int>& ports)
     FConnIPs << ZQDeployment_Value(u"Server"_s, u"Host"_s);
     for (int i = 1; i <= FirstConnectServers + ClusterNodes - 1; ++i)
         FConnIPs << ZQDeployment_Value(u"Server"_s, u"Internal"_s + QString::number(i));
-    FConnPorts = !ports.isEmpty() ? ports : (kenn.compare(u"zqtcp"_s, Qt::CaseInsensitive) == 0 ? kZqtcpPorts : kVantorPorts);
+    FConnPorts =
+        !ports.isEmpty() ? ports : (kenn.compare(u"zqtcp"_s, Qt::CaseInsensitive) == 0 ? kZqtcpPorts : kVantorPorts);
     // A deployment may move the whole table (a server sharing its host, a test run); the
     // count check below refuses a table of the wrong shape.
     if (const QString moved = ZQDeployment_Value(u"Server"_s, u"Ports"_s);
@@ -448,8 +449,8 @@ QString CTCP_Client::ClientVerbinden(bool StatusAusgabe, double timeoutSeconds)
             if (stop())
                 return u"!RELEASE!"_s;
             const bool viaProxy = FTCPProxy->Configured() && attempt != 2;
-            const QString status = u"("_s + QString::number(t) + u" / "_s + QString::number(targets) + u" /Host:"_s
-                                   + FHost + u" /Port:"_s + QString::number(FPort) + u")"_s;
+            const QString status = u"("_s + QString::number(t) + u" / "_s + QString::number(targets) + u" /Host:"_s +
+                                   FHost + u" /Port:"_s + QString::number(FPort) + u")"_s;
             if (StatusAusgabe)
                 ZQMain_SetStatusZusatz(ZQSprache_GetText(u"CONNECTING"_s, status));
             logTcp(u"CTCP_Client.ClientVerbinden"_s, status + (viaProxy ? u" via Proxy"_s : QString()));
@@ -537,7 +538,8 @@ QString CTCP_Client::ConnectOnce(bool viaProxy, int connectTimeoutMs, quint64 ge
     // built-in demo pins only stand for this machine, so another host is just a target
     // that cannot be reached.
     if (ZQCert_Pins(FHost).isEmpty()) {
-        logTcp(u"CTCP_Client.ClientVerbinden"_s, u"Keine Serverzertifikate für "_s + FHost + u": Verbindung abgelehnt"_s);
+        logTcp(u"CTCP_Client.ClientVerbinden"_s,
+               u"Keine Serverzertifikate für "_s + FHost + u": Verbindung abgelehnt"_s);
         if (ZQDeployment_FileFound()) {
             fatal = true;
             return u"EZQCertificateError"_s + LM + kNoPinsText;
@@ -553,9 +555,10 @@ QString CTCP_Client::ConnectOnce(bool viaProxy, int connectTimeoutMs, quint64 ge
     auto cancelled = []() -> QString { return u"EZQSocketError"_s + LM + u"Verbindungsaufbau abgebrochen"_s; };
 
     if (viaProxy) {
-        ZQTunnelResult tunnel = FTCPProxy->OpenTunnel(
-            FHost, static_cast<quint16>(FPort), connectTimeoutMs,
-            [this, generation] { return StopRequested() || FTrennenGeneration.load() != generation; });
+        ZQTunnelResult tunnel =
+            FTCPProxy->OpenTunnel(FHost, static_cast<quint16>(FPort), connectTimeoutMs, [this, generation] {
+                return StopRequested() || FTrennenGeneration.load() != generation;
+            });
         if (!tunnel.tunnel) {
             if (tunnel.socksMethodRejected)
                 FTCPProxy->SwitchSocksAuthentication();
@@ -570,10 +573,11 @@ QString CTCP_Client::ConnectOnce(bool viaProxy, int connectTimeoutMs, quint64 ge
         hints.ai_family = FUseIPv6 ? AF_INET6 : AF_INET;
         hints.ai_socktype = SOCK_STREAM;
         addrinfo* result = nullptr;
-        const int rc = ::getaddrinfo(FHost.toLatin1().constData(), QByteArray::number(FPort).constData(), &hints, &result);
+        const int rc =
+            ::getaddrinfo(FHost.toLatin1().constData(), QByteArray::number(FPort).constData(), &hints, &result);
         if (rc != 0 || !result)
-            return u"EZQResolveError"_s + LM + u"Technischer OS-Fehlercode = "_s + QString::number(rc)
-                   + u" (getaddrinfo):"_s + LM + QString::fromLocal8Bit(::gai_strerror(rc));
+            return u"EZQResolveError"_s + LM + u"Technischer OS-Fehlercode = "_s + QString::number(rc) +
+                   u" (getaddrinfo):"_s + LM + QString::fromLocal8Bit(::gai_strerror(rc));
         const int fd = ::socket(result->ai_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
         if (fd < 0) {
             ::freeaddrinfo(result);
@@ -627,8 +631,8 @@ QString CTCP_Client::ConnectOnce(bool viaProxy, int connectTimeoutMs, quint64 ge
         const int err = SSL_get_error(conn->ssl, rc);
         if (err != SSL_ERROR_WANT_READ && err != SSL_ERROR_WANT_WRITE)
             return u"EZQSocketError"_s + LM + u"TLS-Verbindungsaufbau fehlgeschlagen: "_s + sslErrors();
-        const int prc =
-            pollUntil(conn->fd, static_cast<short>(err == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT), deadline, generation);
+        const int prc = pollUntil(conn->fd, static_cast<short>(err == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT), deadline,
+                                  generation);
         if (prc == -2)
             return cancelled();
         if (prc <= 0)
@@ -641,8 +645,8 @@ QString CTCP_Client::ConnectOnce(bool viaProxy, int connectTimeoutMs, quint64 ge
     CTCP_SSL_Info info;
     describeTls(conn->ssl, info);
     if (!ZQCert_PinAccepted(info.x509_serial, info.x509_fingerprint, FHost)) {
-        logTcp(u"CTCP_Client.ClientVerbinden"_s, u"Serverzertifikat ungültig! serial="_s + LM + info.x509_serial + LM
-                                                  + u" fingerpint="_s + LM + info.x509_fingerprint);
+        logTcp(u"CTCP_Client.ClientVerbinden"_s, u"Serverzertifikat ungültig! serial="_s + LM + info.x509_serial + LM +
+                                                     u" fingerpint="_s + LM + info.x509_fingerprint);
         return u"EZQCertificateError"_s + LM + u"Serverzertifikat ungültig!"_s;
     }
     {
@@ -709,9 +713,9 @@ void CTCP_Client::TCPClientUpdateSSL_Infos()
         std::lock_guard io(FIoMutex);
         describeTls(FConn ? FConn->ssl : nullptr, info);
     }
-    logTcp(u"CTCP_Client.TCPClientUpdateSSL_Infos"_s,
-           u" >> active="_s + info.active + u" protocol="_s + info.protocol + u" serial="_s + info.x509_serial
-               + u" fingerprint="_s + info.x509_fingerprint);
+    logTcp(u"CTCP_Client.TCPClientUpdateSSL_Infos"_s, u" >> active="_s + info.active + u" protocol="_s + info.protocol +
+                                                          u" serial="_s + info.x509_serial + u" fingerprint="_s +
+                                                          info.x509_fingerprint);
     std::lock_guard lock(FInfoMutex);
     FSSLInfo = info;
 }
@@ -787,8 +791,8 @@ QByteArray CTCP_Client::ReadSome(double timeoutSeconds, int maxLen)
     }
     if (!FConn)
         throw EZQSocketError(u"Keine Verbindung"_s);
-    const auto deadline = std::chrono::steady_clock::now()
-                          + std::chrono::milliseconds(static_cast<qint64>(std::max(0.0, timeoutSeconds) * 1000.0));
+    const auto deadline = std::chrono::steady_clock::now() +
+                          std::chrono::milliseconds(static_cast<qint64>(std::max(0.0, timeoutSeconds) * 1000.0));
     QByteArray buffer(std::max(1, maxLen), Qt::Uninitialized);
     for (;;) {
         ssize_t n;
@@ -815,7 +819,8 @@ QByteArray CTCP_Client::ReadSome(double timeoutSeconds, int maxLen)
             throw EZQConnClosedGracefully(u"Verbindung wurde serverseitig getrennt!"_s);
         }
         if (err != SSL_ERROR_WANT_READ && err != SSL_ERROR_WANT_WRITE)
-            throw EZQSocketError(u"Lesefehler: "_s + (err == SSL_ERROR_SYSCALL || !FConn->ssl ? errnoText(errno) : sslErrors()));
+            throw EZQSocketError(u"Lesefehler: "_s +
+                                 (err == SSL_ERROR_SYSCALL || !FConn->ssl ? errnoText(errno) : sslErrors()));
         const int left = static_cast<int>(
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count());
         if (left <= 0)
@@ -829,8 +834,8 @@ QByteArray CTCP_Client::ReadSome(double timeoutSeconds, int maxLen)
 QString CTCP_Client::Read(double timeoutSeconds, int readLen)
 {
     const int wanted = std::max(1, readLen);
-    const auto deadline = std::chrono::steady_clock::now()
-                          + std::chrono::milliseconds(static_cast<qint64>(std::max(0.0, timeoutSeconds) * 1000.0));
+    const auto deadline = std::chrono::steady_clock::now() +
+                          std::chrono::milliseconds(static_cast<qint64>(std::max(0.0, timeoutSeconds) * 1000.0));
     QByteArray data;
     try {
         while (data.size() < wanted) {
@@ -891,7 +896,8 @@ void CTCP_Client::WriteBytes(const QByteArray& data)
             throw EZQConnClosedGracefully(u"Verbindung wurde serverseitig getrennt!"_s);
         }
         if (err != SSL_ERROR_WANT_READ && err != SSL_ERROR_WANT_WRITE)
-            throw EZQSocketError(u"Schreibfehler: "_s + (err == SSL_ERROR_SYSCALL || !FConn->ssl ? errnoText(errno) : sslErrors()));
+            throw EZQSocketError(u"Schreibfehler: "_s +
+                                 (err == SSL_ERROR_SYSCALL || !FConn->ssl ? errnoText(errno) : sslErrors()));
         // A peer that takes nothing for a minute is gone.
         if (waitFor(err == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT, 60000) == 0)
             throw EZQSocketError(u"Zeitüberschreitung beim Senden"_s);
@@ -944,7 +950,8 @@ QString CTCP_Client::TCPClientClusterSelect()
     int port = parsed->port.toInt(&isNumber);
     if (!isNumber)
         port = 0;
-    const QString received = u"** ClusterDaten erhalten (IP="_s + address + u" Port="_s + QString::number(port) + u")"_s;
+    const QString received =
+        u"** ClusterDaten erhalten (IP="_s + address + u" Port="_s + QString::number(port) + u")"_s;
     logTcp(u"CTCP_Client.TCPClientClusterSelect"_s, received);
     ProtPrepend(received + LM + LM);
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/base/exceptions.h"
-#include "net/proxy.h"
 #include "core/projectlock.h"
+#include "net/proxy.h"
 
 #include <QByteArray>
 #include <QList>
@@ -172,11 +172,11 @@ private:
     QString FHost;
     int FPort = 0;
 
-    mutable ZQMutex FIoMutex;     // one read or write at a time; the connection's life
-    mutable ZQMutex FInfoMutex;   // the TLS description and the protocol text
+    mutable ZQMutex FIoMutex;   // one read or write at a time; the connection's life
+    mutable ZQMutex FInfoMutex; // the TLS description and the protocol text
     std::unique_ptr<Connection> FConn;
-    QByteArray FPendingIn;          // received but not yet read (under FIoMutex)
-    ZQMutex FFdMutex;            // the descriptor's shutdown and close
+    QByteArray FPendingIn; // received but not yet read (under FIoMutex)
+    ZQMutex FFdMutex;      // the descriptor's shutdown and close
     int FShutdownFd = -1;
     std::atomic<quint64> FTrennenGeneration{0};
     bool FTargetsPrepared = false;

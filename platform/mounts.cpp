@@ -35,7 +35,7 @@ QString unescapeOctal(const QByteArray& field)
     return QFile::decodeName(out);
 }
 
-}  // namespace
+} // namespace
 
 QList<MountEntry> ParseMountInfo(const QByteArray& text)
 {
@@ -84,4 +84,4 @@ QString CanonicalExisting(const QString& path)
     return QFileInfo(at).canonicalFilePath();
 }
 
-}  // namespace platform
+} // namespace platform

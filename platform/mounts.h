@@ -28,4 +28,4 @@ std::optional<MountEntry> MountOf(const QList<MountEntry>& mounts, const QString
 // so that a folder that is not created yet still has its mount.
 QString CanonicalExisting(const QString& path);
 
-}  // namespace platform
+} // namespace platform

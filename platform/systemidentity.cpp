@@ -30,8 +30,8 @@ QString readUserName()
     std::vector<char> buf(hint > 0 ? static_cast<std::size_t>(hint) : 16384);
     passwd pw{};
     passwd* result = nullptr;
-    if (getpwuid_r(geteuid(), &pw, buf.data(), buf.size(), &result) == 0 && result && result->pw_name
-        && result->pw_name[0] != '\0')
+    if (getpwuid_r(geteuid(), &pw, buf.data(), buf.size(), &result) == 0 && result && result->pw_name &&
+        result->pw_name[0] != '\0')
         return QString::fromLocal8Bit(result->pw_name);
     const QByteArray env = qgetenv("USER");
     return env.isEmpty() ? kUnknown : QString::fromLocal8Bit(env);
@@ -49,7 +49,7 @@ QString readProgramFolder()
     return dir;
 }
 
-}  // namespace
+} // namespace
 
 QString computerName()
 {
@@ -75,4 +75,4 @@ QString programFolder()
     return folder;
 }
 
-}  // namespace platform
+} // namespace platform

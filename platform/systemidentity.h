@@ -18,4 +18,4 @@ std::uint64_t currentThreadId();
 // it cannot be determined.
 QString programFolder();
 
-}  // namespace platform
+} // namespace platform

@@ -15,7 +15,9 @@ namespace {
 const QString kCompressed = u"*ZQCOMP*"_s;
 const QString kSizeAnnouncement = u"TCP_PAKET\x02"_s;
 const QString kFunk = u"FUNK"_s;
-const QString kUploadRequest = u"FUNK\x02" u"FILE_UPLOAD\x02" u"FILESTREAM\x02"_s;
+const QString kUploadRequest = u"FUNK\x02"
+                               u"FILE_UPLOAD\x02"
+                               u"FILESTREAM\x02"_s;
 const QString kRepeat = u"REPEAT\x02"_s;
 const QString kResumePrefix = u"RECONNECT\x02"_s;
 // Packets at least this long are never pings or size announcements.
@@ -45,8 +47,8 @@ QByteArray inflateBounded(const QByteArray& compressed)
     while (rc == Z_OK) {
         if (out.size() >= MaxInflatedSize) {
             inflateEnd(&stream);
-            throw EZQDecompressionError(u"Dekomprimierte Daten überschreiten "_s + QString::number(MaxInflatedSize)
-                                        + u" Bytes"_s);
+            throw EZQDecompressionError(u"Dekomprimierte Daten überschreiten "_s + QString::number(MaxInflatedSize) +
+                                        u" Bytes"_s);
         }
         const qsizetype before = out.size();
         const qsizetype grow = std::min(chunk, MaxInflatedSize - before + 1);
@@ -56,18 +58,18 @@ QByteArray inflateBounded(const QByteArray& compressed)
         rc = inflate(&stream, Z_NO_FLUSH);
         out.resize(before + grow - static_cast<qsizetype>(stream.avail_out));
         if (rc == Z_BUF_ERROR && stream.avail_in == 0)
-            break;  // input ended before the stream did
+            break; // input ended before the stream did
     }
     inflateEnd(&stream);
     if (rc != Z_STREAM_END)
         throw EZQDecompressionError(u"Dekomprimierung fehlgeschlagen (zlib "_s + QString::number(rc) + u")"_s);
     if (out.size() > MaxInflatedSize)
-        throw EZQDecompressionError(u"Dekomprimierte Daten überschreiten "_s + QString::number(MaxInflatedSize)
-                                    + u" Bytes"_s);
+        throw EZQDecompressionError(u"Dekomprimierte Daten überschreiten "_s + QString::number(MaxInflatedSize) +
+                                    u" Bytes"_s);
     return out;
 }
 
-}  // namespace
+} // namespace
 
 QByteArray Encode(const QString& text)
 {
@@ -157,8 +159,9 @@ std::optional<QString> PacketAssembler::Next()
     for (;;) {
         const qsizetype from = std::max(FOffset, FScanned);
         const char* begin = FBuffer.constData();
-        const void* hit = from < FBuffer.size() ? std::memchr(begin + from, 0x01, static_cast<size_t>(FBuffer.size() - from))
-                                                : nullptr;
+        const void* hit = from < FBuffer.size()
+                              ? std::memchr(begin + from, 0x01, static_cast<size_t>(FBuffer.size() - from))
+                              : nullptr;
         if (!hit) {
             // Feed keeps the unfinished message within the limit.
             FScanned = FBuffer.size();
@@ -328,8 +331,8 @@ ResumeReply ParseResumeReply(const QString& packet)
         if (packet.contains(u"\x02OK\x02"_s))
             return {ResumeReplyKind::Ok, packet.mid(13)};
     }
-    if (packet.startsWith(u"FUNK\x02RELEASE\x02"_s) || packet.startsWith(u"FUNK\x02MELDUNG_RELEASE\x02"_s)
-        || packet.startsWith(u"FUNK\x02RELEASE_KILL\x02"_s))
+    if (packet.startsWith(u"FUNK\x02RELEASE\x02"_s) || packet.startsWith(u"FUNK\x02MELDUNG_RELEASE\x02"_s) ||
+        packet.startsWith(u"FUNK\x02RELEASE_KILL\x02"_s))
         return {ResumeReplyKind::Release, {}};
     return {};
 }
@@ -469,4 +472,4 @@ QString UploadEndMessages(const QString& requestText)
     return Message(u"FILESEND_ENDE"_s) + Message(requestText);
 }
 
-}  // namespace wire
+} // namespace wire

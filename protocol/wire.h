@@ -84,8 +84,8 @@ public:
 private:
     QByteArray FBuffer;
     qsizetype FOffset = 0;
-    qsizetype FScanned = 0;  // no end mark before this position
-    qsizetype FTail = 0;     // start of the unfinished message: no end mark from here on
+    qsizetype FScanned = 0; // no end mark before this position
+    qsizetype FTail = 0;    // start of the unfinished message: no end mark from here on
     qsizetype FMaxMessage;
 
     [[noreturn]] void refuse(const QString& what);
@@ -104,7 +104,7 @@ enum class PacketKind {
     DownloadStart,
     DownloadData,
     DownloadEnd,
-    DownloadOther,  // a "FILESEND" packet of no known kind: an error of the exchange
+    DownloadOther, // a "FILESEND" packet of no known kind: an error of the exchange
     Command,
     IdleReply,
     Other,
@@ -112,7 +112,7 @@ enum class PacketKind {
 PacketKind Classify(const QString& packet);
 
 struct DownloadStart {
-    qint64 totalSize = 0;  // both at most MaxAnnouncedSize
+    qint64 totalSize = 0; // both at most MaxAnnouncedSize
     qint64 blockSize = 0;
 
     // The bytes that count as received after this many data packets (one block each),
@@ -142,7 +142,7 @@ std::optional<CommandPacket> ParseCommand(const QString& packet);
 enum class ResumeReplyKind { Status, GetSecureId, Ok, Release, Failed };
 struct ResumeReply {
     ResumeReplyKind kind = ResumeReplyKind::Failed;
-    QString text;  // the status text or the new secure id
+    QString text; // the status text or the new secure id
 };
 ResumeReply ParseResumeReply(const QString& packet);
 
@@ -228,4 +228,4 @@ QString UploadStartMessage();
 QString UploadDataMessage(const QByteArray& block);
 QString UploadEndMessages(const QString& requestText);
 
-}  // namespace wire
+} // namespace wire

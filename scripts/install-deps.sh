@@ -9,7 +9,7 @@ PACKAGES=(
   libgl-dev libxkbcommon-dev
   libssl-dev openssl libcurl4-openssl-dev libsqlcipher-dev sqlcipher zlib1g-dev libminizip-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  clang libclang-rt-14-dev
+  clang clang-format clang-tidy libclang-rt-14-dev
   fonts-dejavu-core
   dante-server tinyproxy
   xvfb xauth imagemagick

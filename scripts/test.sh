@@ -13,6 +13,7 @@ case "${1:-}" in
 esac
 
 ./scripts/install-deps.sh
+./scripts/check-format.sh
 
 export QT_QPA_PLATFORM=offscreen
 export QTWEBENGINE_DISABLE_SANDBOX=1

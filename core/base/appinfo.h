@@ -18,4 +18,4 @@ inline constexpr QChar DefaultMarker{0x00FF};
 
 inline const QString CrLf = QStringLiteral("\r\n");
 
-}  // namespace appinfo
+} // namespace appinfo

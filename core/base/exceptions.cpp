@@ -6,18 +6,14 @@
 #include <memory>
 #include <typeinfo>
 
-EZQException::EZQException(QString message)
-    : FMessage(std::move(message)), FWhat(FMessage.toUtf8())
-{
-}
+EZQException::EZQException(QString message) : FMessage(std::move(message)), FWhat(FMessage.toUtf8()) {}
 
 namespace {
 
 QString demangled(const std::type_info& type)
 {
     int status = 0;
-    std::unique_ptr<char, void (*)(void*)> name(
-        abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), std::free);
+    std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), std::free);
     return QString::fromLatin1(status == 0 && name ? name.get() : type.name());
 }
 
@@ -29,7 +25,7 @@ std::exception_ptr innerOf(const std::exception& e)
     return nullptr;
 }
 
-}  // namespace
+} // namespace
 
 QList<ZQExceptionLevel> ZQExceptionChain(const std::exception_ptr& first)
 {

@@ -21,11 +21,11 @@ private:
 };
 
 // Declares an exception class of the system with its own name.
-#define PELMORA_DECLARE_EXCEPTION(Name, Base)                                                     \
-    class Name : public Base {                                                                    \
-    public:                                                                                       \
-        using Base::Base;                                                                         \
-        QString className() const override { return QStringLiteral(#Name); }                      \
+#define PELMORA_DECLARE_EXCEPTION(Name, Base)                                                                          \
+    class Name : public Base {                                                                                         \
+    public:                                                                                                            \
+        using Base::Base;                                                                                              \
+        QString className() const override { return QStringLiteral(#Name); }                                           \
     }
 
 // One level of an exception and its inner exceptions (std::nested_exception).

@@ -1,10 +1,10 @@
 #include "app/mainwindow.h"
 #include "app/startscreen.h"
 #include "core/base/appinfo.h"
-#include "core/knownfolders.h"
-#include "core/language.h"
 #include "core/datenbank_sqlcipher.h"
 #include "core/deployment.h"
+#include "core/knownfolders.h"
+#include "core/language.h"
 #include "core/processlock.h"
 #include "core/shell.h"
 #include "core/workfolder.h"
@@ -13,9 +13,9 @@
 #include "tests/support/stallingpeer.h"
 
 #include <QApplication>
-#include <QLabel>
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMutex>
 
 #include <gtest/gtest.h>
@@ -113,10 +113,7 @@ protected:
         return s;
     }
 
-    void create(const QStringList& arguments = {})
-    {
-        FWindow = std::make_unique<TMain>(arguments, services());
-    }
+    void create(const QStringList& arguments = {}) { FWindow = std::make_unique<TMain>(arguments, services()); }
 
     // Shows the window and waits until the start queue ran.
     void startUp()
@@ -170,12 +167,11 @@ TEST_P(MainWindowArgumentsTest, OnlyTheSingleExactArgumentSelectsTheNotification
               GetParam().pushService ? u"pelmora | Benachrichtigungsdienst"_s : u"pelmora | "_s);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, MainWindowArgumentsTest,
-    ::testing::Values(ArgumentsCase{{}, false}, ArgumentsCase{{u"-StartAsPushService"_s}, true},
-                      ArgumentsCase{{u"-startaspushservice"_s}, false},
-                      ArgumentsCase{{u"x"_s, u"-StartAsPushService"_s}, false},
-                      ArgumentsCase{{u"-StartAsPushService"_s, u"x"_s}, false}));
+INSTANTIATE_TEST_SUITE_P(Table, MainWindowArgumentsTest,
+                         ::testing::Values(ArgumentsCase{{}, false}, ArgumentsCase{{u"-StartAsPushService"_s}, true},
+                                           ArgumentsCase{{u"-startaspushservice"_s}, false},
+                                           ArgumentsCase{{u"x"_s, u"-StartAsPushService"_s}, false},
+                                           ArgumentsCase{{u"-StartAsPushService"_s, u"x"_s}, false}));
 
 TEST_F(MainWindowTest, FirstActivationRunsTheStartQueueOnce)
 {
@@ -231,7 +227,6 @@ TEST_F(MainWindowTest, StatusWithActionOnTheStartScreenRunsTheActionAtOnce)
     EXPECT_TRUE(ZQMain_GetStatus().text.isEmpty());
 }
 
-
 TEST_F(MainWindowTest, BottomLineShowsTestEnvironmentFirstAndTheClientColour)
 {
     startUp();
@@ -285,10 +280,9 @@ TEST_P(MainWindowDbFailureTest, DatabaseFailureEndsTheProgramWithTheReport)
     EXPECT_EQ(reports.size(), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Steps, MainWindowDbFailureTest,
-    ::testing::Values(DbFailureCase{true, u"Fehler bei der Datenbankinitialisierung!(1)"_s},
-                      DbFailureCase{false, u"Fehler bei der Datenbankinitialisierung!(2)"_s}));
+INSTANTIATE_TEST_SUITE_P(Steps, MainWindowDbFailureTest,
+                         ::testing::Values(DbFailureCase{true, u"Fehler bei der Datenbankinitialisierung!(1)"_s},
+                                           DbFailureCase{false, u"Fehler bei der Datenbankinitialisierung!(2)"_s}));
 
 // The real start-up maintenance in a private environment.
 class MainWindowMaintenanceTest : public MainWindowTest {
@@ -339,7 +333,6 @@ protected:
     QByteArray FSavedCentral;
 };
 
-
 // The login of a complete start: the session client logs in at the demo server.
 class MainWindowSessionTest : public MainWindowMaintenanceTest {
 protected:
@@ -373,8 +366,8 @@ protected:
         FWindow = std::make_unique<TMain>(QStringList(), s);
         FWindow->show();
         FWindow->activateWindow();
-        ASSERT_TRUE(pumpUntil([&] { return shellvalues::UserLoggedIn() == u"demo"_s && !shellvalues::StartPhase(); },
-                              20000))
+        ASSERT_TRUE(
+            pumpUntil([&] { return shellvalues::UserLoggedIn() == u"demo"_s && !shellvalues::StartPhase(); }, 20000))
             << FServer.RawTranscript().join(u'\n').toStdString();
     }
 
@@ -533,8 +526,6 @@ TEST_F(MainWindowMaintenanceTest, UninstallShowsItsMessageAndEndsTheProgram)
     ASSERT_TRUE(pumpUntil([&] { return !FWindow->isVisible(); }));
 }
 
-
-
 // The login meets a server that trickles handshake bytes for ever.
 class MainWindowStalledLoginTest : public MainWindowMaintenanceTest {
 protected:
@@ -546,8 +537,8 @@ protected:
         const QString path = FRoot.path() + u"/deployment.ini"_s;
         QFile d(path);
         ASSERT_TRUE(d.open(QIODevice::WriteOnly));
-        d.write((u"[Server]\nHost=127.0.0.1\nFixedIPv4=127.0.0.1\nPorts="_s + QStringList(7, port).join(u',') + u"\n"_s
-                 + demoserver::kDemoPins)
+        d.write((u"[Server]\nHost=127.0.0.1\nFixedIPv4=127.0.0.1\nPorts="_s + QStringList(7, port).join(u',') +
+                 u"\n"_s + demoserver::kDemoPins)
                     .toUtf8());
         d.close();
         qputenv("PELMORA_DEPLOYMENT", QFile::encodeName(path));
@@ -578,4 +569,4 @@ TEST_F(MainWindowStalledLoginTest, ClosingTheWindowEndsTheProgramDuringTheHandsh
     EXPECT_TRUE(ZQMain_Beenden());
 }
 
-}  // namespace
+} // namespace

@@ -1,11 +1,11 @@
 #include "commands/deviceinfo.h"
 #include "commands/drivefacts.h"
-#include "core/debuglog.h"
 #include "core/base/exceptions.h"
+#include "core/debuglog.h"
 #include "core/jumphistory.h"
 #include "core/knownfolders.h"
-#include "protocol/wire.h"
 #include "platform/systemidentity.h"
+#include "protocol/wire.h"
 #include "tests/support/qtprint.h"
 
 #include <QCryptographicHash>

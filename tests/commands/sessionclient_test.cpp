@@ -119,8 +119,7 @@ TEST_F(SessionClientTest, DisconnectWithoutSecureIdEndsTheSession)
 TEST_F(SessionClientTest, SecureIdSwitchesResumptionOnAndOff)
 {
     CTCP_vantor_Client client;
-    EXPECT_EQ(process(client, command(u"SET_SETTINGS"_s, {u"TCP_RECONNECT"_s, u"AKTIV"_s, u""_s, u"SEC1"_s})),
-              u"OK"_s);
+    EXPECT_EQ(process(client, command(u"SET_SETTINGS"_s, {u"TCP_RECONNECT"_s, u"AKTIV"_s, u""_s, u"SEC1"_s})), u"OK"_s);
     EXPECT_TRUE(client.GetTryReconnect());
     EXPECT_EQ(client.GetReconnectSecID(), u"SEC1"_s);
     // Too few parameters: the preset error answer, resumption stays.

@@ -103,10 +103,7 @@ protected:
         return CZQSettingsCommands(FServices, db, FDebug.get(), info);
     }
 
-    static QString clipboardText()
-    {
-        return QGuiApplication::clipboard()->text();
-    }
+    static QString clipboardText() { return QGuiApplication::clipboard()->text(); }
 
     QTemporaryDir FWork;
     ZQSettingsCommandServices FServices;
@@ -126,10 +123,8 @@ TEST_F(SettingsCommandsTest, TimeoutsTakeWholeSecondsAndZeroForNonNumbers)
         std::optional<int> serverTimeout;
     };
     const QList<Case> cases = {
-        {u"ZQ_SESSION_TIMEOUT"_s, u"120"_s, 120, std::nullopt},
-        {u"ZQ_SESSION_TIMEOUT"_s, u"abc"_s, 0, std::nullopt},
-        {u"ZQ_SESSION_TIMEOUT"_s, u""_s, 0, std::nullopt},
-        {u"SERVER_WAIT_TIMEOUT"_s, u"45"_s, std::nullopt, 45},
+        {u"ZQ_SESSION_TIMEOUT"_s, u"120"_s, 120, std::nullopt}, {u"ZQ_SESSION_TIMEOUT"_s, u"abc"_s, 0, std::nullopt},
+        {u"ZQ_SESSION_TIMEOUT"_s, u""_s, 0, std::nullopt},      {u"SERVER_WAIT_TIMEOUT"_s, u"45"_s, std::nullopt, 45},
         {u"SERVER_WAIT_TIMEOUT"_s, u"4x"_s, std::nullopt, 0},
     };
     for (const Case& c : cases) {
@@ -138,7 +133,8 @@ TEST_F(SettingsCommandsTest, TimeoutsTakeWholeSecondsAndZeroForNonNumbers)
         FServices.SetTimeout = [&](int s) { timeout = s; };
         FServices.SetServerTimeout = [&](int s) { serverTimeout = s; };
         auto commands = make();
-        EXPECT_EQ(commands.Befehl_Set_Settings({c.setting, c.value}), u"OK"_s) << c.setting.toStdString() << c.value.toStdString();
+        EXPECT_EQ(commands.Befehl_Set_Settings({c.setting, c.value}), u"OK"_s)
+            << c.setting.toStdString() << c.value.toStdString();
         EXPECT_EQ(timeout, c.timeout) << c.setting.toStdString() << c.value.toStdString();
         EXPECT_EQ(serverTimeout, c.serverTimeout) << c.setting.toStdString() << c.value.toStdString();
     }
@@ -148,12 +144,8 @@ TEST_F(SettingsCommandsTest, MissingServicesAreNotAnsweredAsSuccess)
 {
     auto commands = make();
     const QList<QStringList> setCases = {
-        {u"ZQ_SESSION_TIMEOUT"_s, u"10"_s},
-        {u"SERVER_WAIT_TIMEOUT"_s, u"10"_s},
-        {u"FID"_s, u"A"_s},
-        {u"ZQCTRL_TextRKAutoExport"_s, u"J"_s},
-        {u"TCP_RECONNECT"_s, u"INAKTIV"_s},
-        {u"BEREINIGEN"_s},
+        {u"ZQ_SESSION_TIMEOUT"_s, u"10"_s},     {u"SERVER_WAIT_TIMEOUT"_s, u"10"_s}, {u"FID"_s, u"A"_s},
+        {u"ZQCTRL_TextRKAutoExport"_s, u"J"_s}, {u"TCP_RECONNECT"_s, u"INAKTIV"_s},  {u"BEREINIGEN"_s},
         {u"DB_SYSTEM"_s, u"KEY"_s, u"V"_s},
     };
     for (const QStringList& p : setCases)
@@ -516,7 +508,7 @@ TEST_F(SettingsCommandsTest, DebugStartSetsOptionsAndEndAnswersTheFile)
     EXPECT_TRUE(FDebug->Option_Get(u"TCP"_s));
     EXPECT_TRUE(FDebug->Option_Get(u"DB"_s));
     EXPECT_TRUE(FDebug->Option_Get(u"EXCEPTION"_s));
-    EXPECT_FALSE(FDebug->Option_Get(u"JUMPH"_s));  // reset before the new choice
+    EXPECT_FALSE(FDebug->Option_Get(u"JUMPH"_s)); // reset before the new choice
     EXPECT_TRUE(QFile::exists(knownfolders::debugFolder() + u"sitzung.zqlog"_s));
 
     const QString answer = commands.Befehl_Debug({u"ENDE"_s});
@@ -621,4 +613,4 @@ TEST_F(SettingsCommandsTest, PingPongTestCountsThreeHundredSteps)
     EXPECT_EQ(ZQMain_GetStatus().text, u"Funktionsdaten werden gleich zurückgemeldet... 300 /300"_s);
 }
 
-}  // namespace
+} // namespace

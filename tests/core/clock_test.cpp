@@ -25,22 +25,18 @@ TEST_P(DurationTextTest, ShortAndLongForms)
     EXPECT_EQ(DurationText(c.seconds, false), c.longForm) << c.seconds;
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, DurationTextTest,
-                         ::testing::Values(DurationCase{-1, QString(), QString()},
-                                           DurationCase{0, u"00s"_s, u"00s"_s},
-                                           DurationCase{7, u"07s"_s, u"07s"_s},
-                                           DurationCase{45, u"45s"_s, u"45s"_s},
-                                           DurationCase{60, u"1m00s"_s, u"01m00s"_s},
-                                           DurationCase{125, u"2m05s"_s, u"02m05s"_s},
-                                           DurationCase{179, u"2m59s"_s, u"02m59s"_s},
-                                           // From three minutes on the short form only
-                                           // tells the order of magnitude.
-                                           DurationCase{180, u">3m"_s, u"03m00s"_s},
-                                           DurationCase{300, u">5m"_s, u"05m00s"_s},
-                                           DurationCase{3600, u">1h"_s, u"01h00s"_s},
-                                           DurationCase{3909, u">1h"_s, u"01h05m09s"_s},
-                                           // Hours wrap at 60 as the countdown texts always did.
-                                           DurationCase{61 * 3600 + 5, u">1h"_s, u"01h05s"_s}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, DurationTextTest,
+    ::testing::Values(DurationCase{-1, QString(), QString()}, DurationCase{0, u"00s"_s, u"00s"_s},
+                      DurationCase{7, u"07s"_s, u"07s"_s}, DurationCase{45, u"45s"_s, u"45s"_s},
+                      DurationCase{60, u"1m00s"_s, u"01m00s"_s}, DurationCase{125, u"2m05s"_s, u"02m05s"_s},
+                      DurationCase{179, u"2m59s"_s, u"02m59s"_s},
+                      // From three minutes on the short form only
+                      // tells the order of magnitude.
+                      DurationCase{180, u">3m"_s, u"03m00s"_s}, DurationCase{300, u">5m"_s, u"05m00s"_s},
+                      DurationCase{3600, u">1h"_s, u"01h00s"_s}, DurationCase{3909, u">1h"_s, u"01h05m09s"_s},
+                      // Hours wrap at 60 as the countdown texts always did.
+                      DurationCase{61 * 3600 + 5, u">1h"_s, u"01h05s"_s}));
 
 TEST(ProgramClock, AdvancesWithMillisecondResolution)
 {
@@ -51,4 +47,4 @@ TEST(ProgramClock, AdvancesWithMillisecondResolution)
     EXPECT_GE(before, 0.0);
 }
 
-}  // namespace
+} // namespace

@@ -40,11 +40,13 @@ TEST(Aes, KeysAreCutAndFilledTo32Bytes)
     const QByteArray data("block of data");
     const QString exact = u"ABCDEFGHIJKLMNOPQRSTUVWXYZ012345"_s;
     // Anything after the 32nd character plays no part.
-    EXPECT_EQ(ZQAES_Bytes(true, u"aes-256-cbc"_s, data, exact), ZQAES_Bytes(true, u"aes-256-cbc"_s, data, exact + u"more"_s));
+    EXPECT_EQ(ZQAES_Bytes(true, u"aes-256-cbc"_s, data, exact),
+              ZQAES_Bytes(true, u"aes-256-cbc"_s, data, exact + u"more"_s));
     // A short key is filled with zero bytes, not repeated or hashed.
     EXPECT_EQ(ZQAES_Bytes(true, u"aes-256-ecb"_s, data, u"short"_s),
               ZQAES_Bytes(true, u"aes-256-ecb"_s, data, u"short"_s + QString(27, QChar(0))));
-    EXPECT_NE(ZQAES_Bytes(true, u"aes-256-ecb"_s, data, u"short"_s), ZQAES_Bytes(true, u"aes-256-ecb"_s, data, u"shorT"_s));
+    EXPECT_NE(ZQAES_Bytes(true, u"aes-256-ecb"_s, data, u"short"_s),
+              ZQAES_Bytes(true, u"aes-256-ecb"_s, data, u"shorT"_s));
 }
 
 TEST(Aes, EmptyInputEncryptsToOneBlockThatDecryptsToAFailure)
@@ -68,7 +70,8 @@ TEST(Aes, WrongKeyOrGarbageFailsInsteadOfReturningBytes)
 
 TEST(Aes, UnknownCipherIsRefused)
 {
-    EXPECT_EQ(thrownMessage([] { ZQAES_Bytes(true, u"des"_s, QByteArray("x"), u"k"_s); }), u"CipherArt 'des' unzulässig"_s);
+    EXPECT_EQ(thrownMessage([] { ZQAES_Bytes(true, u"des"_s, QByteArray("x"), u"k"_s); }),
+              u"CipherArt 'des' unzulässig"_s);
 }
 
 struct StoredCase {
@@ -100,8 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
                       StoredCase{"plain_that_is_base64_of_a_block", u"QUJDREVGR0hJSktMTU5PUA=="_s, true},
                       StoredCase{"plain_without_base64", u"kennwort"_s, false},
                       // The empty password's stored form is a block of pure padding.
-                      StoredCase{"empty", QString(), true},
-                      StoredCase{"empty_without_base64", QString(), false}),
+                      StoredCase{"empty", QString(), true}, StoredCase{"empty_without_base64", QString(), false}),
     [](const auto& info) { return std::string(info.param.title); });
 
 TEST(Base64, EncodesEightBitTextAndRejectsNonBase64)
@@ -128,4 +130,4 @@ TEST(Hash, Sha256OnlyWithTheExactErrorTexts)
     EXPECT_EQ(thrownMessage([] { ZQHash(u"SHAxyz"_s, u"x"_s); }), u"Hash-Art 'SHA0' nicht definiert!"_s);
 }
 
-}  // namespace
+} // namespace

@@ -1,7 +1,7 @@
 #include "core/base/appinfo.h"
+#include "core/base/exceptions.h"
 #include "core/debugtext.h"
 #include "core/errorreport.h"
-#include "core/base/exceptions.h"
 #include "core/language.h"
 #include "core/shell.h"
 #include "platform/systemidentity.h"
@@ -41,9 +41,9 @@ std::exception_ptr plainError(const QString& message)
 TEST(DebugText, ExceptionTextListsInnerExceptions)
 {
     const QChar lm = appinfo::LineMarker;
-    EXPECT_EQ(ZQDebug_ExceptionText(nestedError()),
-              u"Exception(Class:EZQTestError):Senden fehlgeschlagen"_s + lm
-                  + u"InnerException1(Class:std::runtime_error):socket closed"_s + lm);
+    EXPECT_EQ(ZQDebug_ExceptionText(nestedError()), u"Exception(Class:EZQTestError):Senden fehlgeschlagen"_s + lm +
+                                                        u"InnerException1(Class:std::runtime_error):socket closed"_s +
+                                                        lm);
     EXPECT_TRUE(ZQDebug_ExceptionText(nullptr).isEmpty());
 }
 
@@ -60,20 +60,20 @@ TEST_P(ValueTextTest, MakesControlCharactersVisible)
     EXPECT_EQ(ZQDebug_ValueText(GetParam().name, GetParam().value), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, ValueTextTest,
-    ::testing::Values(ValueCase{u"x"_s, u"plain"_s, u"x = plain"_s},
-                      ValueCase{QString(), u"plain"_s, u"plain"_s},
-                      ValueCase{u"x"_s, u"a\r\nb"_s, u"x = a<CRLF>b"_s},
-                      ValueCase{u"x"_s, u"a\n\rb"_s, u"x = a<LF><CR>b"_s},
-                      ValueCase{u"x"_s, u"a"_s + QChar(0x008A) + u"b"_s, u"x = a<SEP>b"_s},
-                      ValueCase{u"x"_s, u"a\tb"_s + QChar(0x0002), u"x = a<$9$>b<$2$>"_s},
-                      ValueCase{u"x"_s, QString(), u"x = "_s}));
+INSTANTIATE_TEST_SUITE_P(Table, ValueTextTest,
+                         ::testing::Values(ValueCase{u"x"_s, u"plain"_s, u"x = plain"_s},
+                                           ValueCase{QString(), u"plain"_s, u"plain"_s},
+                                           ValueCase{u"x"_s, u"a\r\nb"_s, u"x = a<CRLF>b"_s},
+                                           ValueCase{u"x"_s, u"a\n\rb"_s, u"x = a<LF><CR>b"_s},
+                                           ValueCase{u"x"_s, u"a"_s + QChar(0x008A) + u"b"_s, u"x = a<SEP>b"_s},
+                                           ValueCase{u"x"_s, u"a\tb"_s + QChar(0x0002), u"x = a<$9$>b<$2$>"_s},
+                                           ValueCase{u"x"_s, QString(), u"x = "_s}));
 
 TEST(DebugText, ArrayTextShowsEveryItemOrEmptiness)
 {
     const QChar lm = appinfo::LineMarker;
-    EXPECT_EQ(ZQDebug_ArrayText(u"p"_s, {}), u"Array-Inhalt von 'p[]' (Count: 0)"_s + lm + u"... Array ist leer!"_s + lm);
+    EXPECT_EQ(ZQDebug_ArrayText(u"p"_s, {}),
+              u"Array-Inhalt von 'p[]' (Count: 0)"_s + lm + u"... Array ist leer!"_s + lm);
     EXPECT_EQ(ZQDebug_ArrayText(u"p"_s, {u"a"_s, u"b\n"_s}),
               u"Array-Inhalt von 'p[]' (Count: 2)"_s + lm + u"p[0] = a"_s + lm + u"p[1] = b<LF>"_s + lm);
 }
@@ -141,12 +141,12 @@ TEST_P(ReportTitleTest, CallerDecidesTitleAndCriticality)
     EXPECT_EQ(r.first().text.contains(u"Exception (Class: EZQException): Boom"_s), c.critical);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Callers, ReportTitleTest,
-    ::testing::Values(TitleCase{u"*T*Some.Task"_s, u"Systemfehler"_s, false},
-                      TitleCase{u"TMain.AppException"_s, u"Unerwarteter Systemfehler"_s, true},
-                      TitleCase{u"*QT*TMain.Main_Activate|DelayedStart"_s, u"Fehler bei der App-Initialisierung"_s, true},
-                      TitleCase{u"CFileCtrl.Create"_s, u"Systemfehler"_s, true}));
+INSTANTIATE_TEST_SUITE_P(Callers, ReportTitleTest,
+                         ::testing::Values(TitleCase{u"*T*Some.Task"_s, u"Systemfehler"_s, false},
+                                           TitleCase{u"TMain.AppException"_s, u"Unerwarteter Systemfehler"_s, true},
+                                           TitleCase{u"*QT*TMain.Main_Activate|DelayedStart"_s,
+                                                     u"Fehler bei der App-Initialisierung"_s, true},
+                                           TitleCase{u"CFileCtrl.Create"_s, u"Systemfehler"_s, true}));
 
 TEST_F(ReportTest, TestEnvironmentShowsTheTechnicalText)
 {
@@ -243,4 +243,4 @@ TEST_F(ReportTest, TwoReportsInOneMillisecondBothSurvive)
     EXPECT_EQ(crashFiles().size(), 2);
 }
 
-}  // namespace
+} // namespace

@@ -118,8 +118,7 @@ protected:
         return QDir(folder).entryList({u".pelmora-*"_s}, QDir::AllEntries | QDir::Hidden | QDir::System);
     }
 
-    static QString lineOf(const QString& name, const QString& type, const QString& size = {},
-                          const QString& time = {})
+    static QString lineOf(const QString& name, const QString& type, const QString& size = {}, const QString& time = {})
     {
         return name + M + type + M + size + M + time + M;
     }
@@ -189,7 +188,7 @@ TEST_F(FileOpsTest, FolderCreationFailureNamesTheFailingLevel)
     struct Case {
         QString input;
         QString folder;
-        QString createDetail;  // what follows the folder's value marker
+        QString createDetail; // what follows the folder's value marker
     } cases[] = {
         // Below the work folder each level is made in turn: the failing one is named.
         {u"*Home*blocker/x/y"_s, p(u"work/blocker/x/y/"_s),
@@ -201,8 +200,8 @@ TEST_F(FileOpsTest, FolderCreationFailureNamesTheFailingLevel)
         QString folder = c.input;
         const QString result = ZQFile_OrdnerPruefen(folder, true, false);
         EXPECT_EQ(folder, c.folder);
-        EXPECT_TRUE(result.startsWith(u"<Error:nicht_vorhanden#pfad><Wert:pfad#"_s + c.folder + u'>' + M
-                                      + c.createDetail))
+        EXPECT_TRUE(
+            result.startsWith(u"<Error:nicht_vorhanden#pfad><Wert:pfad#"_s + c.folder + u'>' + M + c.createDetail))
             << q(result);
         EXPECT_TRUE(result.endsWith(u'>')) << q(result);
     }
@@ -237,9 +236,9 @@ TEST_F(FileOpsTest, FolderWriteTestLeavesNothingBehindAndFailsWhereNothingCanBeC
     // No one, not even root, creates files in /proc.
     QString proc = u"/proc"_s;
     const QString result = ZQFile_OrdnerPruefen(proc, false, true);
-    EXPECT_TRUE(result.startsWith(u"<Error:no_permission#pfad><Wert:pfad#/proc/>"_s + M
-                                  + u"<Error:no_permission#datei><Wert:datei#/proc/zq_permission_write_test>"_s + M
-                                  + u"<Error:TCode#"_s))
+    EXPECT_TRUE(result.startsWith(u"<Error:no_permission#pfad><Wert:pfad#/proc/>"_s + M +
+                                  u"<Error:no_permission#datei><Wert:datei#/proc/zq_permission_write_test>"_s + M +
+                                  u"<Error:TCode#"_s))
         << q(result);
 }
 
@@ -254,7 +253,7 @@ TEST_F(FileOpsTest, FileCheckResults)
         QString input;
         bool mustExist;
         bool writeTest;
-        QString expected;  // exact, or a prefix when prefixOnly
+        QString expected; // exact, or a prefix when prefixOnly
         bool prefixOnly;
     } cases[] = {
         {p(u"f.txt"_s), true, false, u"OK"_s, false},
@@ -264,20 +263,20 @@ TEST_F(FileOpsTest, FileCheckResults)
         {p(u"new.txt"_s), true, false, u"<Error:nicht_vorhanden#datei><Wert:datei#"_s + p(u"new.txt"_s) + u'>' + M,
          false},
         {p(u"none/x.txt"_s), true, false,
-         u"<Error:nicht_vorhanden#datei><Wert:datei#"_s + p(u"none/x.txt"_s) + u'>' + M
-             + u"<Error:nicht_vorhanden#pfad><Wert:pfad#"_s + p(u"none/"_s) + u'>' + M,
+         u"<Error:nicht_vorhanden#datei><Wert:datei#"_s + p(u"none/x.txt"_s) + u'>' + M +
+             u"<Error:nicht_vorhanden#pfad><Wert:pfad#"_s + p(u"none/"_s) + u'>' + M,
          false},
         // A missing folder is fine for a file that need not exist, unless it is to be written.
         {p(u"none/x.txt"_s), false, false, u"OK"_s, false},
         {p(u"plain/x.txt"_s), false, true,
-         u"<Error:no_permission#datei><Wert:datei#"_s + p(u"plain/x.txt"_s) + u'>' + M
-             + u"<Error:nicht_vorhanden#pfad><Wert:pfad#"_s + p(u"plain/"_s) + u'>' + M,
+         u"<Error:no_permission#datei><Wert:datei#"_s + p(u"plain/x.txt"_s) + u'>' + M +
+             u"<Error:nicht_vorhanden#pfad><Wert:pfad#"_s + p(u"plain/"_s) + u'>' + M,
          false},
         {p(u"folder"_s), true, false, u"<Error:nicht_vorhanden#datei>"_s, true},
         {p(u"folder/"_s), false, false, u"<Error:angabe_ungueltig#datei><Wert:datei#"_s + p(u"folder/"_s) + u'>', true},
         {u"datei.txt"_s, false, false,
-         u"<Error:angabe_ungueltig#datei><Wert:datei#datei.txt>"_s + M
-             + u"<Error:angabe_ungueltig#pfad_nicht_absolut>"_s,
+         u"<Error:angabe_ungueltig#datei><Wert:datei#datei.txt>"_s + M +
+             u"<Error:angabe_ungueltig#pfad_nicht_absolut>"_s,
          true},
     };
     for (const auto& c : cases) {
@@ -461,8 +460,8 @@ TEST_F(FileOpsTest, CopyFromMissingSourceNamesTheSource)
     const QString source = p(u"missing.txt"_s);
     const QString target = p(u"t.txt"_s);
     EXPECT_EQ(ZQFile_DateiKopieren(source, target, 0),
-              u"<Error:angabe_ungueltig#sourcefile><Error:nicht_vorhanden#sourcefile>"_s + M + M
-                  + u"<Wert:sourcefile#"_s + source + u"><Wert:targetfile#"_s + target + u'>' + M);
+              u"<Error:angabe_ungueltig#sourcefile><Error:nicht_vorhanden#sourcefile>"_s + M + M +
+                  u"<Wert:sourcefile#"_s + source + u"><Wert:targetfile#"_s + target + u'>' + M);
     EXPECT_FALSE(exists(target));
 }
 
@@ -489,8 +488,8 @@ TEST_F(FileOpsTest, FailedCopyKeepsTheOldTarget)
     for (const QString& source : {p(u"src"_s), u"/proc/self/mem"_s}) {
         write(p(u"t.txt"_s), "old");
         const QString result = ZQFile_DateiKopieren(source, p(u"t.txt"_s), 0);
-        EXPECT_TRUE(result.startsWith(u"<Error:no_success#copy>"_s + M + u"<Wert:sourcefile#"_s + source
-                                      + u"><Wert:targetfile#"_s + p(u"t.txt"_s) + u'>' + M + u"<Error:TCode#"_s))
+        EXPECT_TRUE(result.startsWith(u"<Error:no_success#copy>"_s + M + u"<Wert:sourcefile#"_s + source +
+                                      u"><Wert:targetfile#"_s + p(u"t.txt"_s) + u'>' + M + u"<Error:TCode#"_s))
             << q(result);
         EXPECT_EQ(read(p(u"t.txt"_s)), "old") << q(source);
         EXPECT_TRUE(leftovers(FRoot).isEmpty()) << q(source);
@@ -546,8 +545,8 @@ TEST_F(FileOpsTest, MoveAcrossFileSystems)
     const QString other = u"/dev/shm"_s;
     struct stat here;
     struct stat there;
-    if (::stat(QFile::encodeName(FRoot).constData(), &here) != 0 || ::stat("/dev/shm", &there) != 0
-        || here.st_dev == there.st_dev || ::access("/dev/shm", W_OK) != 0)
+    if (::stat(QFile::encodeName(FRoot).constData(), &here) != 0 || ::stat("/dev/shm", &there) != 0 ||
+        here.st_dev == there.st_dev || ::access("/dev/shm", W_OK) != 0)
         GTEST_SKIP() << "no second writable file system at /dev/shm";
     QTemporaryDir otherDir(other + u"/pelmora-fileops-XXXXXX"_s);
     ASSERT_TRUE(otherDir.isValid());
@@ -581,11 +580,14 @@ TEST_F(FileOpsTest, CopyRetriesUntilTimeout)
 TEST_F(FileOpsTest, SaveWritesEightBitOrBase64Bytes)
 {
     EXPECT_EQ(ZQFile_DateiSpeichern(p(u"new/text.txt"_s), u"Gr\u00FC\u00DFe\u00FF"_s, false), u"OK"_s);
-    EXPECT_EQ(read(p(u"new/text.txt"_s)), QByteArray("Gr\xFC\xDF" "e\xFF"));
+    EXPECT_EQ(read(p(u"new/text.txt"_s)), QByteArray("Gr\xFC\xDF"
+                                                     "e\xFF"));
 
     write(p(u"b64.bin"_s), "old");
     EXPECT_EQ(ZQFile_DateiSpeichern(p(u"b64.bin"_s), u"AAH/YWI="_s, true), u"OK"_s);
-    EXPECT_EQ(read(p(u"b64.bin"_s)), QByteArray("\x00\x01\xFF" "ab", 5));
+    EXPECT_EQ(read(p(u"b64.bin"_s)), QByteArray("\x00\x01\xFF"
+                                                "ab",
+                                                5));
     EXPECT_TRUE(leftovers(FRoot).isEmpty());
 }
 
@@ -612,8 +614,8 @@ TEST_F(FileOpsTest, SaveFailureKeepsOldContent)
     EXPECT_TRUE(leftovers(FRoot).isEmpty());
 
     write(p(u"plain"_s), "x");
-    EXPECT_TRUE(ZQFile_DateiSpeichern(p(u"plain/t.txt"_s), u"x"_s, false)
-                    .startsWith(u"<Error:angabe_ungueltig#targetfile>"_s));
+    EXPECT_TRUE(
+        ZQFile_DateiSpeichern(p(u"plain/t.txt"_s), u"x"_s, false).startsWith(u"<Error:angabe_ungueltig#targetfile>"_s));
     EXPECT_TRUE(ZQFile_DateiSpeichern(u"relativ.txt"_s, u"x"_s, false)
                     .startsWith(u"<Error:angabe_ungueltig#targetfile><Error:angabe_ungueltig#targetfile>"_s));
 }
@@ -655,15 +657,15 @@ TEST(FileSizeText, UnitsAndRoundingHalfToEven)
         {512, u"512"_s + dp + u"00 B"_s},
         {1023, u"1023"_s + dp + u"00 B"_s},
         {1024, u"1"_s + dp + u"00 KB"_s},
-        {1100, u"1"_s + dp + u"07 KB"_s},        // 1.0742
-        {1152, u"1"_s + dp + u"12 KB"_s},        // 1.125: half goes to the even 2
-        {1408, u"1"_s + dp + u"38 KB"_s},        // 1.375: half goes to the even 8
+        {1100, u"1"_s + dp + u"07 KB"_s}, // 1.0742
+        {1152, u"1"_s + dp + u"12 KB"_s}, // 1.125: half goes to the even 2
+        {1408, u"1"_s + dp + u"38 KB"_s}, // 1.375: half goes to the even 8
         {1536, u"1"_s + dp + u"50 KB"_s},
-        {1048575, u"1024"_s + dp + u"00 KB"_s},  // 1023.999 rounds up within its unit
+        {1048575, u"1024"_s + dp + u"00 KB"_s}, // 1023.999 rounds up within its unit
         {1048576, u"1"_s + dp + u"00 MB"_s},
         {5368709120, u"5"_s + dp + u"00 GB"_s},
         {1099511627776, u"1"_s + dp + u"00 TB"_s},
-        {1125899906842624, u"1024"_s + dp + u"00 TB"_s},  // no unit above TB
+        {1125899906842624, u"1024"_s + dp + u"00 TB"_s}, // no unit above TB
         {-1, u"-1"_s + dp + u"00 B"_s},
     };
     for (const auto& c : cases)
@@ -754,9 +756,9 @@ TEST_F(FolderScanTest, ShowsProgressAtMostEveryThreeSecondsAndClearsIt)
     ZQFile_OrdnerScannen(p(u"scan"_s), true, true, list);
     // A quick scan renews the text only once, with the first folder.
     ASSERT_EQ(FStatusShown.size(), 1);
-    EXPECT_EQ(FStatusShown.first(), u"- Ordner wird gescannt -"_s + M
-                                        + u"(!!Es werden weder Dateninhalte ausgelesen noch hochgeladen!!)"_s + M
-                                        + p(u"scan/"_s));
+    EXPECT_EQ(FStatusShown.first(), u"- Ordner wird gescannt -"_s + M +
+                                        u"(!!Es werden weder Dateninhalte ausgelesen noch hochgeladen!!)"_s + M +
+                                        p(u"scan/"_s));
     EXPECT_EQ(ZQMain_GetStatus().zusatz, u"*"_s);
 }
 
@@ -831,8 +833,8 @@ TEST_F(FileOpsTest, FolderDeleteErrors)
     write(p(u"del/a.txt"_s), "a");
     ASSERT_TRUE(QDir().mkpath(p(u"del/sub"_s)));
     const QString result = ZQFile_OrdnerLoeschen(p(u"del"_s), true, false, 0);
-    EXPECT_TRUE(result.startsWith(u"<Error:no_success#delete><Wert:pfad#"_s + p(u"del/"_s) + u'>' + M
-                                  + u"<Error:TCode#"_s))
+    EXPECT_TRUE(
+        result.startsWith(u"<Error:no_success#delete><Wert:pfad#"_s + p(u"del/"_s) + u'>' + M + u"<Error:TCode#"_s))
         << q(result);
     EXPECT_TRUE(result.endsWith(u'>' + QString(M))) << q(result);
     EXPECT_FALSE(exists(p(u"del/a.txt"_s)));
@@ -929,8 +931,8 @@ protected:
 
     static QString failure(int code, const QString& message, const QString& file)
     {
-        return u"ShellExecute(Fehlercode"_s + QString::number(code) + u')' + M + M + message + M
-               + u"Auszuführende Datei:"_s + file;
+        return u"ShellExecute(Fehlercode"_s + QString::number(code) + u')' + M + M + message + M +
+               u"Auszuführende Datei:"_s + file;
     }
 
     QByteArray FOldPath;
@@ -1003,9 +1005,9 @@ TEST_F(OpenTest, MissingOpenerMeansNoProgram)
 {
     ASSERT_TRUE(QDir().mkpath(p(u"emptybin"_s)));
     qputenv("PATH", QFile::encodeName(p(u"emptybin"_s)));
-    EXPECT_EQ(ZQFile_Oeffnen(p(u"doc.pdf"_s)),
-              failure(31, u"Es konnte kein zugehöriges Standard-Programm zum Öffnen gefunden werden."_s,
-                      p(u"doc.pdf"_s)));
+    EXPECT_EQ(
+        ZQFile_Oeffnen(p(u"doc.pdf"_s)),
+        failure(31, u"Es konnte kein zugehöriges Standard-Programm zum Öffnen gefunden werden."_s, p(u"doc.pdf"_s)));
 }
 
 TEST_F(OpenTest, OpenerThatStaysIsLeftRunning)
@@ -1052,11 +1054,12 @@ TEST_F(FileOpsTest, ServerFunctionsDispatchByName)
     const struct {
         QString name;
         QStringList params;
-        QString expected;  // a prefix
+        QString expected; // a prefix
     } cases[] = {
         {u"ZQFILE_DATEI_PRUEFEN"_s, {missing}, u"<Error:nicht_vorhanden#datei>"_s},
         {u"ZQFILE_DATEI_PRUEFEN"_s, {missing, u"NV_OK"_s}, u"OK"_s},
-        {u"ZQFILE_DATEI_PRUEFEN"_s, {p(u"plain/x.txt"_s), u"NV_OK;PRUEFE_WRITE_PERM;"_s},
+        {u"ZQFILE_DATEI_PRUEFEN"_s,
+         {p(u"plain/x.txt"_s), u"NV_OK;PRUEFE_WRITE_PERM;"_s},
          u"<Error:no_permission#datei>"_s},
         {u"ZQFILE_DATEI_HASH"_s,
          {p(u"srv.txt"_s)},
@@ -1092,11 +1095,10 @@ TEST_F(FileOpsTest, ServerCopyWaitsThreeSecondsUnlessTold)
     ASSERT_TRUE(QDir().mkpath(p(u"folder"_s)));
     link(p(u"folder"_s), p(u"src"_s));
     const QStringList params{p(u"src"_s), p(u"t.txt"_s)};
-    EXPECT_LT(elapsedMs([&] { ZQFile_ServerFunktion(u"ZQFILE_DATEI_KOPIEREN"_s, params + QStringList{u"0"_s}); }),
-              500);
+    EXPECT_LT(elapsedMs([&] { ZQFile_ServerFunktion(u"ZQFILE_DATEI_KOPIEREN"_s, params + QStringList{u"0"_s}); }), 500);
     const qint64 defaultWait = elapsedMs([&] { ZQFile_ServerFunktion(u"ZQFILE_DATEI_KOPIEREN"_s, params); });
     EXPECT_GE(defaultWait, 3000);
     EXPECT_LT(defaultWait, 4500);
 }
 
-}  // namespace
+} // namespace

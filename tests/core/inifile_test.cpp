@@ -52,26 +52,29 @@ TEST_P(IniLookup, FindsValueAsStored)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, IniLookup,
-    ::testing::Values(
-        LookupCase{"plain", "[Design]\nStyle=STANDARD\n", u"Design"_s, u"Style"_s, u"STANDARD"_s},
-        LookupCase{"namesIgnoreCase", "[Design]\nStyle=X\n", u"DESIGN"_s, u"style"_s, u"X"_s},
-        LookupCase{"umlautNamesIgnoreCase", "[Übersicht]\nGRÖßE=1\n", u"übersicht"_s, u"größe"_s, u"1"_s},
-        LookupCase{"blanksAroundNames", "  [ Design ]  \n  Style = X \n", u"Design"_s, u"Style"_s, u" X "_s},
-        LookupCase{"valueKeepsEqualsSigns", "[S]\nK=a=b==c\n", u"S"_s, u"K"_s, u"a=b==c"_s},
-        LookupCase{"emptyValue", "[S]\nK=\n", u"S"_s, u"K"_s, QString()},
-        LookupCase{"crLfLineEnds", "[S]\r\nK=v\r\nL=w\r\n", u"S"_s, u"K"_s, u"v"_s},
-        LookupCase{"byteOrderMark", "\xEF\xBB\xBF[S]\nK=v\n", u"S"_s, u"K"_s, u"v"_s},
-        LookupCase{"noFinalLineEnd", "[S]\nK=v", u"S"_s, u"K"_s, u"v"_s},
-        LookupCase{"utf8Value", "[S]\nK=Gr\xC3\xBC\xC3\x9F" "e\n", u"S"_s, u"K"_s, u"Grüße"_s},
-        LookupCase{"firstOfTwoKeys", "[S]\nK=1\nK=2\n", u"S"_s, u"K"_s, u"1"_s},
-        LookupCase{"sectionSplitInTwo", "[S]\nA=1\n[T]\nB=2\n[s]\nC=3\n", u"S"_s, u"C"_s, u"3"_s},
-        LookupCase{"keyOfOtherSection", "[S]\nA=1\n[T]\nB=2\n", u"S"_s, u"B"_s, std::nullopt},
-        LookupCase{"keyBeforeAnySection", "K=v\n[S]\n", u"S"_s, u"K"_s, std::nullopt},
-        LookupCase{"semicolonComment", "[S]\n;K=v\n", u"S"_s, u"K"_s, std::nullopt},
-        LookupCase{"hashComment", "[S]\n  # K=v\n", u"S"_s, u"K"_s, std::nullopt},
-        LookupCase{"lineWithoutEquals", "[S]\nK\n", u"S"_s, u"K"_s, std::nullopt},
-        LookupCase{"missingSection", "[S]\nK=v\n", u"T"_s, u"K"_s, std::nullopt},
-        LookupCase{"emptyFile", "", u"S"_s, u"K"_s, std::nullopt}),
+    ::testing::Values(LookupCase{"plain", "[Design]\nStyle=STANDARD\n", u"Design"_s, u"Style"_s, u"STANDARD"_s},
+                      LookupCase{"namesIgnoreCase", "[Design]\nStyle=X\n", u"DESIGN"_s, u"style"_s, u"X"_s},
+                      LookupCase{"umlautNamesIgnoreCase", "[Übersicht]\nGRÖßE=1\n", u"übersicht"_s, u"größe"_s, u"1"_s},
+                      LookupCase{"blanksAroundNames", "  [ Design ]  \n  Style = X \n", u"Design"_s, u"Style"_s,
+                                 u" X "_s},
+                      LookupCase{"valueKeepsEqualsSigns", "[S]\nK=a=b==c\n", u"S"_s, u"K"_s, u"a=b==c"_s},
+                      LookupCase{"emptyValue", "[S]\nK=\n", u"S"_s, u"K"_s, QString()},
+                      LookupCase{"crLfLineEnds", "[S]\r\nK=v\r\nL=w\r\n", u"S"_s, u"K"_s, u"v"_s},
+                      LookupCase{"byteOrderMark", "\xEF\xBB\xBF[S]\nK=v\n", u"S"_s, u"K"_s, u"v"_s},
+                      LookupCase{"noFinalLineEnd", "[S]\nK=v", u"S"_s, u"K"_s, u"v"_s},
+                      LookupCase{"utf8Value",
+                                 "[S]\nK=Gr\xC3\xBC\xC3\x9F"
+                                 "e\n",
+                                 u"S"_s, u"K"_s, u"Grüße"_s},
+                      LookupCase{"firstOfTwoKeys", "[S]\nK=1\nK=2\n", u"S"_s, u"K"_s, u"1"_s},
+                      LookupCase{"sectionSplitInTwo", "[S]\nA=1\n[T]\nB=2\n[s]\nC=3\n", u"S"_s, u"C"_s, u"3"_s},
+                      LookupCase{"keyOfOtherSection", "[S]\nA=1\n[T]\nB=2\n", u"S"_s, u"B"_s, std::nullopt},
+                      LookupCase{"keyBeforeAnySection", "K=v\n[S]\n", u"S"_s, u"K"_s, std::nullopt},
+                      LookupCase{"semicolonComment", "[S]\n;K=v\n", u"S"_s, u"K"_s, std::nullopt},
+                      LookupCase{"hashComment", "[S]\n  # K=v\n", u"S"_s, u"K"_s, std::nullopt},
+                      LookupCase{"lineWithoutEquals", "[S]\nK\n", u"S"_s, u"K"_s, std::nullopt},
+                      LookupCase{"missingSection", "[S]\nK=v\n", u"T"_s, u"K"_s, std::nullopt},
+                      LookupCase{"emptyFile", "", u"S"_s, u"K"_s, std::nullopt}),
     [](const ::testing::TestParamInfo<LookupCase>& info) { return std::string(info.param.name); });
 
 TEST(IniDocument, HasSectionIgnoresCase)
@@ -123,10 +126,11 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"replaceFirstOfTwo", "[S]\nK=1\nK=2\n", u"S"_s, u"K"_s, u"3"_s, "[S]\nK=3\nK=2\n"},
         EditCase{"valueVerbatim", "", u"S"_s, u"K"_s, u"  a=b ** c  "_s, "[S]\nK=  a=b ** c  \n"},
         EditCase{"umlautsAsUtf8", "", u"Größe"_s, u"Maß"_s, u"äöü €"_s,
-                 "[Gr\xC3\xB6\xC3\x9F" "e]\nMa\xC3\x9F=\xC3\xA4\xC3\xB6\xC3\xBC \xE2\x82\xAC\n"},
+                 "[Gr\xC3\xB6\xC3\x9F"
+                 "e]\nMa\xC3\x9F=\xC3\xA4\xC3\xB6\xC3\xBC \xE2\x82\xAC\n"},
         EditCase{"foreignLinesSurvive",
-                 "\xEF\xBB\xBF; head\r\n# hash\r\nstray text\r\n[S]\r\n  weird line ]\r\nK=old\r\n\r\n[T]\r\n",
-                 u"S"_s, u"K"_s, u"new"_s, "; head\n# hash\nstray text\n[S]\n  weird line ]\nK=new\n\n[T]\n"},
+                 "\xEF\xBB\xBF; head\r\n# hash\r\nstray text\r\n[S]\r\n  weird line ]\r\nK=old\r\n\r\n[T]\r\n", u"S"_s,
+                 u"K"_s, u"new"_s, "; head\n# hash\nstray text\n[S]\n  weird line ]\nK=new\n\n[T]\n"},
         EditCase{"invalidUtf8Survives", "[S]\n\xFF\xFE junk\nK=1\n", u"S"_s, u"K"_s, u"2"_s,
                  "[S]\n\xFF\xFE junk\nK=2\n"}),
     [](const ::testing::TestParamInfo<EditCase>& info) { return std::string(info.param.name); });
@@ -155,18 +159,17 @@ TEST_P(IniReject, RefusesWhatWouldNotReadBack)
     EXPECT_EQ(doc.toBytes(), QByteArray("[S]\nK=1\n"));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, IniReject,
-    ::testing::Values(RejectCase{"emptySection", u" "_s, u"K"_s, u"v"_s},
-                      RejectCase{"sectionWithLineBreak", u"S\nT"_s, u"K"_s, u"v"_s},
-                      RejectCase{"emptyKey", u"S"_s, QString(), u"v"_s},
-                      RejectCase{"keyWithEquals", u"S"_s, u"a=b"_s, u"v"_s},
-                      RejectCase{"keyLikeSection", u"S"_s, u"[x"_s, u"v]"_s},
-                      RejectCase{"keyLikeComment", u"S"_s, u";K"_s, u"v"_s},
-                      RejectCase{"keyLikeHashComment", u"S"_s, u"#K"_s, u"v"_s},
-                      RejectCase{"valueWithLf", u"S"_s, u"K"_s, u"a\nb"_s},
-                      RejectCase{"valueWithCr", u"S"_s, u"K"_s, u"a\rb"_s}),
-    [](const ::testing::TestParamInfo<RejectCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, IniReject,
+                         ::testing::Values(RejectCase{"emptySection", u" "_s, u"K"_s, u"v"_s},
+                                           RejectCase{"sectionWithLineBreak", u"S\nT"_s, u"K"_s, u"v"_s},
+                                           RejectCase{"emptyKey", u"S"_s, QString(), u"v"_s},
+                                           RejectCase{"keyWithEquals", u"S"_s, u"a=b"_s, u"v"_s},
+                                           RejectCase{"keyLikeSection", u"S"_s, u"[x"_s, u"v]"_s},
+                                           RejectCase{"keyLikeComment", u"S"_s, u";K"_s, u"v"_s},
+                                           RejectCase{"keyLikeHashComment", u"S"_s, u"#K"_s, u"v"_s},
+                                           RejectCase{"valueWithLf", u"S"_s, u"K"_s, u"a\nb"_s},
+                                           RejectCase{"valueWithCr", u"S"_s, u"K"_s, u"a\rb"_s}),
+                         [](const ::testing::TestParamInfo<RejectCase>& info) { return std::string(info.param.name); });
 
 struct ExtensionCase {
     QString name;
@@ -287,12 +290,14 @@ TEST_F(IniFileTest, FailedChangeLeavesFileUntouched)
 TEST_F(IniFileTest, NeverCreateRefusesMissingFile)
 {
     const QString file = path(u"central.ini"_s);
-    EXPECT_THROW(inifile::update(file, [](IniDocument& d) { return setK(d, u"v"_s); }, inifile::Create::Never),
+    EXPECT_THROW(inifile::update(
+                     file, [](IniDocument& d) { return setK(d, u"v"_s); }, inifile::Create::Never),
                  EZQIniFileError);
     EXPECT_FALSE(QFile::exists(file));
 
     writeBytes(file, "");
-    EXPECT_TRUE(inifile::update(file, [](IniDocument& d) { return setK(d, u"v"_s); }, inifile::Create::Never));
+    EXPECT_TRUE(inifile::update(
+        file, [](IniDocument& d) { return setK(d, u"v"_s); }, inifile::Create::Never));
     EXPECT_EQ(readBytes(file), QByteArray("[S]\nK=v\n"));
 }
 
@@ -319,8 +324,8 @@ TEST_F(IniFileTest, WritesThroughSymbolicLink)
 TEST_F(IniFileTest, UpdateWaitsForAnotherHolderOfTheLock)
 {
     const QString file = path(u"vantor.ini"_s);
-    const int other = ::open(QFile::encodeName(path(u".vantor.ini.lock"_s)).constData(),
-                             O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    const int other =
+        ::open(QFile::encodeName(path(u".vantor.ini.lock"_s)).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     ASSERT_GE(other, 0);
     ASSERT_EQ(::flock(other, LOCK_EX), 0);
 
@@ -340,4 +345,4 @@ TEST_F(IniFileTest, UpdateWaitsForAnotherHolderOfTheLock)
     EXPECT_EQ(readBytes(file), QByteArray("[S]\nK=v\n"));
 }
 
-}  // namespace
+} // namespace

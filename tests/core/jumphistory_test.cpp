@@ -23,7 +23,7 @@ QStringList ownHistory()
 {
     QStringList lines = ZQJumpH_DumpThread(ownId(), false, true).split(u"\r\n"_s, Qt::SkipEmptyParts);
     if (!lines.isEmpty())
-        lines.removeFirst();  // title line
+        lines.removeFirst(); // title line
     return lines;
 }
 
@@ -34,8 +34,7 @@ QString lastLine()
 }
 
 // Every test runs on a fresh thread, so that its stack starts at level 0.
-template <typename F>
-void onFreshThread(F body)
+template <typename F> void onFreshThread(F body)
 {
     std::thread thread(body);
     thread.join();
@@ -52,7 +51,8 @@ TEST(JumpHistory, EnterAndLeaveWriteNumberedLines)
         ZQJumpH_Enter(u"A.Inner"_s);
         EXPECT_TRUE(lastLine().endsWith(u" : A.Outer >> A.Inner"_s));
         ZQJumpH_Leave(u"A.Inner"_s);
-        EXPECT_TRUE(lastLine().endsWith(u"-L 1-T*"_s + ownId() + u" : A.Outer << A.Inner"_s)) << lastLine().toStdString();
+        EXPECT_TRUE(lastLine().endsWith(u"-L 1-T*"_s + ownId() + u" : A.Outer << A.Inner"_s))
+            << lastLine().toStdString();
         ZQJumpH_Leave(u"A.Outer"_s);
         EXPECT_EQ(ZQJumpH_Level(), 0);
     });
@@ -83,9 +83,12 @@ TEST_P(JumpLeaveTest, PopsUntilTheNamedOperation)
 INSTANTIATE_TEST_SUITE_P(
     Cases, JumpLeaveTest,
     ::testing::Values(
-        LeaveCase{"unknown name pops everything", {u"X.A"_s, u"X.B"_s}, u"Nowhere"_s, 0,
-                  u" : !!! ** << X.A !! X.A << X.B"_s},
-        LeaveCase{"name two levels down pops both", {u"X.A"_s, u"X.B"_s, u"X.C"_s}, u"X.B"_s, 1,
+        LeaveCase{
+            "unknown name pops everything", {u"X.A"_s, u"X.B"_s}, u"Nowhere"_s, 0, u" : !!! ** << X.A !! X.A << X.B"_s},
+        LeaveCase{"name two levels down pops both",
+                  {u"X.A"_s, u"X.B"_s, u"X.C"_s},
+                  u"X.B"_s,
+                  1,
                   u" : X.A << X.B !! X.B << X.C"_s},
         LeaveCase{"empty name pops exactly one", {u"X.A"_s, u"X.B"_s}, QString(), 1, u" : X.A << X.B"_s},
         LeaveCase{"name prefix matches", {u"X.A"_s, u"X.B|Step"_s}, u"X.B"_s, 1, u" : X.A << X.B|Step"_s},
@@ -225,4 +228,4 @@ TEST(JumpHistory, DumpWithoutFlagsIsEmpty)
     EXPECT_TRUE(ZQJumpH_DumpThread(u"GLOBAL"_s, false, false).isEmpty());
 }
 
-}  // namespace
+} // namespace

@@ -240,8 +240,7 @@ TEST_F(LanguageTest, GetTextFillsInParameters)
         // A parameter that is a key is translated.
         {u"de"_s, u"LOADING"_s, {u"FILECTRL"_s}, u"Datei-Steuerung wird geladen..."_s},
         {u"en"_s, u"LOADING"_s, {u"FILECTRL"_s}, u"Loading File-Controller ..."_s},
-        {u"de"_s, u"E_WERT"_s, {u"DATEI"_s, u"/tmp/a b.txt"_s},
-         u"Wert von 'Datei': /tmp/a b.txt"_s},
+        {u"de"_s, u"E_WERT"_s, {u"DATEI"_s, u"/tmp/a b.txt"_s}, u"Wert von 'Datei': /tmp/a b.txt"_s},
         // A parameter that looks like a key but is none stays, without surrounding blanks.
         {u"de"_s, u"STARTING"_s, {u" APP "_s}, u"Starte APP..."_s},
         // Trailing blanks and double blanks of the tables are part of the texts.
@@ -264,8 +263,7 @@ TEST_F(LanguageTest, GetTextFillsInParameters)
         SCOPED_TRACE(traceText(c.language + u' ' + c.key));
         ZQSprache_Laden(c.language);
         const QStringList p = c.parameters + QStringList(9 - c.parameters.size(), QString());
-        EXPECT_EQ(ZQSprache_GetText(c.key, p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], p[8]),
-                  c.expected);
+        EXPECT_EQ(ZQSprache_GetText(c.key, p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], p[8]), c.expected);
     }
 }
 
@@ -305,13 +303,11 @@ TEST_F(LanguageTest, MissingKeyGivesPlaceholder)
         SCOPED_TRACE(traceText(c.language + u' ' + c.key));
         ZQSprache_Laden(c.language);
         const QStringList p = c.parameters + QStringList(9 - c.parameters.size(), QString());
-        EXPECT_EQ(ZQSprache_GetText(c.key, p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], p[8]),
-                  c.expected);
+        EXPECT_EQ(ZQSprache_GetText(c.key, p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], p[8]), c.expected);
     }
 
     ZQSprache_Laden(u"de"_s);
-    EXPECT_EQ(ZQSprache_Wert(u"NOCH_EINER"_s, false),
-              u"[de*NOCH_EINER*%1*%2*%3*%4*%5*%6*%7*%8*%9*]"_s);
+    EXPECT_EQ(ZQSprache_Wert(u"NOCH_EINER"_s, false), u"[de*NOCH_EINER*%1*%2*%3*%4*%5*%6*%7*%8*%9*]"_s);
     // As a parameter a missing key is just text.
     EXPECT_EQ(ZQSprache_Wert(u"AUCH_FEHLEND"_s, true), u"AUCH_FEHLEND"_s);
 }
@@ -321,8 +317,7 @@ TEST_F(LanguageTest, WithoutTableKeysGiveBarePlaceholder)
     EXPECT_EQ(ZQSprache_AktuelleSprache(), QString());
     EXPECT_EQ(ZQSprache_Wert(u"OK"_s, false), u"[*OK*%1*%2*%3*%4*%5*%6*%7*%8*%9]"_s);
     EXPECT_EQ(ZQSprache_Wert(u"OK"_s, true), u"OK"_s);
-    EXPECT_EQ(ZQSprache_GetText(u"OK"_s, {}, {}, {}, {}, {}, {}, {}, {}, u"Z"_s),
-              u"[*OK*********Z]"_s);
+    EXPECT_EQ(ZQSprache_GetText(u"OK"_s, {}, {}, {}, {}, {}, {}, {}, {}, u"Z"_s), u"[*OK*********Z]"_s);
 
     // Releasing forgets a loaded table the same way.
     ZQSprache_Laden(u"de"_s);
@@ -341,14 +336,10 @@ TEST_F(LanguageTest, LoadFallsBackToSystemLanguageThenGerman)
         QString yes;
     };
     const Case cases[] = {
-        {u"en"_s, u"fr"_s, u"en"_s, u"Yes"_s},
-        {u"fr"_s, u"fr"_s, u"de"_s, u"Ja"_s},
-        {u"--"_s, u"fr"_s, u"de"_s, u"Ja"_s},
-        {u"de"_s, u"en"_s, u"en"_s, u"Yes"_s},
-        {u"en"_s, u"--"_s, u"de"_s, u"Ja"_s},
-        {u"en"_s, QString(), u"de"_s, u"Ja"_s},
-        {u"en"_s, u"  "_s, u"de"_s, u"Ja"_s},
-        {u"de"_s, u"EN"_s, u"en"_s, u"Yes"_s},
+        {u"en"_s, u"fr"_s, u"en"_s, u"Yes"_s}, {u"fr"_s, u"fr"_s, u"de"_s, u"Ja"_s},
+        {u"--"_s, u"fr"_s, u"de"_s, u"Ja"_s},  {u"de"_s, u"en"_s, u"en"_s, u"Yes"_s},
+        {u"en"_s, u"--"_s, u"de"_s, u"Ja"_s},  {u"en"_s, QString(), u"de"_s, u"Ja"_s},
+        {u"en"_s, u"  "_s, u"de"_s, u"Ja"_s},  {u"de"_s, u"EN"_s, u"en"_s, u"Yes"_s},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(traceText(u"system "_s + c.system + u", requested '"_s + c.requested + u'\''));
@@ -366,8 +357,7 @@ TEST_F(LanguageTest, SystemLanguageIsALowerCaseCode)
     EXPECT_EQ(ZQSprache_SystemSprache(), u"fr"_s);
     ZQSprache_SetSystemSpracheOverride({});
     static const QRegularExpression code(u"^([a-z]{2,3}|--)$"_s);
-    EXPECT_TRUE(code.match(ZQSprache_SystemSprache()).hasMatch())
-        << ZQSprache_SystemSprache().toStdString();
+    EXPECT_TRUE(code.match(ZQSprache_SystemSprache()).hasMatch()) << ZQSprache_SystemSprache().toStdString();
 }
 
 TEST_F(LanguageTest, FailedFallbackKeepsTableAndStopsLaterLoads)
@@ -409,14 +399,11 @@ TEST_F(LanguageTest, ErrorAndValueMarkersBecomeSentences)
     };
     const Case cases[] = {
         {u"de"_s, u"<Error:no_success#delete><Wert:datei#/tmp/Bild 1.png>"_s,
-         u"Vorgang 'Löschen' ist fehlgeschlagen."_s + Marker
-             + u"Wert von 'Datei': /tmp/Bild 1.png"_s + Marker},
+         u"Vorgang 'Löschen' ist fehlgeschlagen."_s + Marker + u"Wert von 'Datei': /tmp/Bild 1.png"_s + Marker},
         {u"en"_s, u"<Error:no_success#delete><Wert:datei#/tmp/Bild 1.png>"_s,
          u"Process 'Erasing' failed."_s + Marker + u"Value of 'File': /tmp/Bild 1.png"_s + Marker},
-        {u"de"_s, u"<Error:No_Permission#datei>"_s,
-         u"Fehlende Berechtigungen für 'Datei'."_s + Marker},
-        {u"de"_s, u"<Error:nicht_vorhanden#pfad>"_s,
-         u"Angabe von 'Ordner' existiert nicht. "_s + Marker},
+        {u"de"_s, u"<Error:No_Permission#datei>"_s, u"Fehlende Berechtigungen für 'Datei'."_s + Marker},
+        {u"de"_s, u"<Error:nicht_vorhanden#pfad>"_s, u"Angabe von 'Ordner' existiert nicht. "_s + Marker},
         {u"de"_s, u"<Error:ANGABE_UNGUELTIG#Targetfile>"_s,
          u"Angabe von 'Zieldatei' ist ungültig oder führt zu einem Fehler"_s + Marker},
         // A technical message is shown as sent, not translated as a key.
@@ -425,8 +412,8 @@ TEST_F(LanguageTest, ErrorAndValueMarkersBecomeSentences)
         {u"de"_s, u"<Error:tcode#datei>"_s, u"Technische Fehlermeldung:\r\ndatei"_s + Marker},
         {u"de"_s, u"<Error:samevalue>"_s, u"Identische Angaben sind ungültig."_s + Marker},
         {u"de"_s, u"Fehler: <Error:tcode#x> und <Error:tcode#x>, Ende"_s,
-         u"Fehler: Technische Fehlermeldung:\r\nx"_s + Marker
-             + u" und Technische Fehlermeldung:\r\nx"_s + Marker + u", Ende"_s},
+         u"Fehler: Technische Fehlermeldung:\r\nx"_s + Marker + u" und Technische Fehlermeldung:\r\nx"_s + Marker +
+             u", Ende"_s},
         {u"de"_s, u"<Wert:pfad#/home><Wert:datei#a.txt>"_s,
          u"Wert von 'Ordner': /home"_s + Marker + u"Wert von 'Datei': a.txt"_s + Marker},
         {u"de"_s, u"<Error:unbekannt#x>"_s, u"[de*E_UNBEKANNT*X*]"_s + Marker},
@@ -459,8 +446,7 @@ TEST_F(LanguageTest, LookupsDuringReloadsSeeOneTableOrTheOther)
                 if (loading != u"App wird geladen..."_s && loading != u"Loading App ..."_s)
                     ++wrong;
                 const QString placeholder = ZQSprache_GetText(missing);
-                if (placeholder != u"[de*"_s + missing + u"*]"_s
-                    && placeholder != u"[en*"_s + missing + u"*]"_s)
+                if (placeholder != u"[de*"_s + missing + u"*]"_s && placeholder != u"[en*"_s + missing + u"*]"_s)
                     ++wrong;
             }
         });
@@ -499,8 +485,7 @@ TEST_F(LanguageFileTest, MissingKeyIsWrittenToTheLanguageFile)
     // The file is still released, so the next load takes it, with the added keys.
     ZQSprache_Freigeben();
     ZQSprache_Laden(u"de"_s);
-    EXPECT_EQ(ZQSprache_Wert(u"NEU_TEXT"_s, false),
-              u"[de*NEU_TEXT*%1*%2*%3*%4*%5*%6*%7*%8*%9*]"_s);
+    EXPECT_EQ(ZQSprache_Wert(u"NEU_TEXT"_s, false), u"[de*NEU_TEXT*%1*%2*%3*%4*%5*%6*%7*%8*%9*]"_s);
     EXPECT_EQ(crlfLines(readBytes(languageFile(u"de"_s))), expected);
 }
 
@@ -545,11 +530,8 @@ TEST_F(LanguageFileTest, OnlyReleasedFilesOverrideTheBuiltInTable)
         bool used;
     };
     const Case cases[] = {
-        {u"DE20190301_120000_000"_s, true},
-        {u"DE20180719_091100_000*NEED_UPDATE*"_s, true},
-        {u"*NEW_ID*"_s, false},
-        {u"*NEW_ID**NEED_UPDATE*"_s, false},
-        {u"DE20180719_091100_000*UNKNOWN_ID*"_s, false},
+        {u"DE20190301_120000_000"_s, true},  {u"DE20180719_091100_000*NEED_UPDATE*"_s, true}, {u"*NEW_ID*"_s, false},
+        {u"*NEW_ID**NEED_UPDATE*"_s, false}, {u"DE20180719_091100_000*UNKNOWN_ID*"_s, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stamp.toStdString());
@@ -565,10 +547,9 @@ TEST_F(LanguageFileTest, FileIsReadAsWritten)
 {
     // Byte-order mark, LF line ends, a lower-case name, trailing blanks, both line break
     // characters and a key that occurs twice.
-    const QString text = u"*STAND=DE20190301_120000_000\nok             =Okay  \n"_s
-                         + keyLine(u"MEHRZEILIG"_s, u"eins|zwei"_s + Marker + u"drei"_s)
-                         + u"\n"_s + keyLine(u"YES"_s, u"Jawohl"_s) + u"\n"_s
-                         + keyLine(u"YES"_s, u"Jein"_s) + u"\n"_s;
+    const QString text = u"*STAND=DE20190301_120000_000\nok             =Okay  \n"_s +
+                         keyLine(u"MEHRZEILIG"_s, u"eins|zwei"_s + Marker + u"drei"_s) + u"\n"_s +
+                         keyLine(u"YES"_s, u"Jawohl"_s) + u"\n"_s + keyLine(u"YES"_s, u"Jein"_s) + u"\n"_s;
     ASSERT_TRUE(writeBytes(languageFile(u"de"_s), "\xEF\xBB\xBF" + text.toUtf8()));
     ZQSprache_Laden(u"de"_s);
     EXPECT_EQ(ZQSprache_GetText(u"OK"_s), u"Okay  "_s);
@@ -579,9 +560,8 @@ TEST_F(LanguageFileTest, FileIsReadAsWritten)
 
 TEST_F(LanguageFileTest, LanguageFileAddsALanguage)
 {
-    ASSERT_TRUE(writeBytes(languageFile(u"fr"_s),
-                           joinCrlf({u"*STAND=FR20200101_000000_000"_s,
-                                     keyLine(u"YES"_s, u"Oui"_s)})));
+    ASSERT_TRUE(
+        writeBytes(languageFile(u"fr"_s), joinCrlf({u"*STAND=FR20200101_000000_000"_s, keyLine(u"YES"_s, u"Oui"_s)})));
     ZQSprache_SetSystemSpracheOverride(u"en"_s);
     ZQSprache_Laden(u"fr"_s);
     EXPECT_EQ(ZQSprache_AktuelleSprache(), u"fr"_s);
@@ -603,4 +583,4 @@ TEST_F(LanguageFileTest, FailedSaveOfAMissingKeyIsReported)
     EXPECT_THROW(ZQSprache_GetText(u"FEHLT"_s), EZQException);
 }
 
-}  // namespace
+} // namespace

@@ -99,7 +99,7 @@ enum class WaitEnd { OtherReleases, ProgramEnds };
 struct WaitCase {
     const char* title;
     int mode;
-    int otherHolds;  // the flock of the other client
+    int otherHolds; // the flock of the other client
     WaitEnd end;
     bool locked;
 };
@@ -128,7 +128,7 @@ protected:
     QString lockFile() const { return FWork.path() + u"/appprocess.lock"_s; }
 
     QTemporaryDir FWork;
-    QStringList FShown;  // main thread
+    QStringList FShown; // main thread
 };
 
 class ProcessLockWait : public ProcessLockTest, public ::testing::WithParamInterface<WaitCase> {};
@@ -158,7 +158,8 @@ TEST_P(ProcessLockWait, KeepsTheWindowAliveAndEndsWithTheOtherClientOrTheProgram
         });
         handoffServed = eventually([&] { return handoffRan.load(); });
         // An ordinary event of the window: painting, input, a queued job.
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [&] { eventRan = true; }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [&] { eventRan = true; }, Qt::QueuedConnection);
         eventServed = eventually([&] { return eventRan.load(); });
         if (c.end == WaitEnd::OtherReleases) {
             other.Stop();
@@ -222,4 +223,4 @@ TEST_F(ProcessLockTest, AnEndingProgramDoesNotStartToWait)
     EXPECT_TRUE(ZQFile_ProzessSperre(2, kReason, true));
 }
 
-}  // namespace
+} // namespace

@@ -32,13 +32,11 @@ const QString InfoMailDefault =
 
 // Keeps what the debug log would show.
 
-
 // The line ZQIni_Read leaves in the debug log for an error.
 QString readError(const QString& className, const QString& message)
 {
     return u"EXCEPTION | CFileCtrl.IniFileRead | EXCEPTION | "_s + className + u" | "_s + message;
 }
-
 
 void writeBytes(const QString& file, const QByteArray& bytes)
 {
@@ -57,7 +55,6 @@ protected:
     }
 
     QStringList errors() const { return FLog.lines(); }
-
 };
 
 // ---------------------------------------------------------------------------------
@@ -85,10 +82,8 @@ TEST_F(SettingsTest, FileArgumentGetsIniExtensionOnce)
         QString fileName;
     };
     const Case cases[] = {
-        {u"vantor"_s, u"vantor.ini"_s},
-        {u"vantor.ini"_s, u"vantor.ini"_s},
-        {u"vantor.INI"_s, u"vantor.INI"_s},
-        {u"TCPClient.Ini"_s, u"TCPClient.Ini"_s},
+        {u"vantor"_s, u"vantor.ini"_s},         {u"vantor.ini"_s, u"vantor.ini"_s},
+        {u"vantor.INI"_s, u"vantor.INI"_s},     {u"TCPClient.Ini"_s, u"TCPClient.Ini"_s},
         {u"vantor.txt"_s, u"vantor.txt.ini"_s},
     };
     for (const Case& c : cases) {
@@ -140,14 +135,14 @@ TEST_P(SettingsErrors, ReadLogsAndReturnsDefaultWriteFails)
     EXPECT_TRUE(entries(FWork).isEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, SettingsErrors,
-    ::testing::Values(ErrorCase{"noFile", QString(), u"Design"_s, u"Style"_s, u"NoIniFile"_s},
-                      ErrorCase{"blankFile", u"  "_s, u"Design"_s, u"Style"_s, u"NoIniFile"_s},
-                      ErrorCase{"folderWithoutName", u"/tmp/"_s, u"Design"_s, u"Style"_s, u"NoIniFile"_s},
-                      ErrorCase{"noSection", u"vantor"_s, QString(), u"Style"_s, u"NoIniSector"_s},
-                      ErrorCase{"noKey", u"vantor"_s, u"Design"_s, QString(), u"NoIniKey"_s}),
-    [](const ::testing::TestParamInfo<ErrorCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, SettingsErrors,
+                         ::testing::Values(ErrorCase{"noFile", QString(), u"Design"_s, u"Style"_s, u"NoIniFile"_s},
+                                           ErrorCase{"blankFile", u"  "_s, u"Design"_s, u"Style"_s, u"NoIniFile"_s},
+                                           ErrorCase{"folderWithoutName", u"/tmp/"_s, u"Design"_s, u"Style"_s,
+                                                     u"NoIniFile"_s},
+                                           ErrorCase{"noSection", u"vantor"_s, QString(), u"Style"_s, u"NoIniSector"_s},
+                                           ErrorCase{"noKey", u"vantor"_s, u"Design"_s, QString(), u"NoIniKey"_s}),
+                         [](const ::testing::TestParamInfo<ErrorCase>& info) { return std::string(info.param.name); });
 
 // Before the start-up has chosen a work folder, every call goes to the central file.
 TEST_F(SettingsTest, UnknownWorkFolderUsesCentralFile)
@@ -207,8 +202,7 @@ TEST_F(SettingsTest, LocalOrCentralWithoutCentralFileReturnsLocalValue)
               u"lokal@example.org"_s);
     EXPECT_EQ(readBytes(local()),
               QByteArray("[Updater]\nInfoMail=lokal@example.org\n\n[VERWENDE_ZENTRAL_INIS]\nUpdater=1\n"));
-    EXPECT_EQ(errors(),
-              QStringList({readError(u"EZQFile_IniExc_ZentralOK"_s, u"ZentralIniNotExist>NoAutoCreate"_s)}));
+    EXPECT_EQ(errors(), QStringList({readError(u"EZQFile_IniExc_ZentralOK"_s, u"ZentralIniNotExist>NoAutoCreate"_s)}));
     EXPECT_TRUE(entries(FCentral).isEmpty());
 }
 
@@ -232,7 +226,8 @@ TEST_F(SettingsTest, RedirectedSectionReadsCentralValue)
 
     EXPECT_EQ(ZQIni_Read(u"vantor"_s, u"Updater"_s, u"InfoMail"_s, ZQIni_LocalOrCentral, InfoMailDefault),
               u"zentral@example.org"_s);
-    EXPECT_EQ(readBytes(central()), QByteArray("; vom Administrator\n[Updater]\nInfoMail=zentral@example.org ** Hinweis\n"));
+    EXPECT_EQ(readBytes(central()),
+              QByteArray("; vom Administrator\n[Updater]\nInfoMail=zentral@example.org ** Hinweis\n"));
 
     // A key the central file lacks gets its default there (and locally, which was read first).
     EXPECT_EQ(ZQIni_Read(u"vantor"_s, u"Updater"_s, u"Intervall"_s, ZQIni_LocalOrCentral, u"7"_s), u"7"_s);
@@ -266,8 +261,7 @@ TEST_F(SettingsTest, CentralOnlyWithoutCentralFileWritesNothing)
     EXPECT_EQ(ZQIni_Read(u"vantor"_s, u"StartUpParameters"_s, u"WorkDir"_s, ZQIni_CentralOnly,
                          u"** Auslagerungsverzeichnis mit vollen Zugriffsrechten angeben"_s),
               QString());
-    EXPECT_EQ(errors(),
-              QStringList({readError(u"EZQFile_IniExc_ZentralOK"_s, u"ZentralIniNotExist>NoAutoCreate"_s)}));
+    EXPECT_EQ(errors(), QStringList({readError(u"EZQFile_IniExc_ZentralOK"_s, u"ZentralIniNotExist>NoAutoCreate"_s)}));
     EXPECT_FALSE(ZQIni_Write(u"vantor"_s, u"StartUpParameters"_s, u"WorkDir"_s, ZQIni_CentralOnly, u"/srv"_s));
     EXPECT_TRUE(entries(FCentral).isEmpty());
     EXPECT_TRUE(entries(FWork).isEmpty());
@@ -290,7 +284,8 @@ TEST_F(SettingsTest, FailureInCentralFileKeepsLocalValue)
     EXPECT_EQ(ZQIni_Read(u"vantor"_s, u"Updater"_s, u"InfoMail"_s, ZQIni_LocalOrCentral, InfoMailDefault),
               u"lokal@example.org"_s);
     ASSERT_EQ(errors().size(), 1);
-    EXPECT_TRUE(errors().constFirst().startsWith(u"EXCEPTION | CFileCtrl.IniFileRead | EXCEPTION | EZQIniFileError | "_s))
+    EXPECT_TRUE(
+        errors().constFirst().startsWith(u"EXCEPTION | CFileCtrl.IniFileRead | EXCEPTION | EZQIniFileError | "_s))
         << errors().constFirst().toStdString();
 }
 
@@ -321,9 +316,8 @@ TEST_F(SettingsTest, ValuesRoundTrip)
 
 TEST_F(SettingsTest, WriteKeepsCommentsAndForeignLines)
 {
-    writeBytes(local(),
-               "\xEF\xBB\xBF; Einstellungen\r\n# von Hand\r\n[Design]\r\nStyle = DUNKEL ; alt\r\n"
-               "irgendwas ohne Gleichheitszeichen\r\n\r\n[AutoLogin]\r\nUser=anna\r\n");
+    writeBytes(local(), "\xEF\xBB\xBF; Einstellungen\r\n# von Hand\r\n[Design]\r\nStyle = DUNKEL ; alt\r\n"
+                        "irgendwas ohne Gleichheitszeichen\r\n\r\n[AutoLogin]\r\nUser=anna\r\n");
     EXPECT_TRUE(ZQIni_Write(u"vantor"_s, u"design"_s, u"STYLE"_s, ZQIni_LocalOnly, u"HELL"_s));
     EXPECT_TRUE(ZQIni_Write(u"vantor"_s, u"AutoLogin"_s, u"Password"_s, ZQIni_LocalOnly, u"geheim"_s));
     EXPECT_EQ(readBytes(local()),
@@ -451,4 +445,4 @@ TEST_F(SettingsTest, ConcurrentProcessesLoseNoWrite)
     }
 }
 
-}  // namespace
+} // namespace

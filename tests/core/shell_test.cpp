@@ -166,12 +166,15 @@ TEST_F(StatusTest, ValueSetFromATaskBeingEndedIsStillStored)
     // "OK" for must be there all the same.
     std::atomic<bool> started{false};
     std::atomic<bool> go{false};
-    ZQTaskRef task = ZQTask_NeuerTask(u"Test.Ending"_s, [&] {
-        started = true;
-        while (!go.load())
-            QThread::msleep(1);
-        ZQMain_SetTestMandant(u"M-Ende"_s);
-    }, {}, true, 0);
+    ZQTaskRef task = ZQTask_NeuerTask(
+        u"Test.Ending"_s,
+        [&] {
+            started = true;
+            while (!go.load())
+                QThread::msleep(1);
+            ZQMain_SetTestMandant(u"M-Ende"_s);
+        },
+        {}, true, 0);
     ASSERT_TRUE(pumpUntil([&] { return started.load(); }));
     task->SetEndFlag(true);
     go = true;
@@ -191,4 +194,4 @@ TEST(ShellWithoutWindow, CountsAsEndingAndRecordsStatusSilently)
     ZQMain_SetStatus(u"*"_s);
 }
 
-}  // namespace
+} // namespace

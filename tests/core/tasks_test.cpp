@@ -1,5 +1,5 @@
-#include "core/clock.h"
 #include "core/base/exceptions.h"
+#include "core/clock.h"
 #include "core/jumphistory.h"
 #include "core/mainthread.h"
 #include "core/projectlock.h"
@@ -27,11 +27,14 @@ TEST_F(TasksTest, WaitTimeZeroRunsTheBodyOnAPoolThread)
     std::atomic<bool> ran{false};
     std::atomic<bool> onMain{true};
     std::atomic<bool> currentSet{false};
-    ZQTaskRef task = ZQTask_NeuerTask(u"Test.Zero"_s, [&] {
-        onMain = ZQTask_IsMainThread();
-        currentSet = TZQTask::CurrentTask() != nullptr;
-        ran = true;
-    }, {}, false, 0);
+    ZQTaskRef task = ZQTask_NeuerTask(
+        u"Test.Zero"_s,
+        [&] {
+            onMain = ZQTask_IsMainThread();
+            currentSet = TZQTask::CurrentTask() != nullptr;
+            ran = true;
+        },
+        {}, false, 0);
     ASSERT_TRUE(pumpUntil([&] { return !ZQTask_Aktiv(task); }));
     EXPECT_TRUE(ran);
     EXPECT_FALSE(onMain);
@@ -44,10 +47,13 @@ TEST_F(TasksTest, DebounceRunsOnceAfterTheLastRestart)
 {
     std::atomic<int> runs{0};
     std::atomic<double> ranAt{0};
-    ZQTaskRef task = ZQTask_NeuerTask(u"Test.Debounce"_s, [&] {
-        ranAt = ZQUtils_Laufzeit();
-        ++runs;
-    }, {}, false, 250);
+    ZQTaskRef task = ZQTask_NeuerTask(
+        u"Test.Debounce"_s,
+        [&] {
+            ranAt = ZQUtils_Laufzeit();
+            ++runs;
+        },
+        {}, false, 250);
     double lastRestart = ZQUtils_Laufzeit();
     double longestGap = 0;
     for (int i = 0; i < 5; ++i) {
@@ -70,12 +76,15 @@ TEST_F(TasksTest, RestartDuringTheBodyRunsItOnceMore)
     std::atomic<int> runs{0};
     ZQTaskRef task;
     std::atomic<bool> restarted{false};
-    task = ZQTask_NeuerTask(u"Test.Again"_s, [&] {
-        if (++runs == 1) {
-            while (!restarted)
-                QThread::msleep(1);
-        }
-    }, {}, false, 0);
+    task = ZQTask_NeuerTask(
+        u"Test.Again"_s,
+        [&] {
+            if (++runs == 1) {
+                while (!restarted)
+                    QThread::msleep(1);
+            }
+        },
+        {}, false, 0);
     ASSERT_TRUE(pumpUntil([&] { return runs.load() == 1; }));
     EXPECT_TRUE(ZQTask_WarteErneut(task));
     restarted = true;
@@ -87,7 +96,8 @@ TEST_F(TasksTest, WarteErneutOnAFinishedTaskOrNoneIsFalse)
 {
     ZQTaskRef none;
     EXPECT_FALSE(ZQTask_WarteErneut(none));
-    ZQTaskRef task = ZQTask_NeuerTask(u"Test.Done"_s, [] {}, {}, false, 0);
+    ZQTaskRef task = ZQTask_NeuerTask(
+        u"Test.Done"_s, [] {}, {}, false, 0);
     ASSERT_TRUE(pumpUntil([&] { return !ZQTask_Aktiv(task); }));
     EXPECT_FALSE(ZQTask_WarteErneut(task));
 }
@@ -95,7 +105,8 @@ TEST_F(TasksTest, WarteErneutOnAFinishedTaskOrNoneIsFalse)
 TEST_F(TasksTest, EndFlagBeforeTheWaitEndsSkipsTheBody)
 {
     std::atomic<bool> ran{false};
-    ZQTaskRef task = ZQTask_NeuerTask(u"Test.Skip"_s, [&] { ran = true; }, {}, false, 5000);
+    ZQTaskRef task = ZQTask_NeuerTask(
+        u"Test.Skip"_s, [&] { ran = true; }, {}, false, 5000);
     ZQTask_Beenden(task, 0);
     EXPECT_EQ(task, nullptr);
     EXPECT_FALSE(ran);
@@ -124,8 +135,8 @@ TEST_F(TasksTest, FailingBodyCallsTheErrorCallbackAndReports)
     QFile file(FErrorDir.path() + u'/' + crashFiles().first());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray raw = file.readAll();
-    const QString content = QString::fromUtf16(reinterpret_cast<const char16_t*>(raw.constData() + 2),
-                                               (raw.size() - 2) / 2);
+    const QString content =
+        QString::fromUtf16(reinterpret_cast<const char16_t*>(raw.constData() + 2), (raw.size() - 2) / 2);
     EXPECT_TRUE(content.contains(u"Aufruf/Funktion: *T*Test.Fails\r\n"_s));
 }
 
@@ -143,7 +154,8 @@ TEST_F(TasksTest, IgnoredErrorIsLoggedButNotReported)
 TEST_F(TasksTest, ErrorsWhileTheProgramEndsStaySilent)
 {
     FEnding = true;
-    ZQTaskRef task = ZQTask_NeuerTask(u"Test.Ending"_s, [] { throw EZQException(u"late"_s); }, {}, false, 0);
+    ZQTaskRef task = ZQTask_NeuerTask(
+        u"Test.Ending"_s, [] { throw EZQException(u"late"_s); }, {}, false, 0);
     ASSERT_TRUE(pumpUntil([&] { return !ZQTask_Aktiv(task); }));
     EXPECT_TRUE(reports().isEmpty());
     EXPECT_TRUE(crashFiles().isEmpty());
@@ -201,10 +213,13 @@ TEST_F(TasksTest, TaskThatIsEndedWhileWaitingForTheSlotDropsItsHandoff)
     ASSERT_TRUE(ZQTask_TryTakeSyncBusy());
     std::atomic<bool> ran{false};
     std::atomic<bool> started{false};
-    ZQTaskRef task = ZQTask_NeuerTask(u"Test.Dropped"_s, [&] {
-        started = true;
-        ZQTask_SyncToMain(u"Test.DroppedSync"_s, [&] { ran = true; });
-    }, {}, false, 0);
+    ZQTaskRef task = ZQTask_NeuerTask(
+        u"Test.Dropped"_s,
+        [&] {
+            started = true;
+            ZQTask_SyncToMain(u"Test.DroppedSync"_s, [&] { ran = true; });
+        },
+        {}, false, 0);
     ASSERT_TRUE(pumpUntil([&] { return started.load(); }));
     ZQTask_Beenden(task, 0);
     ZQTask_ReleaseSyncBusy();
@@ -240,12 +255,14 @@ TEST_F(TasksTest, RunDelayedRunsOnTheMainThread)
 {
     std::atomic<int> fromMain{0};
     std::atomic<int> fromThread{0};
-    ZQTask_RunDelayed(u"Test.DelayedMain"_s, [&] { fromMain = ZQTask_IsMainThread() ? 1 : -1; }, 0);
+    ZQTask_RunDelayed(
+        u"Test.DelayedMain"_s, [&] { fromMain = ZQTask_IsMainThread() ? 1 : -1; }, 0);
     EXPECT_EQ(fromMain.load(), 0);
     std::thread caller([&] {
-        ZQTask_RunDelayed(u"Test.DelayedThread"_s, [&] { fromThread = ZQTask_IsMainThread() ? 1 : -1; }, 0);
+        ZQTask_RunDelayed(
+            u"Test.DelayedThread"_s, [&] { fromThread = ZQTask_IsMainThread() ? 1 : -1; }, 0);
     });
-    caller.join();  // returns without the main thread's help: it did not wait
+    caller.join(); // returns without the main thread's help: it did not wait
     ASSERT_TRUE(pumpUntil([&] { return fromMain.load() != 0 && fromThread.load() != 0; }));
     EXPECT_EQ(fromMain.load(), 1);
     EXPECT_EQ(fromThread.load(), 1);
@@ -255,11 +272,14 @@ TEST_F(TasksTest, BeendenWithoutWaitingReleasesTheReference)
 {
     std::atomic<bool> stop{false};
     std::atomic<bool> running{false};
-    ZQTaskRef task = ZQTask_NeuerTask(u"Test.NoWait"_s, [&] {
-        running = true;
-        while (!stop)
-            QThread::msleep(1);
-    }, {}, false, 0);
+    ZQTaskRef task = ZQTask_NeuerTask(
+        u"Test.NoWait"_s,
+        [&] {
+            running = true;
+            while (!stop)
+                QThread::msleep(1);
+        },
+        {}, false, 0);
     IZQTask* raw = task.get();
     ZQTaskRef keep = task;
     ASSERT_TRUE(pumpUntil([&] { return running.load(); }));
@@ -275,11 +295,14 @@ TEST_F(TasksTest, BeendenThatTimesOutKeepsTheReference)
 {
     std::atomic<bool> stop{false};
     std::atomic<bool> running{false};
-    ZQTaskRef task = ZQTask_NeuerTask(u"Test.Stuck"_s, [&] {
-        running = true;
-        while (!stop)
-            QThread::msleep(1);
-    }, {}, false, 0);
+    ZQTaskRef task = ZQTask_NeuerTask(
+        u"Test.Stuck"_s,
+        [&] {
+            running = true;
+            while (!stop)
+                QThread::msleep(1);
+        },
+        {}, false, 0);
     ASSERT_TRUE(pumpUntil([&] { return running.load(); }));
     ZQJumpH_Enter(u"Test.Waiter"_s);
     ZQTask_Beenden(task, 30);
@@ -297,10 +320,13 @@ TEST_F(TasksTest, WaitingForATaskLetsItsBodyRunToTheEnd)
     // a body that needs the main thread is served by the waiting main thread.
     std::atomic<bool> ran{false};
     std::atomic<bool> handedOver{false};
-    ZQTaskRef task = ZQTask_NeuerTask(u"Test.Wait"_s, [&] {
-        ZQTask_SyncToMain(u"Test.WaitSync"_s, [&] { handedOver = ZQTask_IsMainThread(); });
-        ran = true;
-    }, {}, false, 200);
+    ZQTaskRef task = ZQTask_NeuerTask(
+        u"Test.Wait"_s,
+        [&] {
+            ZQTask_SyncToMain(u"Test.WaitSync"_s, [&] { handedOver = ZQTask_IsMainThread(); });
+            ran = true;
+        },
+        {}, false, 200);
     EXPECT_TRUE(ZQTask_Warten(task, 0));
     EXPECT_TRUE(ran);
     EXPECT_TRUE(handedOver);
@@ -311,10 +337,13 @@ TEST_F(TasksTest, WaitingForATaskLetsItsBodyRunToTheEnd)
 TEST_F(TasksTest, WaitingWithALimitGivesUpWithoutEndingTheTask)
 {
     std::atomic<bool> stop{false};
-    ZQTaskRef task = ZQTask_NeuerTask(u"Test.Long"_s, [&] {
-        while (!stop.load())
-            QThread::msleep(5);
-    }, {}, false, 0);
+    ZQTaskRef task = ZQTask_NeuerTask(
+        u"Test.Long"_s,
+        [&] {
+            while (!stop.load())
+                QThread::msleep(5);
+        },
+        {}, false, 0);
     EXPECT_FALSE(ZQTask_Warten(task, 50));
     EXPECT_TRUE(ZQTask_Aktiv(task));
     EXPECT_FALSE(task->GetEndFlag());
@@ -325,9 +354,9 @@ TEST_F(TasksTest, WaitingWithALimitGivesUpWithoutEndingTheTask)
 TEST_F(TasksTest, MainThreadWaitingForATaskServesItsBlockingHandoff)
 {
     std::atomic<bool> bodyRan{false};
-    ZQTaskRef task = ZQTask_NeuerTask(u"Test.NeedsMain"_s, [&] {
-        ZQTask_SyncToMain(u"Test.NeedsMainSync"_s, [&] { bodyRan = ZQTask_IsMainThread(); });
-    }, {}, false, 0);
+    ZQTaskRef task = ZQTask_NeuerTask(
+        u"Test.NeedsMain"_s,
+        [&] { ZQTask_SyncToMain(u"Test.NeedsMainSync"_s, [&] { bodyRan = ZQTask_IsMainThread(); }); }, {}, false, 0);
     // No event loop runs here: only the wait itself can serve the hand-off. Waiting
     // until the task holds the slot keeps the end flag from stopping it earlier.
     while (!ZQTask_SyncBusy())
@@ -345,11 +374,14 @@ TEST_F(TasksTest, ManyWaitingTasksRunAtOnce)
     std::atomic<bool> release{false};
     std::vector<ZQTaskRef> tasks;
     for (int i = 0; i < count; ++i)
-        tasks.push_back(ZQTask_NeuerTask(u"Test.Many"_s, [&] {
-            ++arrived;
-            while (!release)
-                QThread::msleep(1);
-        }, {}, false, 0));
+        tasks.push_back(ZQTask_NeuerTask(
+            u"Test.Many"_s,
+            [&] {
+                ++arrived;
+                while (!release)
+                    QThread::msleep(1);
+            },
+            {}, false, 0));
     EXPECT_TRUE(pumpUntil([&] { return arrived.load() == count; }, 20000));
     release = true;
     for (ZQTaskRef& task : tasks)
@@ -359,8 +391,8 @@ TEST_F(TasksTest, ManyWaitingTasksRunAtOnce)
 TEST_F(TasksTest, AbortEndsSilentlyButStillTellsTheCallback)
 {
     std::atomic<bool> called{false};
-    ZQTaskRef task = ZQTask_NeuerTask(u"Test.Abort"_s, [] { throw EZQAbort(); }, [&](const QString&) { called = true; },
-                                      false, 0);
+    ZQTaskRef task = ZQTask_NeuerTask(
+        u"Test.Abort"_s, [] { throw EZQAbort(); }, [&](const QString&) { called = true; }, false, 0);
     ASSERT_TRUE(pumpUntil([&] { return !ZQTask_Aktiv(task); }));
     EXPECT_TRUE(called);
     EXPECT_TRUE(reports().isEmpty());
@@ -391,7 +423,8 @@ TEST_F(TasksTest, RestartRacingTheEndOfTheBodyIsNeverLost)
     // caller knows to start a new task: never accepted and dropped.
     for (int round = 0; round < 200; ++round) {
         std::atomic<int> runs{0};
-        ZQTaskRef task = ZQTask_NeuerTask(u"Test.Race"_s, [&] { ++runs; }, {}, false, 0);
+        ZQTaskRef task = ZQTask_NeuerTask(
+            u"Test.Race"_s, [&] { ++runs; }, {}, false, 0);
         while (runs.load() == 0)
             std::this_thread::yield();
         const bool accepted = ZQTask_WarteErneut(task);
@@ -407,7 +440,8 @@ TEST_F(TasksTest, RestartRacingTheEndOfTheBodyIsNeverLost)
 TEST_F(TasksTest, InfoNamesTheTaskAndItsOrigin)
 {
     EXPECT_EQ(ZQTask_Info(ZQTaskRef()), u"Pt:0-UnknownOrigin"_s);
-    ZQTaskRef task = ZQTask_NeuerTask(u"Test.Info"_s, [] {}, {}, false, 0);
+    ZQTaskRef task = ZQTask_NeuerTask(
+        u"Test.Info"_s, [] {}, {}, false, 0);
     ASSERT_TRUE(pumpUntil([&] { return !ZQTask_Aktiv(task); }));
     EXPECT_EQ(ZQTask_Info(task), u"Pt:"_s + QString::number(task->Handle()) + u"-Test.Info"_s);
 }
@@ -415,14 +449,14 @@ TEST_F(TasksTest, InfoNamesTheTaskAndItsOrigin)
 TEST_F(TasksTest, BodyRunsUnderItsMarkedNameInTheJumpHistory)
 {
     QString dump;
-    ZQTaskRef task = ZQTask_NeuerTask(u"Test.Marked"_s, [&] {
-        dump = ZQJumpH_DumpThread(ZQTask_ThreadIDText(ZQTask_ThreadID()), true, false);
-    }, {}, false, 0);
+    ZQTaskRef task = ZQTask_NeuerTask(
+        u"Test.Marked"_s, [&] { dump = ZQJumpH_DumpThread(ZQTask_ThreadIDText(ZQTask_ThreadID()), true, false); }, {},
+        false, 0);
     ASSERT_TRUE(pumpUntil([&] { return !ZQTask_Aktiv(task); }));
     EXPECT_TRUE(dump.contains(u": *T*Test.Marked\r\n"_s)) << dump.toStdString();
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -464,4 +498,4 @@ TEST(ProjectLockDeathTest, BlockingHandoffUnderAProjectLockStopsTheProgram)
 }
 #endif
 
-}  // namespace
+} // namespace

@@ -79,8 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PathCase{u"*Error*"_s, u"/w/pelmora/errorlog/"_s},
                       PathCase{u"*Temp*a.txt"_s, u"/w/pelmora/tmp/S1/a.txt"_s},
                       PathCase{u"*Download*a.txt"_s, u"/w/pelmora/Downloads/S1/a.txt"_s},
-                      PathCase{u"[APP]*Home*x"_s, u"/w/pelmora/x"_s},
-                      PathCase{u"/data//x/./y"_s, u"/data/x/y"_s},
+                      PathCase{u"[APP]*Home*x"_s, u"/w/pelmora/x"_s}, PathCase{u"/data//x/./y"_s, u"/data/x/y"_s},
                       PathCase{u"https://example.org/*Home*"_s, u"https://example.org/*Home*"_s},
                       PathCase{u"mailto:a@b.c"_s, u"mailto:a@b.c"_s}));
 
@@ -131,13 +130,13 @@ TEST_P(WithUserCases, ComparesWholePathComponents)
     EXPECT_EQ(ZQFile_MitBenutzer(GetParam().folder, GetParam().user), GetParam().out);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, WithUserCases,
-    ::testing::Values(UserCase{u"/srv/pelmora"_s, u"anna"_s, u"/srv/pelmora/anna/"_s},
-                      UserCase{u"/home/anna/pelmora/"_s, u"anna"_s, u"/home/anna/pelmora/"_s},
-                      // A user whose name is part of another component still gets a folder.
-                      UserCase{u"/home/annabel/pelmora"_s, u"anna"_s, u"/home/annabel/pelmora/anna/"_s},
-                      UserCase{u"/srv/pelmora"_s, QString(), u"/srv/pelmora/"_s}));
+INSTANTIATE_TEST_SUITE_P(Table, WithUserCases,
+                         ::testing::Values(UserCase{u"/srv/pelmora"_s, u"anna"_s, u"/srv/pelmora/anna/"_s},
+                                           UserCase{u"/home/anna/pelmora/"_s, u"anna"_s, u"/home/anna/pelmora/"_s},
+                                           // A user whose name is part of another component still gets a folder.
+                                           UserCase{u"/home/annabel/pelmora"_s, u"anna"_s,
+                                                    u"/home/annabel/pelmora/anna/"_s},
+                                           UserCase{u"/srv/pelmora"_s, QString(), u"/srv/pelmora/"_s}));
 
 TEST(FileSystemType, KnowsNetworkTypes)
 {
@@ -225,7 +224,8 @@ TEST_F(WorkFolderTest, DataHomeIsUsedWhenNothingElseIsConfigured)
 
 TEST_F(WorkFolderTest, CentralWorkDirComesFirstWithTheUser)
 {
-    writeFile(root(u"central/vantor.ini"_s), "[StartUpParameters]\nWorkDir=" + QFile::encodeName(root(u"shared"_s)) + "\n");
+    writeFile(root(u"central/vantor.ini"_s),
+              "[StartUpParameters]\nWorkDir=" + QFile::encodeName(root(u"shared"_s)) + "\n");
     ZQFile_ArbeitsOrdner(FStart);
     EXPECT_EQ(knownfolders::workFolder(), root(u"shared/pelmora/tester/"_s));
     // Only the user's own folder is private; the shared level stays open to the others.
@@ -489,7 +489,8 @@ TEST_F(WorkFolderTest, NormalStartLaysOutTheFoldersAndHoldsTheSharedLock)
 {
     writeFile(dataWork() + u"vantor_update.exe"_s, "old updater");
     ASSERT_TRUE(ZQFile_StartWartung(FStart, {}));
-    for (const QString& sub : {u"errorlog"_s, u"Daten"_s, u"BIN"_s, u"Resources"_s, u"Debug"_s, u"tmp"_s, u"Downloads"_s})
+    for (const QString& sub :
+         {u"errorlog"_s, u"Daten"_s, u"BIN"_s, u"Resources"_s, u"Debug"_s, u"tmp"_s, u"Downloads"_s})
         EXPECT_TRUE(QFileInfo(dataWork() + sub).isDir()) << sub.toStdString();
     EXPECT_FALSE(QFileInfo::exists(dataWork() + u"vantor_update.exe"_s));
     EXPECT_TRUE(QFileInfo::exists(dataWork() + u"Resources/res_1.6.cleanup"_s));
@@ -552,12 +553,11 @@ TEST_P(ResourceCleanupTest, MarkersDecideWhatGoes)
     EXPECT_TRUE(QFileInfo::exists(res + u"res_1.6.1.18555.cleanup"_s));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Markers, ResourceCleanupTest,
-    ::testing::Values(ResourceCase{"both_markers", true, true, true, true},
-                      ResourceCase{"new_build", true, false, false, true},
-                      ResourceCase{"new_version", false, false, false, false}),
-    [](const auto& info) { return std::string(info.param.title); });
+INSTANTIATE_TEST_SUITE_P(Markers, ResourceCleanupTest,
+                         ::testing::Values(ResourceCase{"both_markers", true, true, true, true},
+                                           ResourceCase{"new_build", true, false, false, true},
+                                           ResourceCase{"new_version", false, false, false, false}),
+                         [](const auto& info) { return std::string(info.param.title); });
 
 TEST_F(WorkFolderTest, LinkedTemporaryFoldersAreNotEmptiedThroughTheLink)
 {
@@ -618,7 +618,7 @@ TEST_F(WorkFolderTest, CleanupEmptiesResourcesAndConfirms)
 
 struct UpdateCase {
     const char* title;
-    QString argument;  // "%T" stands for the target program
+    QString argument; // "%T" stands for the target program
     QString titel;
     QString textStart;
 };
@@ -684,4 +684,4 @@ TEST_F(WorkFolderTest, UpdateRestartsTheUpdatedProgram)
     EXPECT_EQ(started, target);
 }
 
-}  // namespace
+} // namespace

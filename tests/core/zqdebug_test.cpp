@@ -1,6 +1,6 @@
 #include "core/base/appinfo.h"
-#include "core/debuglog.h"
 #include "core/base/exceptions.h"
+#include "core/debuglog.h"
 #include "core/knownfolders.h"
 #include "core/zqdebug.h"
 #include "tests/support/shellfixture.h"
@@ -95,10 +95,9 @@ TEST_F(DebugLogTest, NotificationServiceFiltersByItsOwnRule)
         QString category;
         bool on;
     };
-    const Case cases[] = {{QString(), true},    {u"EXCEPTION"_s, true}, {u"SVCTASK"_s, true},
-                          {u"TCP"_s, true},     {u"ServicePoll"_s, true}, {u"STATUS"_s, false},
-                          {u"TASK"_s, false}};
-    FDebug->Option_Set(u"STATUS"_s, true);  // the stored switches do not count here
+    const Case cases[] = {{QString(), true},        {u"EXCEPTION"_s, true}, {u"SVCTASK"_s, true}, {u"TCP"_s, true},
+                          {u"ServicePoll"_s, true}, {u"STATUS"_s, false},   {u"TASK"_s, false}};
+    FDebug->Option_Set(u"STATUS"_s, true); // the stored switches do not count here
     for (const Case& c : cases)
         EXPECT_EQ(FDebug->Option_Get(c.category), c.on) << c.category.toStdString();
 }
@@ -118,10 +117,11 @@ TEST_F(DebugLogTest, StartWritesAnUtf16FileWithItsFirstEntry)
     ASSERT_GE(lines.size(), 3);
     const QRegularExpression stamped(u"^\\d{8}_\\d{4}_\\d{5} - \\d{4}_\\d{5}>"_s);
     EXPECT_TRUE(stamped.match(lines.at(0)).hasMatch()) << lines.at(0).toStdString();
-    EXPECT_TRUE(lines.at(0).endsWith(u">*()"_s + QString(37, u'*') + u"Debug wurde gestartet - Ablage = '"_s
-                                     + knownfolders::debugFolder() + u"test.zqlog'"_s))
+    EXPECT_TRUE(lines.at(0).endsWith(u">*()"_s + QString(37, u'*') + u"Debug wurde gestartet - Ablage = '"_s +
+                                     knownfolders::debugFolder() + u"test.zqlog'"_s))
         << lines.at(0).toStdString();
-    EXPECT_TRUE(lines.at(1).endsWith(u">*EXCEPTION(Caller.Op)"_s + QString(19, u'*') + u"erste"_s)) << lines.at(1).toStdString();
+    EXPECT_TRUE(lines.at(1).endsWith(u">*EXCEPTION(Caller.Op)"_s + QString(19, u'*') + u"erste"_s))
+        << lines.at(1).toStdString();
     EXPECT_EQ(lines.at(2), u"zweite Zeile"_s);
     EXPECT_FALSE(content.contains(u"not enabled"_s));
     EXPECT_TRUE(content.contains(u"*TCP(Caller.Op)"_s + QString(25, u'*') + u"enabled now"_s));
@@ -225,7 +225,7 @@ TEST_F(DebugLogTest, MemoGetsEntriesForTheMainWindow)
     ZQDebug_Write(QString(), u"C"_s, u"a"_s + QChar(0x0002) + u"b"_s, true);
     ZQDebug_Write(QString(), u"C"_s, u"file only"_s, false);
     std::lock_guard lock(FLinesMutex);
-    ASSERT_EQ(FMemo.size(), 2);  // the start entry and the first one
+    ASSERT_EQ(FMemo.size(), 2); // the start entry and the first one
     EXPECT_TRUE(FMemo.at(1).startsWith(u"|"_s));
     EXPECT_TRUE(FMemo.at(1).endsWith(u"a|b"_s));
 }
@@ -279,4 +279,4 @@ TEST_F(DebugLogTest, WritersAndTheEndDoNotTrip)
         EXPECT_TRUE(QRegularExpression(u"^\\d{8}_\\d{4}_\\d{5} - "_s).match(line).hasMatch()) << line.toStdString();
 }
 
-}  // namespace
+} // namespace

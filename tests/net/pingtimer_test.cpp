@@ -110,12 +110,7 @@ TEST_F(PingTimerTest, EveryCheckWithIdleSecondsSendsThem)
         int idle;
         QStringList expected;
     } cases[] = {
-        {0, {}},
-        {-1, {}},
-        {1, {u"1"_s}},
-        {2, {u"2"_s}},
-        {59, {u"59"_s}},
-        {600, {u"600"_s}},
+        {0, {}}, {-1, {}}, {1, {u"1"_s}}, {2, {u"2"_s}}, {59, {u"59"_s}}, {600, {u"600"_s}},
     };
     for (const auto& c : cases) {
         timer.CheckPingPoll(c.idle);
@@ -130,7 +125,7 @@ TEST_F(PingTimerTest, ZeitBisTimeoutRoundsHalfToEven)
         double elapsed;
         int expected;
     } cases[] = {
-        {0.0, 600}, {0.5, 600}, {1.5, 598}, {2.5, 598}, {0.4, 600}, {0.6, 599},
+        {0.0, 600}, {0.5, 600}, {1.5, 598}, {2.5, 598},  {0.4, 600},  {0.6, 599},
         {599.5, 0}, {600.4, 0}, {600.5, 0}, {600.6, -1}, {601.0, -1}, {601.5, -2},
     };
     for (const auto& c : cases) {
@@ -146,12 +141,8 @@ TEST_F(PingTimerTest, RunCheckMeasuresIdleFromTheIdlePeriodStart)
         double at;
         QStringList expected;
     } cases[] = {
-        {1000.4, {}},
-        {1000.5, {}},  // 0.5 rounds to 0
-        {1001.5, {u"2"_s}},
-        {1002.5, {u"2"_s}},
-        {1003.5, {u"4"_s}},
-        {1010.0, {u"10"_s}},
+        {1000.4, {}},       {1000.5, {}}, // 0.5 rounds to 0
+        {1001.5, {u"2"_s}}, {1002.5, {u"2"_s}}, {1003.5, {u"4"_s}}, {1010.0, {u"10"_s}},
     };
     for (const auto& c : cases) {
         timer.RunCheck(c.at);
@@ -175,7 +166,7 @@ TEST_F(PingTimerTest, ResetTimerStartsANewIdlePeriod)
 TEST_F(PingTimerTest, PassedIdleTimeoutSendsEvenWithoutIdleSeconds)
 {
     CTCP_vantor_PingTimer timer(services());
-    clock = 1600.0;  // exactly at the time-out: not passed yet
+    clock = 1600.0; // exactly at the time-out: not passed yet
     timer.CheckPingPoll(0);
     EXPECT_TRUE(takePolls().isEmpty());
     clock = 1601.0;
@@ -248,7 +239,7 @@ TEST_F(PingTimerTest, UnchangedLayoutIsNoNews)
     EXPECT_EQ(timer.send_resize_now(), 1);
     timer.SendResize(false);
     clock = 1010.0;
-    timer.SendResize(true);  // same layout text as before
+    timer.SendResize(true); // same layout text as before
     EXPECT_EQ(timer.send_resize_now(), 0);
     setLayout(u"ClientSize=1024x768"_s + Line);
     timer.SendResize(true);
@@ -289,7 +280,7 @@ TEST_F(PingTimerTest, ResizeAgainAnnouncesAtTheNextCheckNumberedOn)
     timer.CheckPingPoll(0);
     EXPECT_EQ(takePolls(), QStringList{u"RESIZE_1"_s});
     timer.SendResizeAgain();
-    timer.CheckPingPoll(0);  // no gap needed
+    timer.CheckPingPoll(0); // no gap needed
     EXPECT_EQ(takePolls(), QStringList{u"RESIZE_2"_s});
     timer.CheckPingPoll(0);
     EXPECT_TRUE(takePolls().isEmpty());
@@ -412,7 +403,7 @@ TEST_F(PingTimerTest, NothingWhileTheProgramEnds)
     timer.CheckPingPoll(5);
     EXPECT_TRUE(takePolls().isEmpty());
     FEnding = false;
-    timer.CheckPingPoll(0);  // the ping asked for is still due
+    timer.CheckPingPoll(0); // the ping asked for is still due
     EXPECT_EQ(takePolls(), QStringList{u"0"_s});
 }
 
@@ -451,7 +442,7 @@ TEST_F(PingTimerTest, TimeLeftOnlyWhileRunning)
     EXPECT_FALSE(timer.GetTimeLeft(seconds));
     EXPECT_EQ(seconds, -12345);
     clock = 1050.0;
-    timer.Start();  // the idle period starts now
+    timer.Start(); // the idle period starts now
     clock = 1100.0;
     ASSERT_TRUE(timer.GetTimeLeft(seconds));
     EXPECT_EQ(seconds, 550);
@@ -515,4 +506,4 @@ TEST_F(PingTimerTest, DestroyingARunningTimerEndsItsTask)
     EXPECT_TRUE(reports().isEmpty());
 }
 
-}  // namespace
+} // namespace

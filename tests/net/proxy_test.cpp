@@ -427,8 +427,6 @@ QString findDaemon(const QString& name)
 
 // Keeps what the debug log would show.
 
-
-
 void writeBytes(const QString& file, const QByteArray& bytes)
 {
     QFile f(file);
@@ -477,7 +475,6 @@ protected:
     }
 
     QStringList tcpLog() const { return FLog.lines().filter(QRegularExpression(u"^TCP \\| "_s)); }
-
 };
 
 // ---------------------------------------------------------------------------------

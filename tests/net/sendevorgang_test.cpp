@@ -149,7 +149,18 @@ private:
     std::atomic<bool> FCloseAfterReply{false};
     QStringList FWrites;
     QStringList FRequests;
-    CTCP_SSL_Info FSsl{u"TLSv1.3"_s, {}, {}, {}, u"5A:17:C0:DE:01"_s, {}, {}, {}, {}, {}, u"DF:09:FD:2E:66:69:B6:ED:C0:AC:11:61:D6:7F:81:93"_s, {}};
+    CTCP_SSL_Info FSsl{u"TLSv1.3"_s,
+                       {},
+                       {},
+                       {},
+                       u"5A:17:C0:DE:01"_s,
+                       {},
+                       {},
+                       {},
+                       {},
+                       {},
+                       u"DF:09:FD:2E:66:69:B6:ED:C0:AC:11:61:D6:7F:81:93"_s,
+                       {}};
 };
 
 QByteArray msg(const QString& text)
@@ -279,8 +290,7 @@ protected:
     void TearDown() override
     {
         knownfolders::setWorkFolder(QString());
-        FSavedDeployment.isNull() ? qunsetenv("PELMORA_DEPLOYMENT")
-                                  : qputenv("PELMORA_DEPLOYMENT", FSavedDeployment);
+        FSavedDeployment.isNull() ? qunsetenv("PELMORA_DEPLOYMENT") : qputenv("PELMORA_DEPLOYMENT", FSavedDeployment);
         ZQDeployment_Reload();
         ShellFixture::TearDown();
     }
@@ -370,8 +380,7 @@ TEST_P(BlockTest, FastRequestsGoOutInFirstBlocksWithTheEndMarkOnTheLast)
 INSTANTIATE_TEST_SUITE_P(Sizes, BlockTest,
                          ::testing::Values(BlockCase{"ThreeThousand", 3000, {1024, 1024, 953}},
                                            BlockCase{"ExactlyOneBlock", 1024, {1025}},
-                                           BlockCase{"OneMoreThanABlock", 1025, {1024, 2}},
-                                           BlockCase{"Tiny", 1, {2}}),
+                                           BlockCase{"OneMoreThanABlock", 1025, {1024, 2}}, BlockCase{"Tiny", 1, {2}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SendeVorgangTest, EmptyDataIsRefusedAtCreation)
@@ -399,7 +408,8 @@ TEST_F(SendeVorgangTest, UploadFramesTheFileInBase64BlocksAndEndsWithTheRequest)
             op.SetStreamData(CTCP_vantor_FileStream_Typ::tfstUpload, std::move(file), QString());
         };
         const QString request = u"FUNK"_s + S + u"FILE_UPLOAD"_s + S + u"FILESTREAM"_s + S;
-        ASSERT_TRUE(send(request, Typ::tstFunkAntwort)) << (sessionEnds().isEmpty() ? std::string() : sessionEnds().first().text.toStdString());
+        ASSERT_TRUE(send(request, Typ::tstFunkAntwort))
+            << (sessionEnds().isEmpty() ? std::string() : sessionEnds().first().text.toStdString());
         const QStringList writes = FSession.peer.Writes().mid(before);
         ASSERT_EQ(writes.size(), c.dataMessages + 2);
         EXPECT_EQ(writes.first(), u"FILESEND_START"_s + E);
@@ -497,20 +507,20 @@ TEST_P(CertificateTest, OnlyAPinnedPairIsAccepted)
     EXPECT_EQ(FSession.peer.Writes().isEmpty(), !GetParam().accepted);
     if (!GetParam().accepted) {
         ASSERT_EQ(sessionEnds().size(), 1);
-        EXPECT_TRUE(sessionEnds().first().text.endsWith(u"Letzter Kommunikationsfehler:"_s + appinfo::LineMarker
-                                                        + u"Serverzertifikat ungültig!"_s));
+        EXPECT_TRUE(sessionEnds().first().text.endsWith(u"Letzter Kommunikationsfehler:"_s + appinfo::LineMarker +
+                                                        u"Serverzertifikat ungültig!"_s));
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Pairs, CertificateTest,
-    ::testing::Values(
-        CertCase{"First", u"5A:17:C0:DE:01"_s, u"DF:09:FD:2E:66:69:B6:ED:C0:AC:11:61:D6:7F:81:93"_s, true},
-        CertCase{"SecondLowerCase", u"0badcafe"_s, u"00112233445566778899aabbccddeeff"_s, true},
-        CertCase{"SerialOfFirstFingerprintOfSecond", u"5A:17:C0:DE:01"_s, u"00112233445566778899AABBCCDDEEFF"_s,
-                 false},
-        CertCase{"Unknown", u"01"_s, u"02"_s, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Pairs, CertificateTest,
+                         ::testing::Values(CertCase{"First", u"5A:17:C0:DE:01"_s,
+                                                    u"DF:09:FD:2E:66:69:B6:ED:C0:AC:11:61:D6:7F:81:93"_s, true},
+                                           CertCase{"SecondLowerCase", u"0badcafe"_s,
+                                                    u"00112233445566778899aabbccddeeff"_s, true},
+                                           CertCase{"SerialOfFirstFingerprintOfSecond", u"5A:17:C0:DE:01"_s,
+                                                    u"00112233445566778899AABBCCDDEEFF"_s, false},
+                                           CertCase{"Unknown", u"01"_s, u"02"_s, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SendeVorgangTest, CertificateIsNotCheckedForPollsAndReleases)
 {
@@ -558,9 +568,9 @@ TEST_F(SendeVorgangTest, BrokenExchangeWithoutResumptionEndsTheSessionWithTheErr
     EXPECT_EQ(FSession.disconnects.load(), 1);
     ASSERT_EQ(sessionEnds().size(), 1);
     EXPECT_EQ(sessionEnds().first().title, u"Verbindung zum Server getrennt(OnSend)"_s);
-    EXPECT_TRUE(sessionEnds().first().text.startsWith(u"Aus Sicherheitsgründen wurde Ihre Sitzung automatisch beendet!"_s
-                                                      + appinfo::LineMarker + u"Letzter Kommunikationsfehler:"_s
-                                                      + appinfo::LineMarker + u"Unerwarteter Fehler beim Empfangen der Daten."_s));
+    EXPECT_TRUE(sessionEnds().first().text.startsWith(
+        u"Aus Sicherheitsgründen wurde Ihre Sitzung automatisch beendet!"_s + appinfo::LineMarker +
+        u"Letzter Kommunikationsfehler:"_s + appinfo::LineMarker + u"Unerwarteter Fehler beim Empfangen der Daten."_s));
 }
 
 TEST_F(SendeVorgangTest, FailedSessionStartIsNotRetried)
@@ -570,10 +580,10 @@ TEST_F(SendeVorgangTest, FailedSessionStartIsNotRetried)
     EXPECT_FALSE(send(u"INIT"_s + S + u"pelmora"_s + S, Typ::tstConnect));
     EXPECT_EQ(FSession.disconnects.load(), 0);
     ASSERT_EQ(sessionEnds().size(), 1);
-    EXPECT_TRUE(sessionEnds().first().text.contains(u"Unerwarteter Fehler bei Verbindungsanfrage."_s
-                                                    + appinfo::LineMarker));
-    EXPECT_TRUE(sessionEnds().first().text.contains(u"Verbindungsaufbau-Protokoll:"_s + appinfo::LineMarker
-                                                    + u"Protokoll"_s));
+    EXPECT_TRUE(
+        sessionEnds().first().text.contains(u"Unerwarteter Fehler bei Verbindungsanfrage."_s + appinfo::LineMarker));
+    EXPECT_TRUE(
+        sessionEnds().first().text.contains(u"Verbindungsaufbau-Protokoll:"_s + appinfo::LineMarker + u"Protokoll"_s));
 }
 
 TEST_F(SendeVorgangTest, ResumeAnswersTheSecureIdRequestAndStoresTheNewId)
@@ -591,8 +601,8 @@ TEST_F(SendeVorgangTest, ResumeAnswersTheSecureIdRequestAndStoresTheNewId)
         FSession.peer.onRequest = [&](const QString&) -> std::optional<QByteArray> {
             ++round;
             if (round == 1)
-                return msg(u"*"_s) + msg(u"RECONNECT"_s + S + u"STATUS"_s + S + u"Moment"_s)
-                       + msg(u"RECONNECT"_s + S + u"GET_SECURE_ID"_s + S);
+                return msg(u"*"_s) + msg(u"RECONNECT"_s + S + u"STATUS"_s + S + u"Moment"_s) +
+                       msg(u"RECONNECT"_s + S + u"GET_SECURE_ID"_s + S);
             return msg(u"RECONNECT"_s + S + u"OK"_s + S + u"NEW"_s + S + u"ID"_s);
         };
         const qsizetype before = FSession.peer.Requests().size();
@@ -616,8 +626,8 @@ TEST_F(SendeVorgangTest, DownloadIsStreamedIntoATemporaryFileBeforeTheCommand)
     QByteArray content;
     for (int i = 0; i < 20000; ++i)
         content.append(static_cast<char>(i * 7));
-    const QString command = u"FUNK"_s + S + u"FILE_DOWNLOAD"_s + S + u"x.bin"_s + QChar(3) + u"FILESTREAM"_s
-                            + QChar(3) + S;
+    const QString command =
+        u"FUNK"_s + S + u"FILE_DOWNLOAD"_s + S + u"x.bin"_s + QChar(3) + u"FILESTREAM"_s + QChar(3) + S;
     int round = 0;
     FSession.peer.onRequest = [&](const QString&) {
         if (++round > 1)
@@ -649,13 +659,13 @@ TEST_F(SendeVorgangTest, DownloadPacketWithoutAStartIsAnErrorOfTheExchange)
 TEST_F(SendeVorgangTest, UndecodableDownloadDataIsAReceiveErrorOfTheExchange)
 {
     FSession.peer.onRequest = [](const QString&) {
-        return QByteArray(msg(u"FILESEND_START"_s + S + u"3"_s + S + u"3"_s + S)
-                          + msg(u"FILESEND_DATEN"_s + S + u"@@@@"_s + S));
+        return QByteArray(msg(u"FILESEND_START"_s + S + u"3"_s + S + u"3"_s + S) +
+                          msg(u"FILESEND_DATEN"_s + S + u"@@@@"_s + S));
     };
     EXPECT_FALSE(send(u"OC"_s + S + u"1"_s + S, Typ::tstOCDaten));
     ASSERT_FALSE(sessionEnds().isEmpty());
-    EXPECT_TRUE(sessionEnds().first().text.contains(u"Letzter Kommunikationsfehler:"_s + appinfo::LineMarker
-                                                    + u"Unerwarteter Fehler beim Empfangen der Daten."_s))
+    EXPECT_TRUE(sessionEnds().first().text.contains(u"Letzter Kommunikationsfehler:"_s + appinfo::LineMarker +
+                                                    u"Unerwarteter Fehler beim Empfangen der Daten."_s))
         << sessionEnds().first().text.toStdString();
 }
 
@@ -680,7 +690,8 @@ QByteArray downloadPackets(const QByteArray& content, qsizetype upTo = -1)
     QByteArray out = msg(u"FILESEND_START"_s + S + QString::number(content.size()) + S + u"8192"_s + S);
     const qsizetype end = upTo < 0 ? content.size() : upTo;
     for (qsizetype at = 0; at < end; at += 8192)
-        out += msg(u"FILESEND_DATEN"_s + S + ZQBase64_EncodeBytes(content.mid(at, std::min<qsizetype>(8192, end - at))) + S);
+        out += msg(u"FILESEND_DATEN"_s + S +
+                   ZQBase64_EncodeBytes(content.mid(at, std::min<qsizetype>(8192, end - at))) + S);
     if (upTo < 0)
         out += msg(u"FILESEND_ENDE"_s + S);
     return out;
@@ -781,13 +792,13 @@ TEST_F(SendeVorgangTest, DownloadSizesTheServerGetsWrongAreRefusedCleanly)
         {"BeyondTheLimit", msg(u"FILESEND_START"_s + S + u"9223372036854775807"_s + S + u"8192"_s + S)},
         {"Negative", msg(u"FILESEND_START"_s + S + u"-5"_s + S + u"8192"_s + S)},
         {"HugeBlock", msg(u"FILESEND_START"_s + S + u"3"_s + S + u"99999999999999999999"_s + S)},
-        {"MoreThanAnnounced", msg(u"FILESEND_START"_s + S + u"2"_s + S + u"8192"_s + S)
-                                  + msg(u"FILESEND_DATEN"_s + S + QString::fromLatin1(three) + S)},
+        {"MoreThanAnnounced", msg(u"FILESEND_START"_s + S + u"2"_s + S + u"8192"_s + S) +
+                                  msg(u"FILESEND_DATEN"_s + S + QString::fromLatin1(three) + S)},
         {"NotANumber", msg(u"FILESEND_START"_s + S + u"1e9"_s + S + u"8192"_s + S)},
         {"EmptySize", msg(u"FILESEND_START"_s + S + S + u"8192"_s + S)},
-        {"LessThanAnnounced", msg(u"FILESEND_START"_s + S + u"10"_s + S + u"8192"_s + S)
-                                  + msg(u"FILESEND_DATEN"_s + S + QString::fromLatin1(three) + S)
-                                  + msg(u"FILESEND_ENDE"_s + S)},
+        {"LessThanAnnounced", msg(u"FILESEND_START"_s + S + u"10"_s + S + u"8192"_s + S) +
+                                  msg(u"FILESEND_DATEN"_s + S + QString::fromLatin1(three) + S) +
+                                  msg(u"FILESEND_ENDE"_s + S)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -812,9 +823,9 @@ TEST_F(SendeVorgangTest, DownloadWithoutAKnownSizeTakesWhatComes)
     FSession.peer.onRequest = [&](const QString&) -> QByteArray {
         if (++round > 1)
             return msg(kIdle);
-        return msg(u"FILESEND_START"_s + S + u"0"_s + S + u"8192"_s + S)
-               + msg(u"FILESEND_DATEN"_s + S + ZQBase64_EncodeBytes("abc") + S) + msg(u"FILESEND_ENDE"_s + S)
-               + msg(command);
+        return msg(u"FILESEND_START"_s + S + u"0"_s + S + u"8192"_s + S) +
+               msg(u"FILESEND_DATEN"_s + S + ZQBase64_EncodeBytes("abc") + S) + msg(u"FILESEND_ENDE"_s + S) +
+               msg(command);
     };
     QByteArray downloaded;
     FSession.onProcess = [&](CTCP_vantor_SendeVorgang& op) {

@@ -7,8 +7,8 @@
 #include "tests/support/stallingpeer.h"
 
 #include <QDir>
-#include <QThread>
 #include <QFile>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -33,14 +33,13 @@ TEST_P(TargetOrderTest, RememberedNodeThenClusterNodesThenFirstConnectServers)
     EXPECT_EQ(CTCP_Client::TargetOrder(GetParam().init, GetParam().targets), GetParam().order);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, TargetOrderTest,
-                         ::testing::Values(OrderCase{5, 7, {5, 3, 4, 6, 0, 1, 2}}, OrderCase{3, 7, {3, 4, 5, 6, 0, 1, 2}},
-                                           OrderCase{6, 7, {6, 3, 4, 5, 0, 1, 2}},
-                                           OrderCase{7, 8, {7, 3, 4, 5, 6, 0, 1, 2}},
-                                           OrderCase{3, 8, {3, 4, 5, 6, 7, 0, 1, 2}}, OrderCase{4, 1, {4}},
-                                           // A first-connect server that worked is not tried twice.
-                                           OrderCase{0, 7, {0, 3, 4, 5, 6, 1, 2}},
-                                           OrderCase{2, 7, {2, 3, 4, 5, 6, 0, 1}}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, TargetOrderTest,
+    ::testing::Values(OrderCase{5, 7, {5, 3, 4, 6, 0, 1, 2}}, OrderCase{3, 7, {3, 4, 5, 6, 0, 1, 2}},
+                      OrderCase{6, 7, {6, 3, 4, 5, 0, 1, 2}}, OrderCase{7, 8, {7, 3, 4, 5, 6, 0, 1, 2}},
+                      OrderCase{3, 8, {3, 4, 5, 6, 7, 0, 1, 2}}, OrderCase{4, 1, {4}},
+                      // A first-connect server that worked is not tried twice.
+                      OrderCase{0, 7, {0, 3, 4, 5, 6, 1, 2}}, OrderCase{2, 7, {2, 3, 4, 5, 6, 0, 1}}));
 
 // Settings, deployment and work folder of a private environment.
 class TcpClientTest : public ShellFixture {
@@ -230,8 +229,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PinRuleCase{"NoFileLookalike", nullptr, u"127.0.0.1.example.org"_s, false},
                       // A deployment file without pins trusts no server, not even this machine.
                       PinRuleCase{"FileWithoutPins", "[Server]\nHost=localhost\n", u"localhost"_s, false},
-                      PinRuleCase{"FileWithOnlyASerial", "[Certificates]\nSerial1=5A17C0DE01\n", u"localhost"_s,
-                                  false},
+                      PinRuleCase{"FileWithOnlyASerial", "[Certificates]\nSerial1=5A17C0DE01\n", u"localhost"_s, false},
                       PinRuleCase{"FileWithDemoPins",
                                   "[Certificates]\nSerial1=5A17C0DE01\nMD5_1=DF09FD2E6669B6EDC0AC1161D67F8193\n",
                                   u"vantor.example.org"_s, true}),
@@ -249,7 +247,7 @@ TEST_F(TcpClientTest, NothingReachableGivesTheLastErrorAndAProtocol)
     EXPECT_FALSE(client.Connected());
 }
 
-}  // namespace
+} // namespace
 
 // ---- against the demo server --------------------------------------------------------------
 
@@ -352,8 +350,8 @@ TEST_F(DemoServerTest, WithAProxyTheAttemptsGoProxyThenDirect)
     ASSERT_TRUE(start({u"--cluster"_s, u"keep"_s}));
     // An HTTP proxy that refuses every connection: the first attempt fails there, the
     // second goes direct and succeeds.
-    for (const auto& [key, value] : {std::pair{u"Type"_s, u"1"_s}, std::pair{u"IP"_s, u"127.0.0.1"_s},
-                                     std::pair{u"Port"_s, u"1"_s}})
+    for (const auto& [key, value] :
+         {std::pair{u"Type"_s, u"1"_s}, std::pair{u"IP"_s, u"127.0.0.1"_s}, std::pair{u"Port"_s, u"1"_s}})
         ASSERT_TRUE(ZQIni_Write(u"vantor"_s, u"Proxy"_s, key, ZQIni_LocalOnly, value));
     ASSERT_TRUE(ZQIni_Write(u"vantor"_s, u"VERWENDE_ZENTRAL_INIS"_s, u"Proxy"_s, ZQIni_LocalOnly, u"0"_s));
     CTCP_Client client(u"vantor"_s, ports());
@@ -410,8 +408,8 @@ TEST_F(DemoServerTest, WithoutADeploymentARemoteNodeIsSkippedAndThisMachineTried
 TEST_F(DemoServerTest, ServerWithAnotherCertificateSeesNothing)
 {
     const QString certs = QStringLiteral(PELMORA_TEST_CERT_DIR);
-    ASSERT_TRUE(start({u"--cluster"_s, u"keep"_s, u"--cert"_s, certs + u"/other.crt"_s, u"--key"_s,
-                       certs + u"/other.key"_s}));
+    ASSERT_TRUE(
+        start({u"--cluster"_s, u"keep"_s, u"--cert"_s, certs + u"/other.crt"_s, u"--key"_s, certs + u"/other.key"_s}));
     CTCP_Client client(u"vantor"_s, {FServer.Port(0), FServer.Port(0), FServer.Port(0), FServer.Port(0),
                                      FServer.Port(0), FServer.Port(0), FServer.Port(0)});
     const QString result = client.ClientVerbinden(false, 2.0);
@@ -463,4 +461,4 @@ TEST_F(TcpClientTest, ClosingFromAnotherThreadCancelsAConnectUnderWay)
     EXPECT_FALSE(client.Connected());
 }
 
-}  // namespace
+} // namespace

@@ -27,7 +27,8 @@ QString compressedBlock(const QByteArray& plain)
 
 TEST(Wire, EightBitEncodingReplacesWhatDoesNotFit)
 {
-    EXPECT_EQ(wire::Encode(u"Preis: 5 € / Grüße"_s), QByteArray("Preis: 5 ? / Gr\xFC\xDF" "e"));
+    EXPECT_EQ(wire::Encode(u"Preis: 5 € / Grüße"_s), QByteArray("Preis: 5 ? / Gr\xFC\xDF"
+                                                                "e"));
     EXPECT_EQ(wire::Decode(QByteArray("\xE4\x01\xFF")), u"ä"_s + E + QChar(0xFF));
     // Every byte survives the way back and forth.
     QByteArray all(256, Qt::Uninitialized);
@@ -51,13 +52,13 @@ TEST_P(SplitTest, LastCharacterIsTheSeparator)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SplitTest,
-    ::testing::Values(SplitCase{"empty_text", QString(), {}},
-                      SplitCase{"separator_alone", QString(S), {}},
+    ::testing::Values(SplitCase{"empty_text", QString(), {}}, SplitCase{"separator_alone", QString(S), {}},
                       SplitCase{"empty_field_kept", u"a"_s + S + S, {u"a"_s, QString()}},
                       SplitCase{"three_fields", u"FUNK"_s + S + u"X"_s + S + u"p"_s + S, {u"FUNK"_s, u"X"_s, u"p"_s}},
                       SplitCase{"no_final_separator", u"x"_s + S + u"y"_s, {u"x"_s + S}},
                       SplitCase{"any_separator", u"a;b;"_s, {u"a"_s, u"b"_s}},
-                      SplitCase{"line_marker", u"k=v"_s + QChar(0x8A) + u"k2=v2"_s + QChar(0x8A), {u"k=v"_s, u"k2=v2"_s}},
+                      SplitCase{
+                          "line_marker", u"k=v"_s + QChar(0x8A) + u"k2=v2"_s + QChar(0x8A), {u"k=v"_s, u"k2=v2"_s}},
                       SplitCase{"only_separators", u";;"_s, {QString(), QString()}}),
     [](const auto& info) { return std::string(info.param.title); });
 
@@ -72,7 +73,9 @@ TEST(Wire, JoinIsTheReverseOfSplit)
 TEST(PacketAssembler, HandsOutCompleteMessagesAndSkipsEmptyOnes)
 {
     wire::PacketAssembler a;
-    a.Feed("A\x01\x01" "B\x01" "C-part");
+    a.Feed("A\x01\x01"
+           "B\x01"
+           "C-part");
     EXPECT_EQ(a.Next(), u"A"_s);
     EXPECT_EQ(a.Next(), u"B"_s);
     EXPECT_EQ(a.Next(), std::nullopt);
@@ -108,7 +111,9 @@ TEST(PacketAssembler, RefusesAnEndlessMessage)
     EXPECT_THROW(a.Feed("9"), EZQWireError);
     // A long stream of complete messages is no endless message.
     wire::PacketAssembler b(8);
-    b.Feed("1234567\x01" "1234567\x01" "1234567\x01");
+    b.Feed("1234567\x01"
+           "1234567\x01"
+           "1234567\x01");
     EXPECT_EQ(b.Next(), u"1234567"_s);
 }
 
@@ -117,7 +122,7 @@ TEST(PacketAssembler, RefusesAnEndlessMessage)
 struct LimitCase {
     const char* title;
     QList<QByteArray> pieces;
-    QStringList messages;  // handed out before the end or the refusal
+    QStringList messages; // handed out before the end or the refusal
     bool refused;
 };
 
@@ -150,26 +155,52 @@ TEST_P(AssemblerLimitTest, RefusesOnlyMessagesPastTheLimit)
 
 INSTANTIATE_TEST_SUITE_P(
     Boundary, AssemblerLimitTest,
-    ::testing::Values(
-        LimitCase{"unfinished_at_limit", {"12345678"}, {}, false},
-        LimitCase{"unfinished_one_more", {"12345678", "9"}, {}, true},
-        LimitCase{"unfinished_one_more_in_one_read", {"123456789"}, {}, true},
-        LimitCase{"complete_at_limit", {"12345678\x01"}, {u"12345678"_s}, false},
-        LimitCase{"end_mark_after_a_full_message", {"1234", "5678", "\x01"}, {u"12345678"_s}, false},
-        LimitCase{"complete_one_more_in_one_read", {"ok\x01" "123456789\x01"}, {u"ok"_s}, true},
-        LimitCase{"complete_messages_at_limit_in_one_read",
-                  {"1234567\x01" "12345678\x01" "1234567\x01"},
-                  {u"1234567"_s, u"12345678"_s, u"1234567"_s},
-                  false},
-        // The unfinished message starts behind the last end mark, not at the first pending byte.
-        LimitCase{"tail_behind_an_end_mark", {"123\x01" "45678", "123", "\x01"}, {u"123"_s, u"45678123"_s}, false},
-        LimitCase{"tail_behind_an_end_mark_one_more", {"123\x01" "45678", "1234"}, {u"123"_s}, true},
-        LimitCase{"tail_after_the_buffer_moved",
-                  {"1234567\x01" "12", "345678", "\x01"},
-                  {u"1234567"_s, u"12345678"_s},
-                  false},
-        LimitCase{"tail_after_the_buffer_moved_one_more", {"1234567\x01" "12", "345678", "9"}, {u"1234567"_s}, true},
-        LimitCase{"empty_messages_do_not_count", {"\x01\x01", "\x01" "12345678\x01"}, {u"12345678"_s}, false}),
+    ::testing::Values(LimitCase{"unfinished_at_limit", {"12345678"}, {}, false},
+                      LimitCase{"unfinished_one_more", {"12345678", "9"}, {}, true},
+                      LimitCase{"unfinished_one_more_in_one_read", {"123456789"}, {}, true},
+                      LimitCase{"complete_at_limit", {"12345678\x01"}, {u"12345678"_s}, false},
+                      LimitCase{"end_mark_after_a_full_message", {"1234", "5678", "\x01"}, {u"12345678"_s}, false},
+                      LimitCase{"complete_one_more_in_one_read",
+                                {"ok\x01"
+                                 "123456789\x01"},
+                                {u"ok"_s},
+                                true},
+                      LimitCase{"complete_messages_at_limit_in_one_read",
+                                {"1234567\x01"
+                                 "12345678\x01"
+                                 "1234567\x01"},
+                                {u"1234567"_s, u"12345678"_s, u"1234567"_s},
+                                false},
+                      // The unfinished message starts behind the last end mark, not at the first pending byte.
+                      LimitCase{"tail_behind_an_end_mark",
+                                {"123\x01"
+                                 "45678",
+                                 "123", "\x01"},
+                                {u"123"_s, u"45678123"_s},
+                                false},
+                      LimitCase{"tail_behind_an_end_mark_one_more",
+                                {"123\x01"
+                                 "45678",
+                                 "1234"},
+                                {u"123"_s},
+                                true},
+                      LimitCase{"tail_after_the_buffer_moved",
+                                {"1234567\x01"
+                                 "12",
+                                 "345678", "\x01"},
+                                {u"1234567"_s, u"12345678"_s},
+                                false},
+                      LimitCase{"tail_after_the_buffer_moved_one_more",
+                                {"1234567\x01"
+                                 "12",
+                                 "345678", "9"},
+                                {u"1234567"_s},
+                                true},
+                      LimitCase{"empty_messages_do_not_count",
+                                {"\x01\x01", "\x01"
+                                             "12345678\x01"},
+                                {u"12345678"_s},
+                                false}),
     [](const auto& info) { return std::string(info.param.title); });
 
 TEST(PacketAssembler, OrdinaryMessagesAreCappedAt64MiB)
@@ -286,29 +317,24 @@ TEST_P(ParseSizeTest, AcceptsPlainDecimalsUpToTheLimit)
 
 INSTANTIATE_TEST_SUITE_P(
     Sizes, ParseSizeTest,
-    ::testing::Values(SizeCase{"zero", u"0"_s, 0},
-                      SizeCase{"plain", u"4711"_s, 4711},
+    ::testing::Values(SizeCase{"zero", u"0"_s, 0}, SizeCase{"plain", u"4711"_s, 4711},
                       SizeCase{"leading_zeros", u"0000000000000000000000007"_s, 7},
                       SizeCase{"limit", u"9007199254740992"_s, wire::MaxAnnouncedSize},
                       SizeCase{"limit_plus_one", u"9007199254740993"_s, std::nullopt},
                       SizeCase{"int64_max", u"9223372036854775807"_s, std::nullopt},
                       SizeCase{"int64_max_plus_one", u"9223372036854775808"_s, std::nullopt},
                       SizeCase{"past_uint64", u"184467440737095516160"_s, std::nullopt},
-                      SizeCase{"negative", u"-1"_s, std::nullopt},
-                      SizeCase{"plus_sign", u"+1"_s, std::nullopt},
-                      SizeCase{"exponent", u"1e9"_s, std::nullopt},
-                      SizeCase{"empty", QString(), std::nullopt},
-                      SizeCase{"blank_before", u" 1"_s, std::nullopt},
-                      SizeCase{"blank_after", u"1 "_s, std::nullopt},
-                      SizeCase{"hexadecimal", u"0x10"_s, std::nullopt},
-                      SizeCase{"fraction", u"1.5"_s, std::nullopt},
+                      SizeCase{"negative", u"-1"_s, std::nullopt}, SizeCase{"plus_sign", u"+1"_s, std::nullopt},
+                      SizeCase{"exponent", u"1e9"_s, std::nullopt}, SizeCase{"empty", QString(), std::nullopt},
+                      SizeCase{"blank_before", u" 1"_s, std::nullopt}, SizeCase{"blank_after", u"1 "_s, std::nullopt},
+                      SizeCase{"hexadecimal", u"0x10"_s, std::nullopt}, SizeCase{"fraction", u"1.5"_s, std::nullopt},
                       SizeCase{"arabic_indic_digit", QString(QChar(0x0661)), std::nullopt}),
     [](const auto& info) { return std::string(info.param.title); });
 
 struct DownloadStartCase {
     const char* title;
     QString packet;
-    std::optional<qint64> total;  // nullopt: refused
+    std::optional<qint64> total; // nullopt: refused
     qint64 block;
 };
 
@@ -390,16 +416,21 @@ TEST_P(CommandTest, ParametersFollowTheThreeFieldRule)
 
 INSTANTIATE_TEST_SUITE_P(
     Packets, CommandTest,
-    ::testing::Values(
-        CommandCase{"two_params", u"FUNK"_s + S + u"MELDUNG"_s + S + u"Titel;Text;"_s + S, u"MELDUNG"_s,
-                    {u"Titel"_s, u"Text"_s}},
-        // An unescaped {02} inside the parameters makes four fields: one empty parameter.
-        CommandCase{"four_fields", u"FUNK"_s + S + u"MELDUNG"_s + S + u"a"_s + S + u"b"_s + S, u"MELDUNG"_s,
-                    {QString()}},
-        CommandCase{"no_params", u"FUNK"_s + S + u"RELEASE"_s + S, u"RELEASE"_s, {QString()}},
-        CommandCase{"empty_params", u"FUNK"_s + S + u"X"_s + S + S, u"X"_s, {QString()}},
-        CommandCase{"compressed", u"FUNK"_s + S + u"LISTE"_s + S + compressedBlock("eins|zwei|") + S, u"LISTE"_s,
-                    {u"eins"_s, u"zwei"_s}}),
+    ::testing::Values(CommandCase{"two_params",
+                                  u"FUNK"_s + S + u"MELDUNG"_s + S + u"Titel;Text;"_s + S,
+                                  u"MELDUNG"_s,
+                                  {u"Titel"_s, u"Text"_s}},
+                      // An unescaped {02} inside the parameters makes four fields: one empty parameter.
+                      CommandCase{"four_fields",
+                                  u"FUNK"_s + S + u"MELDUNG"_s + S + u"a"_s + S + u"b"_s + S,
+                                  u"MELDUNG"_s,
+                                  {QString()}},
+                      CommandCase{"no_params", u"FUNK"_s + S + u"RELEASE"_s + S, u"RELEASE"_s, {QString()}},
+                      CommandCase{"empty_params", u"FUNK"_s + S + u"X"_s + S + S, u"X"_s, {QString()}},
+                      CommandCase{"compressed",
+                                  u"FUNK"_s + S + u"LISTE"_s + S + compressedBlock("eins|zwei|") + S,
+                                  u"LISTE"_s,
+                                  {u"eins"_s, u"zwei"_s}}),
     [](const auto& info) { return std::string(info.param.title); });
 
 TEST(Wire, CompressedBlockErrors)
@@ -448,19 +479,26 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ResumeCase{"status", u"RECONNECT"_s + S + u"STATUS"_s + S + u"Bitte warten"_s, wire::ResumeReplyKind::Status,
                    u"Bitte warten"_s},
-        ResumeCase{"get_secure_id", u"RECONNECT"_s + S + u"GET_SECURE_ID"_s + S, wire::ResumeReplyKind::GetSecureId, {}},
+        ResumeCase{
+            "get_secure_id", u"RECONNECT"_s + S + u"GET_SECURE_ID"_s + S, wire::ResumeReplyKind::GetSecureId, {}},
         ResumeCase{"ok", u"RECONNECT"_s + S + u"OK"_s + S + u"SEC-123"_s, wire::ResumeReplyKind::Ok, u"SEC-123"_s},
         // The id is taken whole, whatever follows.
-        ResumeCase{"ok_whole", u"RECONNECT"_s + S + u"OK"_s + S + u"SEC"_s + S, wire::ResumeReplyKind::Ok, u"SEC"_s + S},
-        ResumeCase{"release_kill", u"FUNK"_s + S + u"RELEASE_KILL"_s + S + u"x"_s + S, wire::ResumeReplyKind::Release, {}},
+        ResumeCase{"ok_whole", u"RECONNECT"_s + S + u"OK"_s + S + u"SEC"_s + S, wire::ResumeReplyKind::Ok,
+                   u"SEC"_s + S},
+        ResumeCase{
+            "release_kill", u"FUNK"_s + S + u"RELEASE_KILL"_s + S + u"x"_s + S, wire::ResumeReplyKind::Release, {}},
         ResumeCase{"release", u"FUNK"_s + S + u"RELEASE"_s + S, wire::ResumeReplyKind::Release, {}},
-        ResumeCase{"message_release", u"FUNK"_s + S + u"MELDUNG_RELEASE"_s + S + u"t;x;"_s + S,
-                   wire::ResumeReplyKind::Release, {}},
+        ResumeCase{"message_release",
+                   u"FUNK"_s + S + u"MELDUNG_RELEASE"_s + S + u"t;x;"_s + S,
+                   wire::ResumeReplyKind::Release,
+                   {}},
         // Status is tested before the other two.
         ResumeCase{"status_wins", u"RECONNECT"_s + S + u"STATUS"_s + S + u"x"_s + S + u"OK"_s + S,
                    wire::ResumeReplyKind::Status, u"x"_s + S + u"OK"_s + S},
-        ResumeCase{"secure_id_before_ok", u"RECONNECT"_s + S + u"OK"_s + S + u"GET_SECURE_ID"_s + S,
-                   wire::ResumeReplyKind::GetSecureId, {}},
+        ResumeCase{"secure_id_before_ok",
+                   u"RECONNECT"_s + S + u"OK"_s + S + u"GET_SECURE_ID"_s + S,
+                   wire::ResumeReplyKind::GetSecureId,
+                   {}},
         ResumeCase{"none_of_the_three", u"RECONNECT"_s + S + u"WAS"_s + S, wire::ResumeReplyKind::Failed, {}},
         ResumeCase{"failed", u"FUNK"_s + S + u"MELDUNG"_s + S, wire::ResumeReplyKind::Failed, {}},
         ResumeCase{"no_prefix", u"STATUS"_s + S + u"x"_s, wire::ResumeReplyKind::Failed, {}}),
@@ -487,7 +525,8 @@ QByteArray answerOfSize(qsizetype size)
 {
     // "CL_CONN" {02} address {02} "1" {02}, the address filling up to size.
     const QByteArray head("CL_CONN\x02");
-    const QByteArray tail("\x02" "1\x02");
+    const QByteArray tail("\x02"
+                          "1\x02");
     return head + QByteArray(size - head.size() - tail.size(), 'a') + tail;
 }
 
@@ -530,43 +569,102 @@ TEST_P(ClusterReaderTest, CollectsTheAnswerUpToItsThirdSeparator)
 INSTANTIATE_TEST_SUITE_P(
     Pieces, ClusterReaderTest,
     ::testing::Values(
-        ReaderCase{"whole", {"CL_CONN\x02node2\x02" "20121\x02"}, ReaderState::Complete,
-                   "CL_CONN\x02node2\x02" "20121\x02", {}},
+        ReaderCase{"whole",
+                   {"CL_CONN\x02node2\x02"
+                    "20121\x02"},
+                   ReaderState::Complete,
+                   "CL_CONN\x02node2\x02"
+                   "20121\x02",
+                   {}},
         ReaderCase{"separators_in_pieces_of_their_own",
                    {"CL_CONN", "\x02", "node2", "\x02", "20121", "\x02"},
                    ReaderState::Complete,
-                   "CL_CONN\x02node2\x02" "20121\x02",
+                   "CL_CONN\x02node2\x02"
+                   "20121\x02",
                    {}},
-        ReaderCase{"bytes_behind_the_answer", {"CL_CONN\x02" "a\x02" "1", "\x02junk\x02more\x02"}, ReaderState::Complete,
-                   "CL_CONN\x02" "a\x02" "1\x02", "junk\x02more\x02"},
-        ReaderCase{"pieces_after_the_answer_are_ignored", {"CL_CONN\x02" "a\x02" "1\x02", "more\x02"},
-                   ReaderState::Complete, "CL_CONN\x02" "a\x02" "1\x02", {}},
-        ReaderCase{"empty_address", {"CL_CONN\x02\x02" "0\x02"}, ReaderState::Complete, "CL_CONN\x02\x02" "0\x02", {}},
-        ReaderCase{"no_cluster_answer", {"NOPE\x02" "a\x02" "b\x02"}, ReaderState::Complete, "NOPE\x02" "a\x02" "b\x02", {}},
-        ReaderCase{"without_final_separator", {"CL_CONN\x02" "a\x02", "1"}, ReaderState::NeedMore, "CL_CONN\x02" "a\x02" "1",
+        ReaderCase{"bytes_behind_the_answer",
+                   {"CL_CONN\x02"
+                    "a\x02"
+                    "1",
+                    "\x02junk\x02more\x02"},
+                   ReaderState::Complete,
+                   "CL_CONN\x02"
+                   "a\x02"
+                   "1\x02",
+                   "junk\x02more\x02"},
+        ReaderCase{"pieces_after_the_answer_are_ignored",
+                   {"CL_CONN\x02"
+                    "a\x02"
+                    "1\x02",
+                    "more\x02"},
+                   ReaderState::Complete,
+                   "CL_CONN\x02"
+                   "a\x02"
+                   "1\x02",
+                   {}},
+        ReaderCase{"empty_address",
+                   {"CL_CONN\x02\x02"
+                    "0\x02"},
+                   ReaderState::Complete,
+                   "CL_CONN\x02\x02"
+                   "0\x02",
+                   {}},
+        ReaderCase{"no_cluster_answer",
+                   {"NOPE\x02"
+                    "a\x02"
+                    "b\x02"},
+                   ReaderState::Complete,
+                   "NOPE\x02"
+                   "a\x02"
+                   "b\x02",
+                   {}},
+        ReaderCase{"without_final_separator",
+                   {"CL_CONN\x02"
+                    "a\x02",
+                    "1"},
+                   ReaderState::NeedMore,
+                   "CL_CONN\x02"
+                   "a\x02"
+                   "1",
                    {}},
         ReaderCase{"nothing", {"", ""}, ReaderState::NeedMore, {}, {}},
-        ReaderCase{"exactly_the_limit", {answerOfSize(wire::ClusterAnswerReader::MaxSize)}, ReaderState::Complete,
-                   answerOfSize(wire::ClusterAnswerReader::MaxSize), {}},
-        ReaderCase{"exactly_the_limit_in_small_pieces", inPieces(answerOfSize(wire::ClusterAnswerReader::MaxSize), 256),
-                   ReaderState::Complete, answerOfSize(wire::ClusterAnswerReader::MaxSize), {}},
-        ReaderCase{"exactly_the_limit_then_more", {answerOfSize(wire::ClusterAnswerReader::MaxSize) + "xyz"},
-                   ReaderState::Complete, answerOfSize(wire::ClusterAnswerReader::MaxSize), "xyz"},
-        ReaderCase{"one_byte_more", {answerOfSize(wire::ClusterAnswerReader::MaxSize + 1)}, ReaderState::TooLong,
-                   answerOfSize(wire::ClusterAnswerReader::MaxSize + 1).left(wire::ClusterAnswerReader::MaxSize), {}},
+        ReaderCase{"exactly_the_limit",
+                   {answerOfSize(wire::ClusterAnswerReader::MaxSize)},
+                   ReaderState::Complete,
+                   answerOfSize(wire::ClusterAnswerReader::MaxSize),
+                   {}},
+        ReaderCase{"exactly_the_limit_in_small_pieces",
+                   inPieces(answerOfSize(wire::ClusterAnswerReader::MaxSize), 256),
+                   ReaderState::Complete,
+                   answerOfSize(wire::ClusterAnswerReader::MaxSize),
+                   {}},
+        ReaderCase{"exactly_the_limit_then_more",
+                   {answerOfSize(wire::ClusterAnswerReader::MaxSize) + "xyz"},
+                   ReaderState::Complete,
+                   answerOfSize(wire::ClusterAnswerReader::MaxSize),
+                   "xyz"},
+        ReaderCase{"one_byte_more",
+                   {answerOfSize(wire::ClusterAnswerReader::MaxSize + 1)},
+                   ReaderState::TooLong,
+                   answerOfSize(wire::ClusterAnswerReader::MaxSize + 1).left(wire::ClusterAnswerReader::MaxSize),
+                   {}},
         // Full after 64 KiB without its third {02}: refused before the last byte comes.
         ReaderCase{"one_byte_more_in_small_pieces",
                    inPieces(answerOfSize(wire::ClusterAnswerReader::MaxSize + 1), 256).first(256),
                    ReaderState::TooLong,
                    answerOfSize(wire::ClusterAnswerReader::MaxSize + 1).left(wire::ClusterAnswerReader::MaxSize),
                    {}},
-        ReaderCase{"endless", {QByteArray(100 * 1024, 'x'), "\x02\x02\x02"}, ReaderState::TooLong,
-                   QByteArray(wire::ClusterAnswerReader::MaxSize, 'x'), {}}),
+        ReaderCase{"endless",
+                   {QByteArray(100 * 1024, 'x'), "\x02\x02\x02"},
+                   ReaderState::TooLong,
+                   QByteArray(wire::ClusterAnswerReader::MaxSize, 'x'),
+                   {}}),
     [](const auto& info) { return std::string(info.param.title); });
 
 TEST(ClusterAnswerReader, AnySplitGivesTheSameAnswer)
 {
-    const QByteArray answer("CL_CONN\x02node2.example\x02" "20121\x02");
+    const QByteArray answer("CL_CONN\x02node2.example\x02"
+                            "20121\x02");
     const QByteArray stream = answer + "after";
     const qsizetype n = stream.size();
     for (qsizetype i = 0; i <= n; ++i) {
@@ -591,17 +689,19 @@ TEST(ClusterAnswerReader, AnySplitGivesTheSameAnswer)
 TEST(Wire, RequestLayouts)
 {
     const QChar L{0x008A};
-    wire::ClusterRequest cr{u"localhost"_s, 20120, u"1.6.1.18555"_s, u"pelmora"_s, u"pc1"_s, u"mm"_s, u"Linux"_s,
-                            u"A=1"_s + QChar(4)};
-    EXPECT_EQ(wire::ClusterRequestText(cr), u"CL_SEL"_s + S + u"v1"_s + S + u"localhost"_s + S + u"20120"_s + S
-                                                + u"1.6.1.18555"_s + S + u"pelmora"_s + S + u"pc1"_s + S + u"mm"_s + S
-                                                + u"OSName=Linux"_s + L + u"A=1"_s + QChar(4) + S);
+    wire::ClusterRequest cr{u"localhost"_s, 20120,   u"1.6.1.18555"_s, u"pelmora"_s,
+                            u"pc1"_s,       u"mm"_s, u"Linux"_s,       u"A=1"_s + QChar(4)};
+    EXPECT_EQ(wire::ClusterRequestText(cr), u"CL_SEL"_s + S + u"v1"_s + S + u"localhost"_s + S + u"20120"_s + S +
+                                                u"1.6.1.18555"_s + S + u"pelmora"_s + S + u"pc1"_s + S + u"mm"_s + S +
+                                                u"OSName=Linux"_s + L + u"A=1"_s + QChar(4) + S);
     EXPECT_EQ(wire::Message(wire::SessionStartText(u"pelmora"_s)), u"INIT"_s + S + u"pelmora"_s + S + E);
-    EXPECT_EQ(wire::SessionResumeText(u"S1"_s, u"1.6.1.18555"_s), u"KORVELAPP_RECONNECT"_s + L + u"S1"_s + L + u"1.6.1.18555"_s + L);
+    EXPECT_EQ(wire::SessionResumeText(u"S1"_s, u"1.6.1.18555"_s),
+              u"KORVELAPP_RECONNECT"_s + L + u"S1"_s + L + u"1.6.1.18555"_s + L);
     EXPECT_EQ(wire::SecureIdText(QString()), u"<NO_SEC_ID>"_s);
     EXPECT_EQ(wire::SecureIdText(u"abc"_s), u"abc"_s);
     EXPECT_EQ(wire::UserEventText(u"Btn"_s + S), u"OC"_s + S + u"Btn"_s + S + S);
-    EXPECT_EQ(wire::CommandAnswerText(u"OBJEKT_AENDERN"_s, u"OK"_s), u"FUNK"_s + S + u"OBJEKT_AENDERN"_s + S + u"OK"_s + S);
+    EXPECT_EQ(wire::CommandAnswerText(u"OBJEKT_AENDERN"_s, u"OK"_s),
+              u"FUNK"_s + S + u"OBJEKT_AENDERN"_s + S + u"OK"_s + S);
     EXPECT_EQ(wire::PollText(12), u"*"_s + S + u"12"_s + S);
     EXPECT_EQ(wire::ResizePollText(3), u"*"_s + S + u"RESIZE_3"_s + S);
     EXPECT_EQ(wire::Message(wire::ReleaseText()), u"RELEASE"_s + E);
@@ -633,22 +733,20 @@ TEST_P(UploadRequestTest, RecognisedBehindAnyNumberOfRepeats)
 
 INSTANTIATE_TEST_SUITE_P(
     Requests, UploadRequestTest,
-    ::testing::Values(UploadCase{"plain", kUpload, true},
-                      UploadCase{"repeated_once", repeated(1, kUpload), true},
+    ::testing::Values(UploadCase{"plain", kUpload, true}, UploadCase{"repeated_once", repeated(1, kUpload), true},
                       UploadCase{"repeated_twice", repeated(2, kUpload), true},
                       UploadCase{"repeated_five_times", repeated(5, kUpload), true},
-                      UploadCase{"repeat_alone", repeated(2, QString()), false},
-                      UploadCase{"empty", QString(), false},
+                      UploadCase{"repeat_alone", repeated(2, QString()), false}, UploadCase{"empty", QString(), false},
                       UploadCase{"trailing_text", repeated(2, kUpload) + u"x"_s, false},
                       UploadCase{"final_separator_missing", repeated(2, kUpload.chopped(1)), false},
                       UploadCase{"repeat_without_separator", u"REPEAT"_s + kUpload, false},
                       UploadCase{"repeat_other_separator", u"REPEAT"_s + QChar(3) + kUpload, false},
                       UploadCase{"repeat_lower_case", u"repeat"_s + S + kUpload, false},
                       UploadCase{"text_before_the_repeat", u"X"_s + repeated(1, kUpload), false},
-                      UploadCase{"repeat_inside", u"FUNK"_s + S + u"REPEAT"_s + S + u"FILE_UPLOAD"_s + S
-                                                      + u"FILESTREAM"_s + S,
-                                 false},
-                      UploadCase{"other_command", repeated(2, u"FUNK"_s + S + u"FILE_UPLOAD"_s + S + u"X"_s + S), false}),
+                      UploadCase{"repeat_inside",
+                                 u"FUNK"_s + S + u"REPEAT"_s + S + u"FILE_UPLOAD"_s + S + u"FILESTREAM"_s + S, false},
+                      UploadCase{"other_command", repeated(2, u"FUNK"_s + S + u"FILE_UPLOAD"_s + S + u"X"_s + S),
+                                 false}),
     [](const auto& info) { return std::string(info.param.title); });
 
 TEST(Wire, UploadFraming)
@@ -661,4 +759,4 @@ TEST(Wire, UploadFraming)
               u"FILESEND_START"_s + E + u"FILESEND_ENDE"_s + E + request + E);
 }
 
-}  // namespace
+} // namespace

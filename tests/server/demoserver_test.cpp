@@ -46,7 +46,6 @@ const QString kDemoMd5 = u"DF:09:FD:2E:66:69:B6:ED:C0:AC:11:61:D6:7F:81:93"_s;
 // The test certificate shares the serial but not the key.
 const QString kOtherMd5 = u"96:E3:40:E9:A9:B1:2B:C1:F8:6D:FC:3B:15:38:0B:6A"_s;
 
-
 QByteArray bytes(const QString& text)
 {
     return wire::Encode(text);
@@ -84,8 +83,6 @@ bool hasThreeSeparators(const QByteArray& data)
 }
 
 // --- the server process ---------------------------------------------------------------
-
-
 
 std::unique_ptr<ServerProcess> startServer(const QStringList& arguments)
 {

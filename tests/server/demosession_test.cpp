@@ -260,7 +260,8 @@ TEST_F(DemoSessionTest, ResumeIsRefusedWithTheReleaseAndTheSessionIsGone)
         {"wrong secure id", true, [](const QString&, const QString&) { return QString(32, u'0'); }},
         {"no secure id stored", true, [](const QString&, const QString&) { return QString(); }},
         {"secure id of the previous resumption", true, [](const QString&, const QString& first) { return first; }},
-        {"secure id with more after it", true, [](const QString& current, const QString&) { return QString(current).append(u'0'); }},
+        {"secure id with more after it", true,
+         [](const QString& current, const QString&) { return QString(current).append(u'0'); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

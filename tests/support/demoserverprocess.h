@@ -130,10 +130,7 @@ public:
     }
 
     // Waits until a line with this event appears (the server writes as it goes).
-    bool WaitForEvent(const QString& event, int timeoutMs = 5000) const
-    {
-        return WaitForEvents(event, 1, timeoutMs);
-    }
+    bool WaitForEvent(const QString& event, int timeoutMs = 5000) const { return WaitForEvents(event, 1, timeoutMs); }
 
     // Waits until at least count lines with this event are there.
     bool WaitForEvents(const QString& event, int count, int timeoutMs = 5000) const
@@ -176,4 +173,4 @@ private:
     int FBase = 0;
 };
 
-}  // namespace demoserver
+} // namespace demoserver

@@ -63,10 +63,7 @@ protected:
     }
 
     QString local(const QString& name = QStringLiteral("vantor.ini")) const { return FWork.path() + u'/' + name; }
-    QString central(const QString& name = QStringLiteral("vantor.ini")) const
-    {
-        return FCentral.path() + u'/' + name;
-    }
+    QString central(const QString& name = QStringLiteral("vantor.ini")) const { return FCentral.path() + u'/' + name; }
 
     QTemporaryDir FWork;
     QTemporaryDir FCentral;

@@ -61,4 +61,3 @@ private:
     std::atomic<bool> FAccepted{false};
     std::thread FThread;
 };
-
