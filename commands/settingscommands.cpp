@@ -2,6 +2,7 @@
 
 #include "commands/deviceinfo.h"
 #include "commands/dispatcher.h"
+#include "core/clock.h"
 #include "core/crypto.h"
 #include "core/datenbank.h"
 #include "core/debuglog.h"
@@ -84,7 +85,7 @@ void CZQSettingsCommands::wait(int millis) const
     if (FServices.Wait)
         FServices.Wait(millis);
     else
-        std::this_thread::sleep_for(std::chrono::milliseconds(millis));
+        ZQClock_Sleep(millis);
 }
 
 // --- SET_SETTINGS ---------------------------------------------------------------------

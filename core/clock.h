@@ -1,10 +1,54 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
-// Seconds since program start, millisecond resolution: the program clock that waits
-// and time-outs measure with. Any thread.
+#include <condition_variable>
+#include <mutex>
+#include <set>
+
+// The program's clock: the time every wait and time-out measures with, and the one way a
+// thread waits for time to pass. The system clock serves the program; a test installs a
+// manual clock and drives time instead of sleeping. Any thread.
+class IZQClock {
+public:
+    virtual ~IZQClock() = default;
+    // Milliseconds since the clock started; never goes back.
+    virtual qint64 NowMs() const = 0;
+    // Blocks the calling thread until ms of this clock's time have passed.
+    virtual void Sleep(int ms) = 0;
+};
+
+// The installed clock (the system's steady clock unless a test installed another).
+IZQClock& ZQClock();
+// Installs clock for the whole process; nullptr restores the system clock. The clock
+// must outlive every thread that may still wait on it. Tests only.
+void ZQClock_Install(IZQClock* clock);
+// Waits ms on the installed clock.
+void ZQClock_Sleep(int ms);
+
+// Seconds since program start, millisecond resolution, on the installed clock.
 double ZQUtils_Laufzeit();
+
+// A clock that stands still until it is advanced: every Sleep returns once Advance has
+// moved the time far enough. Sleepers() tells how many threads wait, so a test can step
+// time exactly when the code under test is waiting. Any thread.
+class CZQManualClock final : public IZQClock {
+public:
+    qint64 NowMs() const override;
+    void Sleep(int ms) override;
+    // Moves the time on and wakes the sleepers whose time has come.
+    void Advance(int ms);
+    // Threads waiting for a time still to come (a thread woken by Advance no longer
+    // counts until it waits again).
+    int Sleepers() const;
+
+private:
+    mutable std::mutex FMutex;
+    std::condition_variable FChanged;
+    qint64 FNow = 0;
+    std::multiset<qint64> FUntil;
+};
 
 // Whole seconds as a countdown text: short form ("2m05s", ">5m", ">1h") or long form
 // ("01h05m09s"). Empty for negative seconds. Any thread.

@@ -1,6 +1,7 @@
 #include "core/tasks.h"
 
 #include "core/base/exceptions.h"
+#include "core/clock.h"
 #include "core/debuglog.h"
 #include "core/debugtext.h"
 #include "core/errorreport.h"
@@ -11,6 +12,7 @@
 #include "core/threadpool.h"
 #include "core/threads.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -19,6 +21,8 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 std::atomic<quint64> nextHandle{1};
+// A waiting task looks at its end and restart flags this often.
+constexpr qint64 WaitStepMillis = 10;
 thread_local TZQTask* currentTask = nullptr;
 
 void sleepMs(int ms)
@@ -162,20 +166,25 @@ ZQTaskRef ZQTask_NeuerTask(const QString& origin, ZQProc proc, ZQErrorProc proc_
             marked,
             [&] {
                 for (;;) {
-                    int waited = 0;
+                    // The wait is measured on the program clock, so that a test can
+                    // drive it; a restart measures anew from now.
+                    qint64 start = ZQClock().NowMs();
+                    qint64 waited = 0;
                     for (;;) {
                         if (self->GetEndFlag())
                             break;
                         if (self->GetWarteNochmal()) {
                             self->SetWarteNochmal(false);
-                            sleepMs(1);
+                            start = ZQClock().NowMs();
                             waited = 0;
                             continue;
                         }
+                        waited = ZQClock().NowMs() - start;
                         if (waited >= self->GetWartezeit())
                             break;
-                        sleepMs(10);
-                        waited += 10;
+                        ZQClock_Sleep(
+                            static_cast<int>(std::min<qint64>(WaitStepMillis, self->GetWartezeit() - waited)));
+                        waited = ZQClock().NowMs() - start;
                         if (ZQDebug_Enabled(u"TASK"_s))
                             logTask(u"ZQTask_RUN"_s, taskText(self) + u" >> Wartet noch - Wartezeit bislang "_s +
                                                          QString::number(waited) + u" - soll: "_s +

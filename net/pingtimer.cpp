@@ -166,7 +166,7 @@ struct CTCP_vantor_PingTimer::State {
         TZQTask* const task = TZQTask::CurrentTask();
         double lastCheck = now();
         for (;;) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(WakeMillis));
+            ZQClock_Sleep(WakeMillis);
             if (!task || task->GetEndFlag())
                 break;
             const double t = now();

@@ -70,7 +70,7 @@ qint64 rounded(double value)
 
 void sleepMillis(int millis)
 {
-    QThread::msleep(static_cast<unsigned long>(millis));
+    ZQClock_Sleep(millis);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "net/tcpclient.h"
 
 #include "core/base/appinfo.h"
+#include "core/clock.h"
 #include "core/crypto.h"
 #include "core/debuglog.h"
 #include "core/deployment.h"
@@ -732,7 +733,7 @@ void CTCP_Client::pauseBeforeNextAttempt(quint64 generation)
     for (int waited = 0; waited < 1000; waited += ConnectPollSliceMs) {
         if (StopRequested() || FTrennenGeneration.load() != generation)
             return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(ConnectPollSliceMs));
+        ZQClock_Sleep(ConnectPollSliceMs);
     }
 }
 

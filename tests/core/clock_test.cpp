@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 using namespace Qt::Literals::StringLiterals;
@@ -45,6 +46,42 @@ TEST(ProgramClock, AdvancesWithMillisecondResolution)
     const double after = ZQUtils_Laufzeit();
     EXPECT_GE(after - before, 0.019);
     EXPECT_GE(before, 0.0);
+}
+
+TEST(ManualClock, SleepersWakeExactlyWhenTheirTimeHasCome)
+{
+    CZQManualClock clock;
+    ZQClock_Install(&clock);
+    std::atomic<int> woken{0};
+    std::thread short_([&] {
+        ZQClock_Sleep(30);
+        woken += 1;
+    });
+    std::thread long_([&] {
+        ZQClock_Sleep(100);
+        woken += 10;
+    });
+    while (clock.Sleepers() != 2)
+        std::this_thread::yield();
+    EXPECT_EQ(ZQUtils_Laufzeit(), 0.0);
+    clock.Advance(29);
+    // Nobody is due yet: both still wait for a time to come.
+    EXPECT_EQ(clock.Sleepers(), 2);
+    clock.Advance(1);
+    while (woken.load() != 1)
+        std::this_thread::yield();
+    EXPECT_EQ(clock.Sleepers(), 1);
+    clock.Advance(500);
+    short_.join();
+    long_.join();
+    EXPECT_EQ(woken.load(), 11);
+    EXPECT_EQ(clock.Sleepers(), 0);
+    EXPECT_EQ(ZQUtils_Laufzeit(), 0.53);
+    ZQClock_Install(nullptr);
+    // Back on the system clock, which never stands still for long.
+    const double before = ZQUtils_Laufzeit();
+    ZQClock_Sleep(5);
+    EXPECT_GT(ZQUtils_Laufzeit(), before);
 }
 
 } // namespace

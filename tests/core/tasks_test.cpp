@@ -43,32 +43,46 @@ TEST_F(TasksTest, WaitTimeZeroRunsTheBodyOnAPoolThread)
     EXPECT_EQ(task->GetOrigin(), u"Test.Zero"_s);
 }
 
+// Drives the program clock for one test.
+class DrivenClock {
+public:
+    DrivenClock() { ZQClock_Install(&FClock); }
+    ~DrivenClock() { ZQClock_Install(nullptr); }
+    CZQManualClock& operator*() { return FClock; }
+    CZQManualClock* operator->() { return &FClock; }
+
+private:
+    CZQManualClock FClock;
+};
+
 TEST_F(TasksTest, DebounceRunsOnceAfterTheLastRestart)
 {
+    DrivenClock clock;
     std::atomic<int> runs{0};
-    std::atomic<double> ranAt{0};
+    std::atomic<qint64> ranAt{-1};
     ZQTaskRef task = ZQTask_NeuerTask(
         u"Test.Debounce"_s,
         [&] {
-            ranAt = ZQUtils_Laufzeit();
+            ranAt = clock->NowMs();
             ++runs;
         },
         {}, false, 250);
-    double lastRestart = ZQUtils_Laufzeit();
-    double longestGap = 0;
+    const auto waiting = [&] { return clock->Sleepers() == 1; };
+    ASSERT_TRUE(pumpUntil(waiting));
+    // Restarted every 100 ms: it never runs while the restarts come.
     for (int i = 0; i < 5; ++i) {
-        QThread::msleep(100);
         EXPECT_TRUE(ZQTask_WarteErneut(task));
-        const double now = ZQUtils_Laufzeit();
-        longestGap = std::max(longestGap, now - lastRestart);
-        lastRestart = now;
+        clock->Advance(100);
+        ASSERT_TRUE(pumpUntil(waiting));
     }
-    if (longestGap > 0.2)
-        GTEST_SKIP() << "machine too busy to restart every 100 ms (gap " << longestGap << " s)";
+    const qint64 lastRestart = clock->NowMs();
+    clock->Advance(249);
+    ASSERT_TRUE(pumpUntil(waiting));
     EXPECT_EQ(runs.load(), 0);
+    clock->Advance(1);
     ASSERT_TRUE(pumpUntil([&] { return !ZQTask_Aktiv(task); }));
     EXPECT_EQ(runs.load(), 1);
-    EXPECT_GE(ranAt.load() - lastRestart, 0.24);
+    EXPECT_EQ(ranAt.load() - lastRestart, 250);
 }
 
 TEST_F(TasksTest, RestartDuringTheBodyRunsItOnceMore)
