@@ -25,6 +25,7 @@
 #include <cmath>
 #include <cstring>
 #include <typeinfo>
+#include <utility>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -473,6 +474,10 @@ bool CTCP_vantor_SendeVorgang::tcp_write()
     // next message, RELEASE above all, never becomes the tail of this one.
     bool begonnen = false;
     const auto leitungFrei = [&] { return begonnen && !upload ? connected(Typ::tstRelease) : connected(); };
+    // An upload hands its messages to the line in batches: each message keeps its
+    // framing and its block size, but one write (and one pass through TLS) carries many
+    // of them. The block-size rules then judge the time of the batch's write.
+    QString batch;
     try {
         for (;;) {
             if (!leitungFrei())
@@ -482,11 +487,12 @@ bool CTCP_vantor_SendeVorgang::tcp_write()
             if (upload) {
                 if (!startWritten) {
                     begonnen = true;
-                    client.Write(wire::UploadStartMessage());
+                    batch = wire::UploadStartMessage();
                     startWritten = true;
                 }
                 if (p > size) {
-                    client.Write(wire::UploadEndMessages(send_data));
+                    batch += wire::UploadEndMessages(send_data);
+                    client.Write(batch);
                     ok = true;
                     break;
                 }
@@ -514,6 +520,12 @@ bool CTCP_vantor_SendeVorgang::tcp_write()
             p += chunkLen;
             sum += chunkLen;
             begonnen = true;
+            if (upload) {
+                batch += chunk;
+                if (batch.size() < UploadBatchChars && p <= size)
+                    continue;
+                chunk = std::exchange(batch, QString());
+            }
             const double t0 = ZQUtils_Laufzeit();
             client.Write(chunk);
             const double dauer = ZQUtils_Laufzeit() - t0;
@@ -849,9 +861,9 @@ std::optional<QString> CTCP_vantor_SendeVorgang::tcp_read_paket()
 
         try {
             const bool blockweise = download && read_Paket_Size > 0 && FBlockLesen;
-            const int maxLen =
-                blockweise ? static_cast<int>(std::clamp<qint64>(read_Paket_Size - received, 1, DownloadBlockRead))
-                           : ReadPiece;
+            // Large blocks whatever is left of the file: what a block brings beyond the
+            // download's packets stays with the assembler for the next packet.
+            const int maxLen = blockweise ? DownloadBlockRead : ReadPiece;
             const double readTimeout =
                 blockweise ? DownloadBlockTimeout : std::clamp(nextUpdate - ZQUtils_Laufzeit(), 0.01, interval);
             const qint64 vorher = FEmpfangen;

@@ -78,7 +78,11 @@ public:
     static constexpr int ReadTimeout = 30;
     static constexpr int ReadTimeoutAfterUpload = 90;
     static constexpr int ReadTimeoutResume = 180;
-    static constexpr int DownloadBlockRead = 5120;
+    // A download is read in blocks of up to this many bytes (large, for the throughput;
+    // the packets themselves are what the server sent).
+    static constexpr int DownloadBlockRead = 256 * 1024;
+    // An upload's messages go to the line in batches of about this many characters.
+    static constexpr int UploadBatchChars = 256 * 1024;
     static constexpr double DownloadBlockTimeout = 3.0;
     static constexpr int WaitStepMillis = 100;
     static constexpr int PauseBeforeRepeatMillis = 500;

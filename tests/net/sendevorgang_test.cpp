@@ -134,6 +134,13 @@ public:
         std::lock_guard lock(FMutex);
         return FWrites;
     }
+    // Every message written, in order, without its end mark, however the writes grouped
+    // them.
+    QStringList Messages() const
+    {
+        std::lock_guard lock(FMutex);
+        return FWrites.join(QString()).split(E, Qt::SkipEmptyParts);
+    }
     QStringList Requests() const
     {
         std::lock_guard lock(FMutex);
@@ -401,7 +408,7 @@ TEST_F(SendeVorgangTest, UploadFramesTheFileInBase64BlocksAndEndsWithTheRequest)
         ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
         out.write(c.content);
         out.close();
-        const int before = static_cast<int>(FSession.peer.Writes().size());
+        const qsizetype before = FSession.peer.Messages().size();
         FPrepare = [&](CTCP_vantor_SendeVorgang& op) {
             auto file = std::make_unique<QFile>(path);
             ASSERT_TRUE(file->open(QIODevice::ReadOnly));
@@ -410,18 +417,44 @@ TEST_F(SendeVorgangTest, UploadFramesTheFileInBase64BlocksAndEndsWithTheRequest)
         const QString request = u"FUNK"_s + S + u"FILE_UPLOAD"_s + S + u"FILESTREAM"_s + S;
         ASSERT_TRUE(send(request, Typ::tstFunkAntwort))
             << (sessionEnds().isEmpty() ? std::string() : sessionEnds().first().text.toStdString());
-        const QStringList writes = FSession.peer.Writes().mid(before);
-        ASSERT_EQ(writes.size(), c.dataMessages + 2);
-        EXPECT_EQ(writes.first(), u"FILESEND_START"_s + E);
+        const QStringList messages = FSession.peer.Messages().mid(before);
+        ASSERT_EQ(messages.size(), c.dataMessages + 3);
+        EXPECT_EQ(messages.first(), u"FILESEND_START"_s);
         QByteArray received;
         for (int i = 1; i <= c.dataMessages; ++i) {
-            ASSERT_TRUE(writes.at(i).startsWith(u"FILESEND_DATEN:"_s));
-            received += ZQBase64_DecodeBytes(writes.at(i).mid(15).chopped(1).toLatin1());
+            ASSERT_TRUE(messages.at(i).startsWith(u"FILESEND_DATEN:"_s));
+            // Blocks of the first size: the upload was fast and short.
+            const QByteArray block = ZQBase64_DecodeBytes(messages.at(i).mid(15).toLatin1());
+            EXPECT_LE(block.size(), CTCP_vantor_SendeVorgang::FirstBlock);
+            received += block;
         }
         EXPECT_EQ(received, c.content);
-        EXPECT_EQ(writes.last(), u"FILESEND_ENDE"_s + E + request + E);
+        EXPECT_EQ(messages.at(c.dataMessages + 1), u"FILESEND_ENDE"_s);
+        EXPECT_EQ(messages.last(), request);
     }
     EXPECT_TRUE(sessionEnds().isEmpty());
+}
+
+TEST_F(SendeVorgangTest, UploadMessagesShareWritesButKeepTheirBlocks)
+{
+    const QByteArray content(200 * 1024, 'z');
+    const QString path = FDir.path() + u"/big.bin"_s;
+    QFile out(path);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(content);
+    out.close();
+    FPrepare = [&](CTCP_vantor_SendeVorgang& op) {
+        op.SetStreamData(CTCP_vantor_FileStream_Typ::tfstUpload, std::make_unique<QFile>(path), QString());
+    };
+    FSession.peer.onRequest = [](const QString& r) -> QByteArray {
+        return r.startsWith(u"FILESEND_"_s) ? QByteArray() : msg(kIdle);
+    };
+    ASSERT_TRUE(send(u"FUNK"_s + S + u"FILE_UPLOAD"_s + S + u"FILESTREAM"_s + S, Typ::tstFunkAntwort));
+    const QStringList messages = FSession.peer.Messages();
+    // One message per block of 1024 bytes (a short upload never leaves the first size),
+    // handed to the line many at a time.
+    EXPECT_EQ(messages.size(), 200 + 3);
+    EXPECT_LT(FSession.peer.Writes().size(), messages.size() / 10);
 }
 
 TEST_F(SendeVorgangTest, UploadWithoutAnOpenStreamFailsAndEndsTheSession)
@@ -756,14 +789,15 @@ TEST_F(SendeVorgangTest, UploadCutTwiceStillCarriesItsData)
     ASSERT_TRUE(send(request, Typ::tstFunkAntwort));
     EXPECT_EQ(FSession.disconnects.load(), 2);
     // The last round: the whole file again, behind two repeat marks.
-    const QStringList writes = FSession.peer.Writes();
-    const qsizetype start = writes.lastIndexOf(u"FILESEND_START"_s + E);
+    const QStringList messages = FSession.peer.Messages();
+    const qsizetype start = messages.lastIndexOf(u"FILESEND_START"_s);
     ASSERT_GE(start, 0);
     QByteArray received;
-    for (qsizetype i = start + 1; i < writes.size() && writes.at(i).startsWith(u"FILESEND_DATEN:"_s); ++i)
-        received += ZQBase64_DecodeBytes(writes.at(i).mid(15).chopped(1).toLatin1());
+    qsizetype i = start + 1;
+    for (; i < messages.size() && messages.at(i).startsWith(u"FILESEND_DATEN:"_s); ++i)
+        received += ZQBase64_DecodeBytes(messages.at(i).mid(15).toLatin1());
     EXPECT_EQ(received, content);
-    EXPECT_EQ(writes.last(), u"FILESEND_ENDE"_s + E + u"REPEAT"_s + S + u"REPEAT"_s + S + request + E);
+    EXPECT_EQ(messages.mid(i), (QStringList{u"FILESEND_ENDE"_s, u"REPEAT"_s + S + u"REPEAT"_s + S + request}));
     EXPECT_TRUE(sessionEnds().isEmpty());
 }
 
