@@ -477,7 +477,7 @@ bool CTCP_vantor_SendeVorgang::tcp_write()
     // An upload hands its messages to the line in batches: each message keeps its
     // framing and its block size, but one write (and one pass through TLS) carries many
     // of them. The block-size rules then judge the time of the batch's write.
-    QString batch;
+    QByteArray batch;
     try {
         for (;;) {
             if (!leitungFrei())
@@ -487,19 +487,19 @@ bool CTCP_vantor_SendeVorgang::tcp_write()
             if (upload) {
                 if (!startWritten) {
                     begonnen = true;
-                    batch = wire::UploadStartMessage();
+                    batch = wire::Encode(wire::UploadStartMessage());
                     startWritten = true;
                 }
                 if (p > size) {
-                    batch += wire::UploadEndMessages(send_data);
-                    client.Write(batch);
+                    batch += wire::Encode(wire::UploadEndMessages(send_data));
+                    client.WriteBytes(batch);
                     ok = true;
                     break;
                 }
                 const QByteArray block = file_stream->read(std::min<qint64>(b, size - p + 1));
                 if (block.isEmpty())
                     throw EZQException(u"Lesefehler: "_s + file_stream->errorString());
-                chunk = wire::UploadDataMessage(block);
+                wire::AppendUploadDataMessage(batch, block);
                 chunkLen = block.size();
             } else {
                 if (p > size) {
@@ -520,14 +520,13 @@ bool CTCP_vantor_SendeVorgang::tcp_write()
             p += chunkLen;
             sum += chunkLen;
             begonnen = true;
-            if (upload) {
-                batch += chunk;
-                if (batch.size() < UploadBatchChars && p <= size)
-                    continue;
-                chunk = std::exchange(batch, QString());
-            }
+            if (upload && batch.size() < UploadBatchChars && p <= size)
+                continue;
             const double t0 = ZQUtils_Laufzeit();
-            client.Write(chunk);
+            if (upload)
+                client.WriteBytes(std::exchange(batch, QByteArray()));
+            else
+                client.Write(chunk);
             const double dauer = ZQUtils_Laufzeit() - t0;
 
             if (isPingType(send_type))

@@ -64,6 +64,8 @@ public:
     // Bytes a reader took but did not use go back in front of the next read.
     virtual void Unread(const QByteArray& data) = 0;
     virtual void Write(const QString& data) = 0;
+    // Bytes as they go on the wire (each byte one character of the 8-bit text).
+    virtual void WriteBytes(const QByteArray& data) = 0;
     virtual CTCP_SSL_Info SSLInfo() const = 0;
     virtual QString ConnProt() const = 0;
     // The host the connection was made to, whose pins apply.
@@ -95,7 +97,7 @@ public:
     QByteArray ReadSome(double timeoutSeconds, int maxLen) override;
     void Unread(const QByteArray& data) override;
     void Write(const QString& data) override;
-    void WriteBytes(const QByteArray& data);
+    void WriteBytes(const QByteArray& data) override;
     // Closes the connection; a connect under way on another thread gives up at once.
     void ClientTrennen();
     void ClientReset();

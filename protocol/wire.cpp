@@ -467,6 +467,13 @@ QString UploadDataMessage(const QByteArray& block)
     return Message(u"FILESEND_DATEN:"_s + ZQBase64_EncodeBytes(block));
 }
 
+void AppendUploadDataMessage(QByteArray& out, const QByteArray& block)
+{
+    out += "FILESEND_DATEN:";
+    out += block.toBase64();
+    out += '\x01';
+}
+
 QString UploadEndMessages(const QString& requestText)
 {
     return Message(u"FILESEND_ENDE"_s) + Message(requestText);

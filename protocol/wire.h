@@ -226,6 +226,9 @@ QString RepeatText(const QString& requestText);
 bool IsUploadRequest(const QString& requestText);
 QString UploadStartMessage();
 QString UploadDataMessage(const QByteArray& block);
+// The same message as wire bytes, appended to out (an upload builds its writes this way,
+// without a detour through text).
+void AppendUploadDataMessage(QByteArray& out, const QByteArray& block);
 QString UploadEndMessages(const QString& requestText);
 
 } // namespace wire

@@ -69,6 +69,8 @@ public:
     // Called with every write as it is made.
     std::function<void(const QString& data)> onWrite;
 
+    void WriteBytes(const QByteArray& data) override { Write(wire::Decode(data)); }
+
     void Write(const QString& data) override
     {
         if (onWrite)

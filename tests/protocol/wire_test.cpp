@@ -754,6 +754,10 @@ TEST(Wire, UploadFraming)
     const QString request = kUpload;
     EXPECT_EQ(wire::UploadStartMessage(), u"FILESEND_START"_s + E);
     EXPECT_EQ(wire::UploadDataMessage(QByteArray("abc")), u"FILESEND_DATEN:YWJj"_s + E);
+    // The bytes form is the text form on the wire, and appends.
+    QByteArray out("x");
+    wire::AppendUploadDataMessage(out, QByteArray("\x00\xff\x10", 3));
+    EXPECT_EQ(out, QByteArray("x") + wire::Encode(wire::UploadDataMessage(QByteArray("\x00\xff\x10", 3))));
     // An empty file: start, then directly the end with the request.
     EXPECT_EQ(wire::UploadStartMessage() + wire::UploadEndMessages(request),
               u"FILESEND_START"_s + E + u"FILESEND_ENDE"_s + E + request + E);
