@@ -43,13 +43,6 @@ struct ZQDispatchServices {
     using Handler = std::function<QString(const QStringList& params)>;
     using NamedHandler = std::function<QString(const QString& name, const QStringList& params)>;
 
-    // The send operation.
-    std::function<void(const QString& state)> SetSendState;
-    std::function<void()> ResetStream;
-    // True while the operation is a keep-alive poll (tstPing, tstPingAntwort): an idle
-    // reply to a poll must not restart the poll's own timer.
-    std::function<bool()> SendTypeIsPing;
-
     // Object controller.
     std::function<void()> ResetEventQueue;
     NamedHandler ObjectTCPFunctions;
@@ -95,6 +88,15 @@ struct ZQDispatchServices {
     std::function<void(int millis)> Wait;
 };
 
+// The send operation a packet arrived in: what the dispatch tells it and asks of it.
+struct ZQDispatchOperation {
+    std::function<void(const QString& state)> SetSendState;
+    std::function<void()> ResetStream;
+    // A keep-alive poll (tstPing, tstPingAntwort): an idle reply to a poll must not
+    // restart the poll's own timer.
+    bool isPing = false;
+};
+
 struct ZQDispatchResult {
     // The packet was a command and its answer (Funktion_Antwort) goes back to the server.
     bool sendAnswer = false;
@@ -111,8 +113,9 @@ struct ZQDispatchResult {
     logmask::AnswerSecret answerSecret = logmask::AnswerSecret::None;
 };
 
-// One per send operation; Process runs on its worker task and may block in a box.
-// Extensions are registered at start-up, before the first Process; both are thread-safe.
+// One per session; Process runs on the worker task of the operation the packet arrived
+// in and may block in a box, so several operations may dispatch at once. Extensions are
+// registered at start-up, before the first Process; both are thread-safe.
 class CZQCommandDispatcher {
 public:
     explicit CZQCommandDispatcher(ZQDispatchServices services = {});
@@ -122,7 +125,7 @@ public:
     // other key.
     bool RegisterExtension(const QString& key, ZQDispatchServices::NamedHandler handler);
 
-    ZQDispatchResult Process(const QString& packet);
+    ZQDispatchResult Process(const QString& packet, const ZQDispatchOperation& operation = {});
 
     const ZQDispatchServices& Services() const { return FServices; }
     // The registered handler for key, empty when there is none.

@@ -106,8 +106,6 @@ public:
 
     // Registers an extension handler ("HAUPTMENUE", "FINGERAUTH", "ZQFILE_").
     bool RegisterExtension(const QString& key, ZQDispatchServices::NamedHandler handler);
-    // The commands' services as the dispatcher sees them, for the pieces that join later.
-    ZQDispatchServices& DispatchServices() { return FDispatchServices; }
     CZQSettingsCommands& SettingsCommands() { return *FSettings; }
 
     // A snapshot of the control state, for tests and the debug view.
@@ -137,6 +135,6 @@ private:
     std::atomic<int> FPollsRunning{0};
     std::unique_ptr<CTCP_vantor_PingTimer> FPingTimer;
     std::unique_ptr<CZQSettingsCommands> FSettings;
-    ZQDispatchServices FDispatchServices;
-    CZQCommandDispatcher FExtensions;
+    // The session's one dispatcher; several operations may dispatch through it at once.
+    std::unique_ptr<CZQCommandDispatcher> FDispatcher;
 };

@@ -91,9 +91,6 @@ protected:
             };
         };
         auto counter = [this](const QString& tag) { return [this, tag] { calls.append(tag); }; };
-        s.SetSendState = [this](const QString& state) { sendState = state; };
-        s.ResetStream = counter(u"ResetStream"_s);
-        s.SendTypeIsPing = [this] { return ping; };
         s.ResetEventQueue = counter(u"ResetEventQueue"_s);
         s.ObjectTCPFunctions = named(u"OC"_s);
         s.ResetKeepAliveTimer = counter(u"ResetKeepAlive"_s);
@@ -157,6 +154,16 @@ protected:
         return d;
     }
 
+    // The send operation the packets arrive in.
+    ZQDispatchOperation operation()
+    {
+        ZQDispatchOperation op;
+        op.SetSendState = [this](const QString& state) { sendState = state; };
+        op.ResetStream = [this] { calls.append(u"ResetStream"_s); };
+        op.isPing = ping;
+        return op;
+    }
+
     QString reportText()
     {
         const auto r = reports();
@@ -187,7 +194,7 @@ TEST_F(DispatcherTest, PacketsWithoutLeadingFieldAreIgnoredSilently)
         calls.clear();
         auto owner = makeDispatcher();
         auto& d = *owner;
-        const ZQDispatchResult r = d.Process(packet);
+        const ZQDispatchResult r = d.Process(packet, operation());
         EXPECT_FALSE(r.sendAnswer) << packet.toStdString();
         EXPECT_FALSE(r.idleReply) << packet.toStdString();
         EXPECT_TRUE(r.Funktion.isEmpty()) << packet.toStdString();
@@ -260,7 +267,7 @@ TEST_P(IdleReplyTest, ClearsTheStatusAdditionOnlyWhenNothingElseOwnsIt)
     auto owner = makeDispatcher();
     auto& d = *owner;
     calls.clear();
-    const ZQDispatchResult r = d.Process(c.kind + S + u"egal"_s + S);
+    const ZQDispatchResult r = d.Process(c.kind + S + u"egal"_s + S, operation());
     FEnding = false;
 
     EXPECT_TRUE(r.idleReply);
