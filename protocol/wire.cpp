@@ -331,9 +331,10 @@ ResumeReply ParseResumeReply(const QString& packet)
         if (packet.contains(u"\x02OK\x02"_s))
             return {ResumeReplyKind::Ok, packet.mid(13)};
     }
-    if (packet.startsWith(u"FUNK\x02RELEASE\x02"_s) || packet.startsWith(u"FUNK\x02MELDUNG_RELEASE\x02"_s) ||
-        packet.startsWith(u"FUNK\x02RELEASE_KILL\x02"_s))
-        return {ResumeReplyKind::Release, {}};
+    if (const std::optional<QString> name = CommandName(packet))
+        for (const QStringView release : ReleaseCommands)
+            if (*name == release)
+                return {ResumeReplyKind::Release, {}};
     return {};
 }
 

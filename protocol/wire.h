@@ -139,6 +139,13 @@ std::optional<QString> CommandName(const QString& packet);
 // Throws when a compressed parameter block cannot be decoded.
 std::optional<CommandPacket> ParseCommand(const QString& packet);
 
+// The commands with which the server ends a session; the first is the name every one of
+// them is handled as. The dispatcher's table and the resume replies take them from here.
+inline constexpr QStringView ReleaseCommands[] = {u"RELEASE", u"MELDUNG_RELEASE", u"RELEASE_KILL"};
+inline constexpr QStringView ReleaseCommand = ReleaseCommands[0];
+// The release that never restarts the session.
+inline constexpr QStringView ReleaseKillCommand = ReleaseCommands[2];
+
 enum class ResumeReplyKind { Status, GetSecureId, Ok, Release, Failed };
 struct ResumeReply {
     ResumeReplyKind kind = ResumeReplyKind::Failed;
