@@ -34,6 +34,17 @@ struct CTCP_ControlVar {
     int comm_lfd = 0;
 };
 
+// The session's state as one value, derived from the control state whenever it changes
+// (in one place, CTCP_vantor_Client::changeState, which logs every change).
+enum class ZQSessionState {
+    Offline,     // no connection and nothing to resume
+    Online,      // connected; the session cannot be resumed
+    Resumable,   // connected; the server allowed resuming the session after a break
+    Interrupted, // the line broke and the session may be resumed
+    Resuming,    // the resume task runs
+};
+QString ZQSessionStateName(ZQSessionState state);
+
 // What the session client uses outside the network and command layers. Empty members
 // are pieces that are not there.
 struct ZQSessionClientServices {
@@ -110,6 +121,9 @@ public:
 
     // A snapshot of the control state, for tests and the debug view.
     CTCP_ControlVar ControlVar() const;
+    // Any thread.
+    ZQSessionState State() const;
+    static ZQSessionState StateOf(const CTCP_ControlVar& v);
 
     std::unique_ptr<CTCP_Client> Client;
 
@@ -121,12 +135,15 @@ private:
     QString box(const QString& title, const QString& text, const QString& options, int defaultButton);
     void setConnected(bool connected);
     void setReconnecting(bool value);
+    // Every change of the control's connection state goes through here.
+    void changeState(const std::function<void(CTCP_ControlVar&)>& change);
     // Waits until no operation holds the active slot; false after millis.
     bool WaitForFreeSlot(int millis);
 
     ZQSessionClientServices FServices;
     mutable ZQMutex FVarMutex;
     CTCP_ControlVar CVar;
+    ZQSessionState FState = ZQSessionState::Offline;
     CTCP_vantor_SendeVorgang* CurrentActiveVorgang = nullptr;
     ZQRecursiveMutex FTaskMutex; // FStartTask and FReconnectTask
     ZQTaskRef FStartTask;

@@ -112,10 +112,13 @@ public:
     static constexpr int ConnectPollSliceMs = 50;
     QString ConnectClusterInfos;
 
+    // Any thread.
     bool Connected() const { return FConnected.load(); }
     CTCP_SSL_Info SSLInfo() const override;
     QString ConnProt() const override;
     QString PeerHost() const override;
+    // The server table and the connect's bookkeeping: written by the task that runs
+    // ClientVerbinden; read them on that task, or once it has returned.
     int ConnIndexCurrent() const { return FConnIndexCurrent; }
     int ConnIndexInit() const { return FConnIndexInit; }
     int ConnCluster() const { return FConnCluster; }
@@ -126,7 +129,7 @@ public:
     QStringList ConnIPs() const { return FConnIPs; }
     QList<int> ConnPorts() const { return FConnPorts; }
     const CTCP_Proxy& Proxy() const { return *FTCPProxy; }
-    // Host and port of the current or last attempt.
+    // Host and port of the current or last attempt. Any thread.
     QString CurrentHost() const { return PeerHost(); }
     int CurrentPort() const;
 

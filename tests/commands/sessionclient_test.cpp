@@ -1,7 +1,9 @@
 #include "commands/sessionclient.h"
 
+#include "core/debuglog.h"
 #include "core/language.h"
 #include "protocol/wire.h"
+#include "tests/support/settingsenv.h"
 #include "tests/support/shellfixture.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -127,6 +129,26 @@ TEST_F(SessionClientTest, SecureIdSwitchesResumptionOnAndOff)
     EXPECT_EQ(client.GetReconnectSecID(), u"SEC1"_s);
     EXPECT_EQ(process(client, command(u"SET_SETTINGS"_s, {u"TCP_RECONNECT"_s, u"INAKTIV"_s})), u"OK"_s);
     EXPECT_FALSE(client.GetTryReconnect());
+}
+
+TEST_F(SessionClientTest, SessionStateFollowsTheControlStateAndIsLoggedOnChange)
+{
+    RecordingLog log;
+    ZQDebug_Register(&log);
+    CTCP_vantor_Client client;
+    EXPECT_EQ(client.State(), ZQSessionState::Offline);
+    // Resumption allowed while no line is up: a break waiting to be resumed.
+    client.SetReconnect(u"SEC"_s);
+    EXPECT_EQ(client.State(), ZQSessionState::Interrupted);
+    client.SetReconnect(u"SEC2"_s);
+    client.SetReconnect(QString());
+    EXPECT_EQ(client.State(), ZQSessionState::Offline);
+    ZQDebug_Register(nullptr);
+    const QStringList changes = log.lines().filter(u"Sitzungszustand: "_s);
+    // Only real changes are logged: the second secure id changed nothing.
+    ASSERT_EQ(changes.size(), 2) << log.lines().join(u'\n').toStdString();
+    EXPECT_TRUE(changes.at(0).endsWith(u"Sitzungszustand: Getrennt -> Unterbrochen"_s)) << changes.at(0).toStdString();
+    EXPECT_TRUE(changes.at(1).endsWith(u"Sitzungszustand: Unterbrochen -> Getrennt"_s)) << changes.at(1).toStdString();
 }
 
 TEST_F(SessionClientTest, DispatchedAnswersAsTheOperationSeesThem)
