@@ -57,7 +57,7 @@ QMessageBox* newPlainBox(const QString& title, const QString& text)
 QString plainMessageBox(const QString& title, const QString& text, const QString& options, const QString& picture,
                         int defaultButton)
 {
-    const QString released = u"!RELEASE!"_s;
+    QString released = u"!RELEASE!"_s;
     if (ZQTask_IsMainThread())
         return released;
     auto answer = std::make_shared<std::promise<QString>>();

@@ -65,7 +65,7 @@ QString WithoutFraming(QString text)
 
 QString MaskEnvironmentEntry(const QString& rawEntry)
 {
-    const QString entry = WithoutFraming(rawEntry);
+    QString entry = WithoutFraming(rawEntry);
     const qsizetype eq = entry.indexOf(u'=');
     if (eq < 0)
         return entry;

@@ -178,7 +178,7 @@ QString CZQSettingsCommands::Befehl_Set_Settings(const QStringList& p)
     if (name == logmask::DbSystem) {
         const QString key = ZQParam(p, 1);
         const QString value = ZQParam(p, 2);
-        const QString answer = dbSystemSet(key, value);
+        QString answer = dbSystemSet(key, value);
         // The database keeps what the server entrusts to this device; the log names the
         // key only.
         const QString shownValue = logmask::MaskParams(logmask::SetSettings, p).at(2);
@@ -236,7 +236,7 @@ QString CZQSettingsCommands::Befehl_Get_Settings(const QStringList& p)
         return FDeviceInfo ? FDeviceInfo->ListText() : NichtVerfuegbar();
     if (name == logmask::DbSystem) {
         const QString key = ZQParam(p, 1);
-        const QString answer = dbSystemGet(key);
+        QString answer = dbSystemGet(key);
         ZQDebug_Write(kDbCategory, caller,
                       key + u" = "_s + logmask::MaskAnswer(logmask::AnswerSecretOf(logmask::GetSettings, p), answer));
         return answer;
@@ -389,7 +389,7 @@ QString CZQSettingsCommands::Befehl_Debug(const QStringList& p)
         return kOK;
     }
     if (action == u"ENDE"_s) {
-        const QString datei = FDebug ? FDebug->AktuelleDebugDatei() : QString();
+        QString datei = FDebug ? FDebug->AktuelleDebugDatei() : QString();
         if (datei.isEmpty())
             return u"FEHLER:Debug-Modus ist nicht aktiv."_s;
         FDebug->Debug_Ende();

@@ -42,7 +42,7 @@ void ZQOpenSSL_Auslagern()
     // The program uses the system's OpenSSL; there is no archive to unpack.
 }
 
-void _ZQOpenSSL_Init()
+void _ZQOpenSSL_Init() // NOLINT(bugprone-reserved-identifier)
 {
     if (sslInitialised.load())
         return;

@@ -17,7 +17,8 @@ PELMORA_DECLARE_EXCEPTION(EZQCryptError, EZQException);
 void ZQOpenSSL_Auslagern();
 // Initialises the TLS and crypto library once. A failure is reported to the user and
 // abandons the calling operation (EZQAbort).
-void _ZQOpenSSL_Init();
+// The system's own name for it, leading underscore included.
+void _ZQOpenSSL_Init(); // NOLINT(bugprone-reserved-identifier)
 
 // cipherName "aes-256-cbc" or "aes-256-ecb"; the key is cut or zero-filled to 32 bytes,
 // the IV is zero. Throws EZQCryptError when data is not empty and nothing comes out,

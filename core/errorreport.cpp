@@ -154,8 +154,8 @@ QString ZQErrorReport_WriteCrashReport(const QString& title, const QString& call
 
     // Two reports within one millisecond must not overwrite each other.
     for (int attempt = 0; attempt < 50; ++attempt) {
-        const QString path = folder + u"appcrash_"_s + ZQDebug_FullTimeStamp() +
-                             (attempt ? u"_"_s + QString::number(attempt) : QString()) + u".txt"_s;
+        QString path = folder + u"appcrash_"_s + ZQDebug_FullTimeStamp() +
+                       (attempt ? u"_"_s + QString::number(attempt) : QString()) + u".txt"_s;
         QFile file(path);
         if (!ZQFile_OpenOwnerOnly(file, QIODevice::WriteOnly | QIODevice::NewOnly).isEmpty()) {
             if (file.exists())

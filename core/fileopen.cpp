@@ -77,6 +77,7 @@ int runOpener(const QStringList& arguments)
     for (const QString& argument : arguments)
         bytes.push_back(QFile::encodeName(argument));
     std::vector<char*> argv;
+    argv.reserve(bytes.size() + 1);
     for (QByteArray& b : bytes)
         argv.push_back(b.data());
     argv.push_back(nullptr);
@@ -142,7 +143,7 @@ QString ZQFile_Oeffnen(const QString& fileAndParameters)
             return fileops::invalidFile(file, error);
         path = stripped;
     } else if (!fileops::isFolder(path)) {
-        const QString check = fileops::checkFile(path, true, false);
+        QString check = fileops::checkFile(path, true, false);
         if (check != fileops::OK)
             return check;
     }
@@ -192,7 +193,7 @@ QString ZQFile_MimeType(const QString& file)
     for (const auto& entry : added)
         if (extension == entry.extension)
             return entry.type;
-    const QString type = QMimeDatabase().mimeTypeForFile(name, QMimeDatabase::MatchExtension).name();
+    QString type = QMimeDatabase().mimeTypeForFile(name, QMimeDatabase::MatchExtension).name();
     if (type == u"image/x-png"_s)
         return u"image/png"_s;
     if (type == u"application/octet-stream"_s)

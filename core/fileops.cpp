@@ -282,12 +282,12 @@ QString checkTarget(const QString& target, bool deleteExisting)
 {
     if (nameOf(target).isEmpty())
         return checkFile(target, false, false);
-    const QString folderCheck = checkFolder(folderOf(target), true, false);
+    QString folderCheck = checkFolder(folderOf(target), true, false);
     if (folderCheck != OK)
         return folderCheck;
     // The write test comes first: a target that cannot be written (read-only) is
     // unusable even where the folder would allow deleting it.
-    const QString fileCheck = checkFile(target, false, true);
+    QString fileCheck = checkFile(target, false, true);
     if (fileCheck != OK)
         return fileCheck;
     if (deleteExisting && entryExists(target))
@@ -297,7 +297,7 @@ QString checkTarget(const QString& target, bool deleteExisting)
 
 QString deleteFile(const QString& file, bool missingIsError, int timeoutMs)
 {
-    const QString check = checkFile(file, missingIsError, false);
+    QString check = checkFile(file, missingIsError, false);
     if (check != OK)
         return check;
     if (!entryExists(file))
@@ -472,7 +472,7 @@ QString ZQFile_DateiHash(const QString& file)
 {
     ZQJumpScope scope(u"CFileCtrl.Datei_Hash"_s);
     QString path = file;
-    const QString check = ZQFile_DateiPruefen(path, true, false);
+    QString check = ZQFile_DateiPruefen(path, true, false);
     if (check != OK)
         return check;
     // Only regular files: a pipe would wait for a writer and a device never ends.
@@ -545,7 +545,7 @@ QString ZQFile_InVerwendung(const QString& file)
 {
     ZQJumpScope scope(u"CFileCtrl.Datei_InVerwendung"_s);
     QString path = file;
-    const QString check = ZQFile_DateiPruefen(path, true, false);
+    QString check = ZQFile_DateiPruefen(path, true, false);
     if (check != OK)
         return check;
     // Office programs mark the documents they edit with a lock file beside them.
@@ -558,7 +558,7 @@ QString ZQFile_FensterSchliessen(const QString& file)
 {
     ZQJumpScope scope(u"CFileCtrl.Datei_FensterSchliessen"_s);
     QString path = file;
-    const QString check = ZQFile_DateiPruefen(path, true, false);
+    QString check = ZQFile_DateiPruefen(path, true, false);
     if (check != OK)
         return check;
     // Windows of other programs cannot be found by their titles here.

@@ -236,7 +236,7 @@ QString ZQFile_OrdnerScannen(const QString& folder, bool recursive, bool withDet
     ZQJumpScope scope(u"CFileCtrl.Ordner_Scannen"_s);
     list.clear();
     QString path = folder;
-    const QString check = ZQFile_OrdnerPruefen(path, false, false);
+    QString check = ZQFile_OrdnerPruefen(path, false, false);
     if (check != OK)
         return check;
     return scanFolder(path, recursive, withDetails, list);
@@ -246,7 +246,7 @@ QString ZQFile_OrdnerLoeschen(const QString& folder, bool removeFolder, bool rec
 {
     ZQJumpScope scope(u"CFileCtrl.Ordner_Loeschen"_s);
     QString path = folder;
-    const QString check = ZQFile_OrdnerPruefen(path, false, true);
+    QString check = ZQFile_OrdnerPruefen(path, false, true);
     if (check != OK)
         return check;
     // A link in place of the folder (a user's Downloads linked to the home folder's) is

@@ -12,7 +12,7 @@ QString ZQFile_OpenOwnerOnly(QFile& file, QIODevice::OpenMode mode)
     // The creation mode passes through the umask and an existing file keeps its own:
     // only setting it on the open handle gives 0600 in every case.
     if (::fchmod(file.handle(), S_IRUSR | S_IWUSR) != 0) {
-        const QString error = QString::fromLocal8Bit(std::strerror(errno));
+        QString error = QString::fromLocal8Bit(std::strerror(errno));
         file.close();
         return error;
     }

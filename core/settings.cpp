@@ -61,7 +61,7 @@ QString centralFile(const QString& name)
     const QString central = knownfolders::centralFolder();
     if (central.isEmpty())
         throw EZQFile_IniExc(u"NoExeDirForZentralIni"_s);
-    const QString path = central + name;
+    QString path = central + name;
     if (!QFileInfo::exists(path))
         throw EZQFile_IniExc_ZentralOK(u"ZentralIniNotExist>NoAutoCreate"_s);
     return path;

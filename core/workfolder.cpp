@@ -225,7 +225,7 @@ void ZQFile_ArbeitsOrdner(const ZQStartInfo& start)
     QString chosen;
     const QString tmpCandidate = candidates.isEmpty() ? QString() : candidates.last();
     for (qsizetype i = 0; i < candidates.size() && chosen.isEmpty(); ++i) {
-        QString candidate = candidates.at(i);
+        const QString& candidate = candidates.at(i);
         log += QString(LM) + LM + u"Check ("_s + QString::number(i + 1) + u"):"_s;
         // A work folder on a network file system breaks the locks and the database,
         // whether it exists already or not.

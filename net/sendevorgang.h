@@ -141,7 +141,7 @@ private:
 
     bool sendeRunde(bool& wiederholung);
     bool zertifikatPruefen();
-    bool warteAufSlot(bool ersterPing);
+    bool warteAufSlot(bool ohneWarten);
     void slotFreigeben();
     bool connected();
     bool connected(CTCP_vantor_Send_Typ type);

@@ -786,7 +786,7 @@ QByteArray CTCP_Client::ReadSome(double timeoutSeconds, int maxLen)
 {
     std::unique_lock lock(FIoMutex);
     if (!FPendingIn.isEmpty()) {
-        const QByteArray part = FPendingIn.left(std::max(1, maxLen));
+        QByteArray part = FPendingIn.left(std::max(1, maxLen));
         FPendingIn.remove(0, part.size());
         return part;
     }

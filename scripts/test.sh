@@ -29,4 +29,8 @@ case "$variant" in
 esac
 
 ./scripts/build.sh "$dir" "${options[@]}"
+# The sanitizer builds check the same sources; clang-tidy runs once, on the plain build.
+if [ "$variant" = default ]; then
+  ./scripts/tidy.sh "$dir"
+fi
 ctest --test-dir "$dir" --output-on-failure -j "$(nproc)"

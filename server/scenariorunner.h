@@ -48,7 +48,7 @@ private:
     struct Expectation {
         QString text;
         bool prefix = false;
-        bool MetBy(const QString& text) const;
+        bool MetBy(const QString& request) const;
     };
     std::optional<Expectation> expectation() const;
     Result run(IScenarioHost& host);

@@ -63,7 +63,7 @@ bool UploadCounter::Add(QStringView base64)
 
 QString UploadCounter::Finish()
 {
-    const QString summary = QString::number(FBytes) + u' ' + FHash.TakeHex();
+    QString summary = QString::number(FBytes) + u' ' + FHash.TakeHex();
     FBytes = 0;
     FOpen = false;
     return summary;

@@ -20,13 +20,16 @@ private:
     QByteArray FWhat;
 };
 
-// Declares an exception class of the system with its own name.
+// Declares an exception class of the system with its own name. The arguments are class
+// names, which cannot stand in parentheses.
+// NOLINTBEGIN(bugprone-macro-parentheses)
 #define PELMORA_DECLARE_EXCEPTION(Name, Base)                                                                          \
     class Name : public Base {                                                                                         \
     public:                                                                                                            \
         using Base::Base;                                                                                              \
         QString className() const override { return QStringLiteral(#Name); }                                           \
     }
+// NOLINTEND(bugprone-macro-parentheses)
 
 // One level of an exception and its inner exceptions (std::nested_exception).
 struct ZQExceptionLevel {
@@ -36,7 +39,7 @@ struct ZQExceptionLevel {
 
 // The exception and its inner exceptions, outermost first. A non-null pointer always
 // yields at least one level; a null pointer yields none.
-QList<ZQExceptionLevel> ZQExceptionChain(const std::exception_ptr& e);
+QList<ZQExceptionLevel> ZQExceptionChain(const std::exception_ptr& first);
 
 // Abandons the current call chain silently: error envelopes and the application's
 // last-chance handler let it pass without logging or reporting.
