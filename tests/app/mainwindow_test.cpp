@@ -486,7 +486,10 @@ TEST_F(MainWindowMaintenanceTest, StartLaysOutTheWorkFolderAndDocumentsTheSettin
     const QByteArray content = ini.readAll();
     EXPECT_TRUE(content.contains("[Design]\nStyle=STANDARD\n")) << content.constData();
     EXPECT_TRUE(content.contains("[VERWENDE_ZENTRAL_INIS]\nUpdater=1\n")) << content.constData();
-    EXPECT_TRUE(messages().isEmpty());
+    // The maintenance itself said nothing; the only message may be the login's, which
+    // ends at once without a session client (whenever its task gets to show it).
+    for (const Message& m : messages())
+        EXPECT_EQ(m.title, u"Systemfehler(AST)"_s) << m.text.toStdString();
 }
 
 TEST_F(MainWindowMaintenanceTest, StartLeavesAnEncryptedDatabaseWithTheWriteTest)
