@@ -3,6 +3,7 @@
 #include "core/processlock.h"
 #include "core/shell.h"
 #include "core/tasks.h"
+#include "tests/support/lockholder.h"
 #include "tests/support/shellfixture.h"
 
 #include <QCoreApplication>
@@ -24,58 +25,11 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-// Another client: a child process that takes a flock and keeps it until told to stop.
-class OtherClient {
-public:
-    OtherClient(const QString& path, int operation)
-    {
-        int ready[2];
-        if (::pipe(ready) != 0 || ::pipe(FRelease) != 0)
-            return;
-        const QByteArray file = QFile::encodeName(path);
-        FChild = ::fork();
-        if (FChild == 0) {
-            const int fd = ::open(file.constData(), O_RDWR | O_CREAT, 0600);
-            const char ok = (fd >= 0 && ::flock(fd, operation) == 0) ? '1' : '0';
-            (void)!::write(ready[1], &ok, 1);
-            char c;
-            (void)!::read(FRelease[0], &c, 1);
-            ::_exit(0);
-        }
-        char ok = '0';
-        (void)!::read(ready[0], &ok, 1);
-        FLocked = ok == '1';
-        ::close(ready[0]);
-        ::close(ready[1]);
-    }
-    ~OtherClient() { Stop(); }
-    OtherClient(const OtherClient&) = delete;
-    OtherClient& operator=(const OtherClient&) = delete;
-
-    bool Locked() const { return FLocked; }
-    void Stop()
-    {
-        if (FChild <= 0)
-            return;
-        const char c = 'x';
-        (void)!::write(FRelease[1], &c, 1);
-        ::waitpid(FChild, nullptr, 0);
-        ::close(FRelease[0]);
-        ::close(FRelease[1]);
-        FChild = -1;
-    }
-
-private:
-    pid_t FChild = -1;
-    int FRelease[2] = {-1, -1};
-    bool FLocked = false;
-};
-
 // Whether another process could take the lock right now.
 bool otherCouldLock(const QString& path, int operation)
 {
-    OtherClient probe(path, operation | LOCK_NB);
-    return probe.Locked();
+    LockHolder probe(path, operation | LOCK_NB);
+    return probe.locked();
 }
 
 // Polls from a helper thread. The limit only keeps a broken wait from hanging the
@@ -136,8 +90,8 @@ class ProcessLockWait : public ProcessLockTest, public ::testing::WithParamInter
 TEST_P(ProcessLockWait, KeepsTheWindowAliveAndEndsWithTheOtherClientOrTheProgram)
 {
     const WaitCase& c = GetParam();
-    OtherClient other(lockFile(), c.otherHolds);
-    ASSERT_TRUE(other.Locked());
+    LockHolder other(lockFile(), c.otherHolds);
+    ASSERT_TRUE(other.locked());
 
     // Set by the helper: what happened while the call was still waiting (it cannot end
     // before the helper ends it).
@@ -162,13 +116,13 @@ TEST_P(ProcessLockWait, KeepsTheWindowAliveAndEndsWithTheOtherClientOrTheProgram
             QCoreApplication::instance(), [&] { eventRan = true; }, Qt::QueuedConnection);
         eventServed = eventually([&] { return eventRan.load(); });
         if (c.end == WaitEnd::OtherReleases) {
-            other.Stop();
+            other.stop();
         } else {
             FEnding = true;
             // A wait that ignored the end would go on for ever; free the lock instead,
             // so that it returns and shows that it did not stop.
             if (!eventually([&] { return returned.load(); }))
-                other.Stop();
+                other.stop();
         }
     });
 
@@ -188,7 +142,7 @@ TEST_P(ProcessLockWait, KeepsTheWindowAliveAndEndsWithTheOtherClientOrTheProgram
     // The status line no longer says that the client waits.
     EXPECT_TRUE(ZQMain_GetStatus().text.isEmpty());
     if (locked) {
-        other.Stop();
+        other.stop();
         EXPECT_EQ(otherCouldLock(lockFile(), LOCK_SH), c.mode == 1);
         EXPECT_FALSE(otherCouldLock(lockFile(), LOCK_EX));
     }
@@ -204,8 +158,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ProcessLockTest, WithoutWaitTheExclusiveLockIsRefusedAtOnce)
 {
-    OtherClient other(lockFile(), LOCK_SH);
-    ASSERT_TRUE(other.Locked());
+    LockHolder other(lockFile(), LOCK_SH);
+    ASSERT_TRUE(other.locked());
     EXPECT_FALSE(ZQFile_ProzessSperre(2, kReason, false));
     EXPECT_FALSE(ZQLockFile::For(lockFile()).Held());
     EXPECT_TRUE(FShown.isEmpty()) << FShown.join(u" | "_s).toStdString();
@@ -213,13 +167,13 @@ TEST_F(ProcessLockTest, WithoutWaitTheExclusiveLockIsRefusedAtOnce)
 
 TEST_F(ProcessLockTest, AnEndingProgramDoesNotStartToWait)
 {
-    OtherClient other(lockFile(), LOCK_EX);
-    ASSERT_TRUE(other.Locked());
+    LockHolder other(lockFile(), LOCK_EX);
+    ASSERT_TRUE(other.locked());
     FEnding = true;
     EXPECT_FALSE(ZQFile_ProzessSperre(1, QString(), false));
     EXPECT_FALSE(ZQFile_ProzessSperre(2, kReason, true));
     // Free to take: no wait needed, ending or not.
-    other.Stop();
+    other.stop();
     EXPECT_TRUE(ZQFile_ProzessSperre(2, kReason, true));
 }
 

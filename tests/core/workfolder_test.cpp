@@ -4,6 +4,7 @@
 #include "core/processlock.h"
 #include "core/shell.h"
 #include "core/workfolder.h"
+#include "tests/support/lockholder.h"
 #include "tests/support/shellfixture.h"
 
 #include <QDateTime>
@@ -396,49 +397,6 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.title); });
 
 // ---- locks -------------------------------------------------------------------------------
-
-// Holds a flock of the given kind in a child process until told to stop.
-class LockHolder {
-public:
-    LockHolder(const QString& path, int operation)
-    {
-        int ready[2];
-        if (::pipe(ready) != 0 || ::pipe(FRelease) != 0)
-            return;
-        const QByteArray file = QFile::encodeName(path);
-        FChild = ::fork();
-        if (FChild == 0) {
-            const int fd = ::open(file.constData(), O_RDWR | O_CREAT, 0600);
-            const char ok = (fd >= 0 && ::flock(fd, operation) == 0) ? '1' : '0';
-            (void)!::write(ready[1], &ok, 1);
-            char c;
-            (void)!::read(FRelease[0], &c, 1);
-            ::_exit(0);
-        }
-        char ok = '0';
-        (void)!::read(ready[0], &ok, 1);
-        FLocked = ok == '1';
-        ::close(ready[0]);
-        ::close(ready[1]);
-    }
-    ~LockHolder() { stop(); }
-
-    bool locked() const { return FLocked; }
-    void stop()
-    {
-        if (FChild <= 0)
-            return;
-        const char c = 'x';
-        (void)!::write(FRelease[1], &c, 1);
-        ::waitpid(FChild, nullptr, 0);
-        FChild = -1;
-    }
-
-private:
-    pid_t FChild = -1;
-    int FRelease[2] = {-1, -1};
-    bool FLocked = false;
-};
 
 TEST_F(WorkFolderTest, ExclusiveLockOnlyWhenNoOtherClientRuns)
 {
