@@ -636,8 +636,7 @@ void TMain::closeEvent(QCloseEvent* event)
     // joins here with the session. A closed main window ends the program: whatever waits
     // (a lock held by another client, a connection attempt) stops waiting.
     event->accept();
-    if (!Beenden())
-        Beende_Session(QString(), QString(), false);
+    Beende_Session(QString(), QString(), false);
 }
 
 void TMain::WaitForTask(const QString& logText, ZQTaskRef& task, int timeout)

@@ -72,16 +72,22 @@ Loaded* load()
     return result;
 }
 
+// The values, read at the first question. Under the lock.
+const Loaded& current()
+{
+    if (!loaded)
+        loaded = load();
+    return *loaded;
+}
+
 } // namespace
 
 QString ZQDeployment_Value(const QString& section, const QString& key)
 {
     std::lock_guard lock(mutex);
-    if (!loaded)
-        loaded = load();
     const QString k = keyOf(section, key);
-    const auto it = loaded->values.constFind(k);
-    if (it != loaded->values.constEnd())
+    const auto it = current().values.constFind(k);
+    if (it != current().values.constEnd())
         return *it;
     return builtIn().value(k);
 }
@@ -89,25 +95,19 @@ QString ZQDeployment_Value(const QString& section, const QString& key)
 bool ZQDeployment_FileFound()
 {
     std::lock_guard lock(mutex);
-    if (!loaded)
-        loaded = load();
-    return loaded->found;
+    return current().found;
 }
 
 QString ZQDeployment_FileValue(const QString& section, const QString& key)
 {
     std::lock_guard lock(mutex);
-    if (!loaded)
-        loaded = load();
-    return loaded->values.value(keyOf(section, key));
+    return current().values.value(keyOf(section, key));
 }
 
 QString ZQDeployment_File()
 {
     std::lock_guard lock(mutex);
-    if (!loaded)
-        loaded = load();
-    return loaded->file;
+    return current().file;
 }
 
 void ZQDeployment_Reload()

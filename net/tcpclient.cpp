@@ -152,14 +152,14 @@ QList<ZQCertPin> ZQCert_Pins(const QString& host)
     const bool builtIn = !ZQDeployment_FileFound();
     if (builtIn && !ZQCert_IsLoopback(host))
         return {};
+    const auto pinValue = [builtIn](const QString& key) {
+        return ZQCert_Normalised(builtIn ? ZQDeployment_Value(u"Certificates"_s, key)
+                                         : ZQDeployment_FileValue(u"Certificates"_s, key));
+    };
     QList<ZQCertPin> pins;
     for (int pair = 1; pair <= 2; ++pair) {
-        const QString serialKey = u"Serial"_s + QString::number(pair);
-        const QString md5Key = u"MD5_"_s + QString::number(pair);
-        const QString serial = ZQCert_Normalised(builtIn ? ZQDeployment_Value(u"Certificates"_s, serialKey)
-                                                         : ZQDeployment_FileValue(u"Certificates"_s, serialKey));
-        const QString md5 = ZQCert_Normalised(builtIn ? ZQDeployment_Value(u"Certificates"_s, md5Key)
-                                                      : ZQDeployment_FileValue(u"Certificates"_s, md5Key));
+        const QString serial = pinValue(u"Serial"_s + QString::number(pair));
+        const QString md5 = pinValue(u"MD5_"_s + QString::number(pair));
         if (!serial.isEmpty() && !md5.isEmpty())
             pins.append({serial, md5});
     }
@@ -417,7 +417,7 @@ QString CTCP_Client::ClientVerbinden(bool StatusAusgabe, double timeoutSeconds)
     // A ClientTrennen from another thread from now on stops this connect like a stop
     // request: the caller is tearing the connection down.
     const quint64 generation = FTrennenGeneration.load();
-    const auto stop = [&] { return StopRequested() || FTrennenGeneration.load() != generation; };
+    const auto stop = [&] { return cancelledSince(generation); };
     QString result = u"NO_SERVER"_s;
     int targets = FirstConnectServers + ClusterNodes + FLearned;
     FConnIndexCurrent = FConnIndexInit;
@@ -556,10 +556,8 @@ QString CTCP_Client::ConnectOnce(bool viaProxy, int connectTimeoutMs, quint64 ge
     auto cancelled = []() -> QString { return u"EZQSocketError"_s + LM + u"Verbindungsaufbau abgebrochen"_s; };
 
     if (viaProxy) {
-        ZQTunnelResult tunnel =
-            FTCPProxy->OpenTunnel(FHost, static_cast<quint16>(FPort), connectTimeoutMs, [this, generation] {
-                return StopRequested() || FTrennenGeneration.load() != generation;
-            });
+        ZQTunnelResult tunnel = FTCPProxy->OpenTunnel(FHost, static_cast<quint16>(FPort), connectTimeoutMs,
+                                                      [this, generation] { return cancelledSince(generation); });
         if (!tunnel.tunnel) {
             if (tunnel.socksMethodRejected)
                 FTCPProxy->SwitchSocksAuthentication();
@@ -728,10 +726,15 @@ void CTCP_Client::ClientTrennen()
     closeConnection();
 }
 
+bool CTCP_Client::cancelledSince(quint64 generation) const
+{
+    return StopRequested() || FTrennenGeneration.load() != generation;
+}
+
 void CTCP_Client::pauseBeforeNextAttempt(quint64 generation)
 {
     for (int waited = 0; waited < 1000; waited += ConnectPollSliceMs) {
-        if (StopRequested() || FTrennenGeneration.load() != generation)
+        if (cancelledSince(generation))
             return;
         ZQClock_Sleep(ConnectPollSliceMs);
     }
@@ -741,7 +744,7 @@ int CTCP_Client::pollUntil(int fd, short events, std::chrono::steady_clock::time
                            quint64 generation) const
 {
     for (;;) {
-        if (StopRequested() || FTrennenGeneration.load() != generation)
+        if (cancelledSince(generation))
             return -2;
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();

@@ -151,9 +151,11 @@ private:
     void TCPClientUpdateSSL_Infos();
     void StoreLastCluster();
     void closeConnection();
+    // A stop was requested or ClientTrennen was called since generation.
+    bool cancelledSince(quint64 generation) const;
     void pauseBeforeNextAttempt(quint64 generation);
-    // poll on fd until ready (>0), error (<0), the deadline (0), or a stop or
-    // ClientTrennen since generation (-2).
+    // poll on fd until ready (>0), error (<0), the deadline (0), or cancelledSince
+    // generation (-2).
     int pollUntil(int fd, short events, std::chrono::steady_clock::time_point deadline, quint64 generation) const;
     int waitFor(short events, int timeoutMs);
 

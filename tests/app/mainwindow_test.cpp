@@ -293,6 +293,7 @@ protected:
         ASSERT_TRUE(FRoot.isValid());
         FSavedData = qgetenv("XDG_DATA_HOME");
         FSavedCentral = qgetenv("PELMORA_CENTRAL_DIR");
+        FSavedDeployment = qgetenv("PELMORA_DEPLOYMENT");
         qputenv("XDG_DATA_HOME", QFile::encodeName(FRoot.path()));
         qputenv("PELMORA_CENTRAL_DIR", QFile::encodeName(FRoot.path() + u"/central"_s));
     }
@@ -304,6 +305,20 @@ protected:
         QDir::setCurrent(QDir::tempPath());
         FSavedData.isNull() ? qunsetenv("XDG_DATA_HOME") : qputenv("XDG_DATA_HOME", FSavedData);
         FSavedCentral.isNull() ? qunsetenv("PELMORA_CENTRAL_DIR") : qputenv("PELMORA_CENTRAL_DIR", FSavedCentral);
+        FSavedDeployment.isNull() ? qunsetenv("PELMORA_DEPLOYMENT") : qputenv("PELMORA_DEPLOYMENT", FSavedDeployment);
+        ZQDeployment_Reload();
+    }
+
+    // Points the client at a deployment file with this text (restored at the end).
+    void useDeployment(const QString& text)
+    {
+        const QString path = FRoot.path() + u"/deployment.ini"_s;
+        QFile d(path);
+        ASSERT_TRUE(d.open(QIODevice::WriteOnly));
+        d.write(text.toUtf8());
+        d.close();
+        qputenv("PELMORA_DEPLOYMENT", QFile::encodeName(path));
+        ZQDeployment_Reload();
     }
 
     TMainServices maintenanceServices()
@@ -331,6 +346,7 @@ protected:
     QTemporaryDir FRoot;
     QByteArray FSavedData;
     QByteArray FSavedCentral;
+    QByteArray FSavedDeployment;
 };
 
 // The login of a complete start: the session client logs in at the demo server.
@@ -341,20 +357,11 @@ protected:
         MainWindowMaintenanceTest::SetUp();
         QString failure;
         ASSERT_TRUE(FServer.StartOnFreeBase({}, &failure)) << failure.toStdString();
-        FSavedDeployment = qgetenv("PELMORA_DEPLOYMENT");
-        const QString path = FRoot.path() + u"/deployment.ini"_s;
-        QFile d(path);
-        ASSERT_TRUE(d.open(QIODevice::WriteOnly));
-        d.write(FServer.ClientDeployment().toUtf8());
-        d.close();
-        qputenv("PELMORA_DEPLOYMENT", QFile::encodeName(path));
-        ZQDeployment_Reload();
+        useDeployment(FServer.ClientDeployment());
     }
     void TearDown() override
     {
         MainWindowMaintenanceTest::TearDown();
-        FSavedDeployment.isNull() ? qunsetenv("PELMORA_DEPLOYMENT") : qputenv("PELMORA_DEPLOYMENT", FSavedDeployment);
-        ZQDeployment_Reload();
         shellvalues::SetUserLoggedIn(QString());
     }
 
@@ -372,7 +379,6 @@ protected:
     }
 
     demoserver::ServerProcess FServer;
-    QByteArray FSavedDeployment;
 };
 
 TEST_F(MainWindowSessionTest, StatusTextShowsInDisplayFormAndClearsAfterTheStartPhase)
@@ -535,27 +541,12 @@ protected:
     void SetUp() override
     {
         MainWindowMaintenanceTest::SetUp();
-        FSavedDeployment = qgetenv("PELMORA_DEPLOYMENT");
         const QString port = QString::number(FPeer.Port());
-        const QString path = FRoot.path() + u"/deployment.ini"_s;
-        QFile d(path);
-        ASSERT_TRUE(d.open(QIODevice::WriteOnly));
-        d.write((u"[Server]\nHost=127.0.0.1\nFixedIPv4=127.0.0.1\nPorts="_s + QStringList(7, port).join(u',') +
-                 u"\n"_s + demoserver::kDemoPins)
-                    .toUtf8());
-        d.close();
-        qputenv("PELMORA_DEPLOYMENT", QFile::encodeName(path));
-        ZQDeployment_Reload();
-    }
-    void TearDown() override
-    {
-        MainWindowMaintenanceTest::TearDown();
-        FSavedDeployment.isNull() ? qunsetenv("PELMORA_DEPLOYMENT") : qputenv("PELMORA_DEPLOYMENT", FSavedDeployment);
-        ZQDeployment_Reload();
+        useDeployment(u"[Server]\nHost=127.0.0.1\nFixedIPv4=127.0.0.1\nPorts="_s + QStringList(7, port).join(u',') +
+                      u"\n"_s + demoserver::kDemoPins);
     }
 
     StallingPeer FPeer{true};
-    QByteArray FSavedDeployment;
 };
 
 TEST_F(MainWindowStalledLoginTest, ClosingTheWindowEndsTheProgramDuringTheHandshake)

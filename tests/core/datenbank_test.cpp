@@ -2,6 +2,7 @@
 #include "core/datenbank_sqlcipher.h"
 #include "core/debuglog.h"
 #include "core/knownfolders.h"
+#include "tests/support/filemode.h"
 #include "tests/support/qtprint.h"
 #include "tests/support/shellfixture.h"
 
@@ -236,10 +237,6 @@ TEST_F(DatenbankTest, FirstStartCreatesFileAndTableAndTheTestWriteSucceedsTwice)
 
 TEST_F(DatenbankTest, TheFileIsTheOwnersAloneWhateverTheUmask)
 {
-    const auto modeOf = [](const QString& path) -> mode_t {
-        struct stat st {};
-        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? (st.st_mode & 0777) : 0;
-    };
     struct Case {
         const char* title;
         mode_t umask;
@@ -267,7 +264,7 @@ TEST_F(DatenbankTest, TheFileIsTheOwnersAloneWhateverTheUmask)
             ASSERT_TRUE(connected) << db.LastFehler().toStdString();
             ASSERT_TRUE(written) << db.LastFehler().toStdString();
         }
-        EXPECT_EQ(modeOf(dbFile()), 0600u);
+        EXPECT_EQ(FileMode(dbFile()), 0600u);
         if (c.existingMode >= 0) {
             CDatenbank db(u"system"_s, u"settings"_s);
             ASSERT_TRUE(db.Connect());

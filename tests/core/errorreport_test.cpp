@@ -5,6 +5,7 @@
 #include "core/language.h"
 #include "core/shell.h"
 #include "platform/systemidentity.h"
+#include "tests/support/filemode.h"
 #include "tests/support/shellfixture.h"
 
 #include <QFile>
@@ -227,9 +228,7 @@ TEST_F(ReportTest, CrashReportIsTheOwnersAloneWhateverTheUmask)
         const QString path = ZQErrorReport_WriteCrashReport(u"T"_s, u"c"_s, u"r"_s);
         ::umask(saved);
         ASSERT_FALSE(path.isEmpty());
-        struct stat st {};
-        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
-        EXPECT_EQ(st.st_mode & 0777, 0600u) << "umask " << mask;
+        EXPECT_EQ(FileMode(path), 0600u) << "umask " << mask;
     }
 }
 

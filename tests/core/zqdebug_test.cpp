@@ -3,6 +3,7 @@
 #include "core/debuglog.h"
 #include "core/knownfolders.h"
 #include "core/zqdebug.h"
+#include "tests/support/filemode.h"
 #include "tests/support/shellfixture.h"
 
 #include <QDir>
@@ -127,12 +128,6 @@ TEST_F(DebugLogTest, StartWritesAnUtf16FileWithItsFirstEntry)
     EXPECT_TRUE(content.contains(u"*TCP(Caller.Op)"_s + QString(25, u'*') + u"enabled now"_s));
 }
 
-mode_t fileMode(const QString& path)
-{
-    struct stat st {};
-    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? (st.st_mode & 0777) : 0;
-}
-
 TEST_F(DebugLogTest, LogFileIsTheOwnersAloneWhateverTheUmask)
 {
     struct Case {
@@ -159,9 +154,9 @@ TEST_F(DebugLogTest, LogFileIsTheOwnersAloneWhateverTheUmask)
         FDebug = std::make_unique<CZQDebug>();
         FDebug->Debug_Start(name);
         ::umask(saved);
-        EXPECT_EQ(fileMode(path), 0600u) << c.title;
+        EXPECT_EQ(FileMode(path), 0600u) << c.title;
         FDebug->Debug_Ende();
-        EXPECT_EQ(fileMode(path), 0600u) << c.title;
+        EXPECT_EQ(FileMode(path), 0600u) << c.title;
     }
 }
 

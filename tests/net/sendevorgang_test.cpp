@@ -7,6 +7,7 @@
 #include "core/knownfolders.h"
 #include "net/tcpclient.h"
 #include "protocol/wire.h"
+#include "tests/support/filemode.h"
 #include "tests/support/settingsenv.h"
 #include "tests/support/shellfixture.h"
 
@@ -886,11 +887,7 @@ TEST_F(SendeVorgangTest, DownloadFileIsCreatedNewAndForTheOwnerOnly)
         return msg(kIdle);
     };
     mode_t mode = 0;
-    FSession.onProcess = [&](CTCP_vantor_SendeVorgang& op) {
-        struct stat st {};
-        if (::stat(QFile::encodeName(op.file_stream_datei).constData(), &st) == 0)
-            mode = st.st_mode & 07777;
-    };
+    FSession.onProcess = [&](CTCP_vantor_SendeVorgang& op) { mode = FileMode(op.file_stream_datei); };
     const bool ok = send(u"OC"_s + S + u"1"_s + S, Typ::tstOCDaten);
     ::umask(saved);
     ASSERT_TRUE(ok);
