@@ -1,6 +1,6 @@
 #include "app/application.h"
 #include "app/mainwindow.h"
-#include "core/language.h"
+#include "core/diagnostics/language.h"
 
 #include <memory>
 

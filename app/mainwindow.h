@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/services.h"
-#include "core/tasks.h"
-#include "core/zqdebug.h"
+#include "core/files/zqdebug.h"
+#include "core/tasks/tasks.h"
 
 #include <QPointer>
 #include <QStringList>

@@ -2,11 +2,11 @@
 
 #include "app/mainwindow.h"
 #include "core/base/appinfo.h"
-#include "core/datenbank_sqlcipher.h"
-#include "core/language.h"
-#include "core/tasks.h"
-#include "core/textforms.h"
-#include "core/threads.h"
+#include "core/base/textforms.h"
+#include "core/diagnostics/language.h"
+#include "core/storage/datenbank_sqlcipher.h"
+#include "core/tasks/tasks.h"
+#include "core/threading/threads.h"
 
 #include <QCoreApplication>
 #include <QMessageBox>

@@ -3,7 +3,7 @@
 #include "commands/deviceinfo.h"
 #include "commands/filectrl.h"
 #include "commands/sessionclient.h"
-#include "core/datenbank.h"
+#include "core/storage/datenbank.h"
 
 #include <QString>
 

@@ -8,9 +8,9 @@
 // Usage: session_bench [vantor-demo binary] [iterations]
 
 #include "commands/dispatcher.h"
-#include "core/crypto.h"
-#include "core/deployment.h"
-#include "core/shell.h"
+#include "core/crypto/crypto.h"
+#include "core/storage/deployment.h"
+#include "core/tasks/shell.h"
 #include "net/sendevorgang.h"
 #include "net/tcpclient.h"
 #include "protocol/wire.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/projectlock.h"
+#include "core/threading/projectlock.h"
 
 #include <QPointF>
 #include <QString>

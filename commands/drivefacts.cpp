@@ -1,6 +1,6 @@
 #include "commands/drivefacts.h"
 
-#include "core/workfolder.h"
+#include "core/startup/workfolder.h"
 #include "platform/mounts.h"
 #include "protocol/wire.h"
 

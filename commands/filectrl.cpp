@@ -1,6 +1,6 @@
 #include "commands/filectrl.h"
 
-#include "core/jumphistory.h"
+#include "core/diagnostics/jumphistory.h"
 
 using namespace Qt::Literals::StringLiterals;
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/workfolder.h"
+#include "core/startup/workfolder.h"
 
 // The file controller. Its creation runs the start-up maintenance of the work folder;
 // the server's file commands join it later. Main thread.

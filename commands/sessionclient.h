@@ -2,8 +2,8 @@
 
 #include "commands/dispatcher.h"
 #include "commands/settingscommands.h"
-#include "core/projectlock.h"
-#include "core/tasks.h"
+#include "core/tasks/tasks.h"
+#include "core/threading/projectlock.h"
 #include "net/pingtimer.h"
 #include "net/sendevorgang.h"
 #include "net/tcpclient.h"

@@ -1,8 +1,8 @@
 #include "net/pingtimer.h"
 
-#include "core/clock.h"
-#include "core/projectlock.h"
-#include "core/shell.h"
+#include "core/tasks/shell.h"
+#include "core/threading/clock.h"
+#include "core/threading/projectlock.h"
 #include "protocol/wire.h"
 
 #include <atomic>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/tasks.h"
+#include "core/tasks/tasks.h"
 
 #include <QString>
 

@@ -1,8 +1,8 @@
 #include "net/proxy.h"
 
-#include "core/crypto.h"
-#include "core/debuglog.h"
-#include "core/settings.h"
+#include "core/crypto/crypto.h"
+#include "core/diagnostics/debuglog.h"
+#include "core/storage/settings.h"
 
 #include <curl/curl.h>
 

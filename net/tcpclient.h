@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/base/exceptions.h"
-#include "core/projectlock.h"
+#include "core/threading/projectlock.h"
 #include "net/proxy.h"
 
 #include <QByteArray>

@@ -1,6 +1,6 @@
 #include "app/services.h"
 
-#include "core/textforms.h"
+#include "core/base/textforms.h"
 #include "tests/support/shellfixture.h"
 
 #include <QAbstractButton>

@@ -1,7 +1,7 @@
 #include "commands/sessionclient.h"
 
-#include "core/debuglog.h"
-#include "core/language.h"
+#include "core/diagnostics/debuglog.h"
+#include "core/diagnostics/language.h"
 #include "protocol/wire.h"
 #include "tests/support/settingsenv.h"
 #include "tests/support/shellfixture.h"

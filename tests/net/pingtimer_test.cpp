@@ -1,6 +1,6 @@
 #include "net/pingtimer.h"
 
-#include "core/shell.h"
+#include "core/tasks/shell.h"
 #include "tests/support/shellfixture.h"
 
 #include <QCoreApplication>

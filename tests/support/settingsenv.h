@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/debuglog.h"
-#include "core/knownfolders.h"
-#include "core/shell.h"
+#include "core/diagnostics/debuglog.h"
+#include "core/diagnostics/knownfolders.h"
+#include "core/tasks/shell.h"
 
 #include <QFile>
 #include <QStringList>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/knownfolders.h"
-#include "core/shell.h"
+#include "core/diagnostics/knownfolders.h"
+#include "core/tasks/shell.h"
 #include "tests/support/qtprint.h"
 
 #include <QCoreApplication>

@@ -1,0 +1,172 @@
+#include "core/tasks/shell.h"
+
+#include "core/base/appinfo.h"
+#include "core/diagnostics/debuglog.h"
+#include "core/tasks/tasks.h"
+#include "core/threading/projectlock.h"
+#include "core/threading/threads.h"
+
+#include <atomic>
+#include <mutex>
+#include <shared_mutex>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// Never destroyed: pool threads may still read these while the process exits.
+struct StatusState {
+    ZQSharedMutex statusLock;
+    RECM_StatusData status;
+};
+
+StatusState& state()
+{
+    static StatusState* s = new StatusState;
+    return *s;
+}
+
+bool zusatzPresent(const QString& z)
+{
+    return !z.isEmpty() && z != u"*"_s;
+}
+
+QString boolText(bool value)
+{
+    return value ? u"True"_s : u"False"_s;
+}
+
+void sendStatusToGui()
+{
+    if (!ZQMain_Hooks()->OnSetStatus)
+        return;
+    ZQTask_SyncToMain(u"_ZQMain_SendStatusToGUI"_s, [] {
+        const RECM_StatusData current = ZQMain_GetStatus();
+        QString display = current.text;
+        if (zusatzPresent(current.zusatz))
+            display += (current.text.isEmpty() ? QString() : QString(appinfo::LineMarker)) + current.zusatz;
+        if (const auto& hook = ZQMain_Hooks()->OnSetStatus)
+            hook(display, current.action_text);
+    });
+    if (ZQTask_IsMainThread())
+        ZQMain_RefreshGUI();
+}
+
+// The value is stored at once under its lock, from any thread: a hand-off may be
+// dropped (a task being ended), and a server told "OK" must find the value in place.
+// Only the window's refresh goes to the main thread.
+void storeValue(const QString& origin, void (*store)(const QString&), const QString& value, bool notifyUmgebung)
+{
+    store(value);
+    if (!notifyUmgebung || !ZQMain_Hooks()->OnUmgebungChanged)
+        return;
+    ZQTask_QueueToMain(origin, [] {
+        if (const auto& hook = ZQMain_Hooks()->OnUmgebungChanged)
+            hook();
+    });
+}
+
+} // namespace
+
+void ZQMain_SetStatus(const QString& stxt, const QString& atxt, std::function<void()> action_cb)
+{
+    if (ZQDebug_Enabled(u"STATUS"_s)) {
+        const RECM_StatusData old = ZQMain_GetStatus();
+        ZQDebug_Write(u"STATUS"_s, u"ZQMain_SetStatus"_s,
+                      u" << (Action: "_s + old.action_text + u"|"_s + boolText(bool(old.action_cb)) + u")"_s +
+                          old.text);
+        ZQDebug_Write(u"STATUS"_s, u"ZQMain_SetStatus"_s,
+                      u" >> (Action: "_s + atxt + u"|"_s + boolText(bool(action_cb)) + u")"_s + stxt);
+    }
+    bool changed = false;
+    std::function<void()> dropped;
+    {
+        std::unique_lock lock(state().statusLock);
+        if (stxt != u"*"_s || !state().status.text.isEmpty() || zusatzPresent(state().status.zusatz)) {
+            state().status.text = stxt == u"*"_s ? QString() : stxt;
+            state().status.action_text = atxt;
+            // The replaced callback may own objects; let it go outside the lock.
+            dropped = std::exchange(state().status.action_cb, std::move(action_cb));
+            state().status.zusatz.clear();
+            changed = true;
+        }
+    }
+    if (changed)
+        sendStatusToGui();
+}
+
+void ZQMain_SetStatusZusatz(const QString& z)
+{
+    bool changed = false;
+    {
+        std::unique_lock lock(state().statusLock);
+        if (z != state().status.zusatz) {
+            state().status.zusatz = z;
+            changed = z != u"*"_s || !state().status.text.isEmpty();
+        }
+    }
+    if (changed)
+        sendStatusToGui();
+}
+
+RECM_StatusData ZQMain_GetStatus()
+{
+    std::shared_lock lock(state().statusLock);
+    return state().status;
+}
+
+bool ZQMain_HasStatusAction()
+{
+    std::shared_lock lock(state().statusLock);
+    return bool(state().status.action_cb);
+}
+
+void ZQMain_StatusAction()
+{
+    std::function<void()> action;
+    {
+        std::unique_lock lock(state().statusLock);
+        action = std::exchange(state().status.action_cb, {});
+    }
+    ZQMain_SetStatus(u"*"_s, QString(), {});
+    if (action)
+        action();
+}
+
+void ZQMain_SetVertProg(const QString& text)
+{
+    storeValue(u"ZQMain_SetVertProg"_s, &shellvalues::SetVertProg, text, false);
+}
+
+void ZQMain_SetTestUmgebung(const QString& text)
+{
+    storeValue(u"ZQMain_SetTestumgebung"_s, &shellvalues::SetTestUmgebung, text, true);
+}
+
+void ZQMain_SetTestMandant(const QString& text)
+{
+    storeValue(u"ZQMain_SetTestMandant"_s, &shellvalues::SetTestMandant, text, true);
+}
+
+void ZQMain_SetUmgebungsinfo(const QString& text)
+{
+    storeValue(u"ZQMain_SetUmgebungsInfo"_s, &shellvalues::SetUmgebungsinfo, text, true);
+}
+
+void ZQMain_SetNotificationBadge(const QString& count)
+{
+    ZQTask_SyncToMain(u"ZQMain_SetNotificationBadge"_s, [count] {
+        if (const auto& hook = ZQMain_Hooks()->OnNotifBadge)
+            hook(count);
+    });
+}
+
+void ZQMain_RefreshGUI()
+{
+    if (!ZQMain_Hooks()->OnRefreshScreen)
+        return;
+    ZQTask_SyncToMain(u"ZQMain_RefreshGUI"_s, [] {
+        if (const auto& hook = ZQMain_Hooks()->OnRefreshScreen)
+            hook();
+    });
+}
