@@ -1,11 +1,13 @@
 #include "core/storage/deployment.h"
 
+#include "core/storage/inifile.h"
 #include "core/threading/projectlock.h"
 #include "platform/systemidentity.h"
 
 #include <QFile>
 #include <QHash>
 #include <mutex>
+#include <optional>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -38,7 +40,7 @@ const QHash<QString, QString>& builtIn()
 struct Loaded {
     QString file;
     bool found = false;
-    QHash<QString, QString> values;
+    IniDocument document;
 };
 
 ZQMutex mutex;
@@ -53,22 +55,7 @@ Loaded* load()
     if (!file.open(QIODevice::ReadOnly))
         return result;
     result->found = true;
-    QString section;
-    const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
-    for (QString line : lines) {
-        line = line.trimmed();
-        if (line.startsWith(QChar(0xFEFF)))
-            line.remove(0, 1);
-        if (line.isEmpty() || line.startsWith(u';') || line.startsWith(u'#'))
-            continue;
-        if (line.startsWith(u'[') && line.endsWith(u']')) {
-            section = line.mid(1, line.size() - 2);
-            continue;
-        }
-        const qsizetype eq = line.indexOf(u'=');
-        if (eq > 0)
-            result->values.insert(keyOf(section, line.left(eq)), line.mid(eq + 1).trimmed());
-    }
+    result->document = IniDocument::fromBytes(file.readAll());
     return result;
 }
 
@@ -80,16 +67,23 @@ const Loaded& current()
     return *loaded;
 }
 
+// Deployment files are written by hand: blanks around a value are not part of it.
+std::optional<QString> fileValue(const QString& section, const QString& key)
+{
+    const std::optional<QString> value = current().document.value(section, key);
+    if (!value)
+        return std::nullopt;
+    return value->trimmed();
+}
+
 } // namespace
 
 QString ZQDeployment_Value(const QString& section, const QString& key)
 {
     std::lock_guard lock(mutex);
-    const QString k = keyOf(section, key);
-    const auto it = current().values.constFind(k);
-    if (it != current().values.constEnd())
-        return *it;
-    return builtIn().value(k);
+    if (const std::optional<QString> value = fileValue(section, key))
+        return *value;
+    return builtIn().value(keyOf(section, key));
 }
 
 bool ZQDeployment_FileFound()
@@ -101,7 +95,7 @@ bool ZQDeployment_FileFound()
 QString ZQDeployment_FileValue(const QString& section, const QString& key)
 {
     std::lock_guard lock(mutex);
-    return current().values.value(keyOf(section, key));
+    return fileValue(section, key).value_or(QString());
 }
 
 QString ZQDeployment_File()
