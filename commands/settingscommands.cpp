@@ -23,8 +23,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 
-#include <chrono>
-#include <thread>
+#include <span>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -33,6 +32,8 @@ namespace {
 const QString kCategory = u"TCP"_s;
 const QString kDbCategory = u"DB"_s;
 const QString kOK = u"OK"_s;
+const QString kSetCaller = u"CZQSettingsCommands.Befehl_Set_Settings"_s;
+const QString kGetCaller = u"CZQSettingsCommands.Befehl_Get_Settings"_s;
 const QString kClipNotSupported = u"ClipBoard wird nicht unterstützt"_s;
 constexpr QChar kEuro{0x20AC};
 constexpr QChar kEuroByte{0x0080};
@@ -88,49 +89,196 @@ void CZQSettingsCommands::wait(int millis) const
         ZQClock_Sleep(millis);
 }
 
-// --- SET_SETTINGS ---------------------------------------------------------------------
+// --- the second-level tables ------------------------------------------------------------
+
+// One command's second-level names. An unknown name is answered with unknownText, marked
+// as an error where markUnknown is set; where reportsUnknown is set it also goes through
+// the error handling (log, report, session end), because a server that sends it expects
+// something this client does not do.
+struct CZQSettingsCommands::SubCommand {
+    QStringView name;
+    QString (CZQSettingsCommands::*handle)(const QStringList& p);
+};
+
+struct CZQSettingsCommands::SubTable {
+    QStringView command;
+    const char16_t* caller;
+    std::span<const SubCommand> rows;
+    QString (*unknownText)(const QString& name);
+    bool markUnknown;
+    bool reportsUnknown;
+};
+
+namespace {
+
+QString unknownSetting(const QString& name)
+{
+    return u"Einstellung "_s + quoted(name) + u" unbekannt."_s;
+}
+
+QString unknownClipboardAction(const QString& name)
+{
+    return u"ClipBoard-Funktion "_s + quoted(name) + u" unbekannt."_s;
+}
+
+QString unknownDebugAction(const QString& name)
+{
+    return u"Debug-Aktion "_s + quoted(name) + u" unbekannt."_s;
+}
+
+QString unknownTestFunction(const QString& name)
+{
+    return u"Testfunktion "_s + quoted(name) + u" unbekannt."_s;
+}
+
+} // namespace
+
+const CZQSettingsCommands::SubTable* CZQSettingsCommands::tableOf(QStringView command)
+{
+    using C = CZQSettingsCommands;
+    static const SubCommand setRows[] = {
+        {u"BEREINIGEN", &C::setMaintenance},
+        {u"DEINSTALL", &C::setMaintenance},
+        {u"UPDATE", &C::setMaintenance},
+        {u"AUTOUPDATE", &C::setMaintenance},
+        {u"ZQ_SESSION_TIMEOUT", &C::setTimeout},
+        {u"SERVER_WAIT_TIMEOUT", &C::setTimeout},
+        {u"ZQ_SESSION_ID", &C::setSessionId},
+        {u"ZQCTRL_TextRKAutoExport", &C::setTextRKAutoExport},
+        {u"ZQ_SPRACHE", &C::setLanguage},
+        {u"ZQ_TESTUMGEBUNG", &C::setShellValue},
+        {u"ZQ_TESTMANDANT", &C::setShellValue},
+        {u"ZQ_UMGEBUNGSINFO", &C::setShellValue},
+        {u"SERVER_VERTPRG", &C::setShellValue},
+        {u"FID", &C::setFid},
+        {u"LOGIN", &C::setLogin},
+        {logmask::TcpReconnect, &C::setReconnect},
+        {logmask::DbSystem, &C::setDbSystem},
+    };
+    static const SubCommand getRows[] = {
+        {logmask::AutoLogin, &C::getAutoLogin}, {u"FirebaseToken", &C::getPushToken},
+        {u"LOCAL_TIME", &C::getLocalTime},      {u"DEVICE_INFOS", &C::getDeviceInfos},
+        {logmask::DbSystem, &C::getDbSystem},   {u"RESIZE_INFOS", &C::getResizeInfos},
+    };
+    static const SubCommand clipboardRows[] = {
+        {u"READ", &C::readClipboard},
+        {u"WRITE", &C::writeClipboard},
+    };
+    static const SubCommand debugRows[] = {
+        {u"START", &C::debugStart},
+        {u"LOESCHEN", &C::debugClear},
+        {u"ENDE", &C::debugEnd},
+    };
+    static const SubCommand testRows[] = {
+        {u"GetConnProt", &C::testConnectionProtocol},
+        {u"ABSTURZ", &C::testCrash},
+        {u"RECONNECT", &C::testReconnect},
+        {u"SENDRCVPINGPONG", &C::testSlowAnswer},
+    };
+    static const SubTable tables[] = {
+        {logmask::SetSettings, u"CZQSettingsCommands.Befehl_Set_Settings", setRows, unknownSetting, true, true},
+        {logmask::GetSettings, u"CZQSettingsCommands.Befehl_Get_Settings", getRows, unknownSetting, true, true},
+        // Answered without the error mark: the server shows the text as it stands.
+        {u"CLIPBOARD", u"CZQSettingsCommands.Befehl_ClipBoard", clipboardRows, unknownClipboardAction, false, false},
+        {u"DEBUG", u"CZQSettingsCommands.Befehl_Debug", debugRows, unknownDebugAction, true, true},
+        {u"TESTFUNC", u"CZQSettingsCommands.Befehl_Testfunktionen", testRows, unknownTestFunction, true, false},
+    };
+    for (const SubTable& table : tables)
+        if (table.command == command)
+            return &table;
+    return nullptr;
+}
+
+QString CZQSettingsCommands::run(const SubTable& table, const QStringList& p)
+{
+    const QString caller = QString::fromUtf16(table.caller);
+    ZQJumpScope scope(caller);
+    const QString name = ZQParam(p, 0);
+    if (table.command == logmask::GetSettings)
+        ZQJumpH_Info(u"Setting:"_s + name);
+    for (const SubCommand& row : table.rows)
+        if (row.name == name)
+            return (this->*row.handle)(p);
+    const QString text = table.unknownText(name);
+    if (table.reportsUnknown)
+        ZQFehlerbehandlung(caller, QString(), text);
+    return table.markUnknown ? fehler(text) : text;
+}
 
 QString CZQSettingsCommands::Befehl_Set_Settings(const QStringList& p)
 {
-    const QString caller = u"CZQSettingsCommands.Befehl_Set_Settings"_s;
-    ZQJumpScope scope(caller);
-    const QString name = ZQParam(p, 0);
+    return run(*tableOf(logmask::SetSettings), p);
+}
 
-    if (name == u"BEREINIGEN"_s || name == u"DEINSTALL"_s || name == u"UPDATE"_s || name == u"AUTOUPDATE"_s) {
-        if (!FServices.SetDeinstallBereinigen)
-            return NichtVerfuegbar();
-        const QString result = FServices.SetDeinstallBereinigen(name);
-        return result == kOK ? kOK : fehler(result);
-    }
-    if (name == u"ZQ_SESSION_TIMEOUT"_s || name == u"SERVER_WAIT_TIMEOUT"_s) {
-        const QString value = ZQParam(p, 1);
-        const auto& setter = name == u"ZQ_SESSION_TIMEOUT"_s ? FServices.SetTimeout : FServices.SetServerTimeout;
-        if (!setter)
-            return NichtVerfuegbar();
-        bool ok = false;
-        const int seconds = value.toInt(&ok);
-        // Not a number counts as 0: the timer is then expired at once rather than never.
-        setter(ok ? seconds : 0);
-        return kOK;
-    }
-    if (name == u"ZQ_SESSION_ID"_s) {
-        const QString value = ZQParam(p, 1);
-        shellvalues::SetSessionID(value);
-        ZQDebug_Write(kCategory, caller, u"Session_ID: "_s + value);
-        return kOK;
-    }
-    if (name == u"ZQCTRL_TextRKAutoExport"_s) {
-        const QString value = ZQParam(p, 1);
-        if (!FServices.SetTextRKExportDefault)
-            return NichtVerfuegbar();
-        FServices.SetTextRKExportDefault(value == u"J"_s);
-        return kOK;
-    }
-    if (name == u"ZQ_SPRACHE"_s) {
-        ZQSprache_Laden(ZQParam(p, 1));
-        ZQDebug_Write(kCategory, caller, u"Sprache: "_s + ZQSprache_AktuelleSprache());
-        return kOK;
-    }
+QString CZQSettingsCommands::Befehl_Get_Settings(const QStringList& p)
+{
+    return run(*tableOf(logmask::GetSettings), p);
+}
+
+QString CZQSettingsCommands::Befehl_ClipBoard(const QStringList& p)
+{
+    return run(*tableOf(u"CLIPBOARD"), p);
+}
+
+QString CZQSettingsCommands::Befehl_Debug(const QStringList& p)
+{
+    return run(*tableOf(u"DEBUG"), p);
+}
+
+QString CZQSettingsCommands::Befehl_Testfunktionen(const QStringList& p)
+{
+    return run(*tableOf(u"TESTFUNC"), p);
+}
+
+// --- SET_SETTINGS ---------------------------------------------------------------------
+
+QString CZQSettingsCommands::setMaintenance(const QStringList& p)
+{
+    if (!FServices.SetDeinstallBereinigen)
+        return NichtVerfuegbar();
+    const QString result = FServices.SetDeinstallBereinigen(ZQParam(p, 0));
+    return result == kOK ? kOK : fehler(result);
+}
+
+QString CZQSettingsCommands::setTimeout(const QStringList& p)
+{
+    const QString value = ZQParam(p, 1);
+    const auto& setter = ZQParam(p, 0) == u"ZQ_SESSION_TIMEOUT"_s ? FServices.SetTimeout : FServices.SetServerTimeout;
+    if (!setter)
+        return NichtVerfuegbar();
+    bool ok = false;
+    const int seconds = value.toInt(&ok);
+    // Not a number counts as 0: the timer is then expired at once rather than never.
+    setter(ok ? seconds : 0);
+    return kOK;
+}
+
+QString CZQSettingsCommands::setSessionId(const QStringList& p)
+{
+    const QString value = ZQParam(p, 1);
+    shellvalues::SetSessionID(value);
+    ZQDebug_Write(kCategory, kSetCaller, u"Session_ID: "_s + value);
+    return kOK;
+}
+
+QString CZQSettingsCommands::setTextRKAutoExport(const QStringList& p)
+{
+    const QString value = ZQParam(p, 1);
+    if (!FServices.SetTextRKExportDefault)
+        return NichtVerfuegbar();
+    FServices.SetTextRKExportDefault(value == u"J"_s);
+    return kOK;
+}
+
+QString CZQSettingsCommands::setLanguage(const QStringList& p)
+{
+    ZQSprache_Laden(ZQParam(p, 1));
+    ZQDebug_Write(kCategory, kSetCaller, u"Sprache: "_s + ZQSprache_AktuelleSprache());
+    return kOK;
+}
+
+QString CZQSettingsCommands::setShellValue(const QStringList& p)
+{
     // The environment labels and the running program: stored by the shell, logged alike.
     static const struct {
         const char16_t* name;
@@ -142,53 +290,58 @@ QString CZQSettingsCommands::Befehl_Set_Settings(const QStringList& p)
         {u"ZQ_UMGEBUNGSINFO", &ZQMain_SetUmgebungsinfo, u"-- Umgebunginfo: "},
         {u"SERVER_VERTPRG", &ZQMain_SetVertProg, u"-- Server-Verteilerprog: "},
     };
+    const QString name = ZQParam(p, 0);
+    const QString value = ZQParam(p, 1);
     for (const auto& row : kShellValues) {
         if (name != QStringView(row.name))
             continue;
-        const QString value = ZQParam(p, 1);
         row.store(value);
-        ZQDebug_Write(kCategory, caller, QString::fromUtf16(row.logLabel) + value + u" --"_s);
-        return kOK;
+        ZQDebug_Write(kCategory, kSetCaller, QString::fromUtf16(row.logLabel) + value + u" --"_s);
     }
-    if (name == u"FID"_s) {
-        const QString value = ZQParam(p, 1);
-        if (!FServices.SetFID)
-            return NichtVerfuegbar();
-        FServices.SetFID(value);
-        return kOK;
-    }
-    if (name == u"LOGIN"_s) {
-        shellvalues::SetUserLoggedIn(ZQParam(p, 1));
-        return kOK;
-    }
-    if (name == logmask::TcpReconnect) {
-        // Every parameter is read before anything changes: a short "AKTIV" must leave
-        // resumption as it was.
-        const QString mode = ZQParam(p, 1);
-        QString secureId;
-        if (mode == u"AKTIV"_s)
-            secureId = ZQParam(p, 3);
-        else if (mode != u"INAKTIV"_s)
-            return kOK;
-        if (!FServices.SetReconnect)
-            return NichtVerfuegbar();
-        FServices.SetReconnect(secureId);
-        return kOK;
-    }
-    if (name == logmask::DbSystem) {
-        const QString key = ZQParam(p, 1);
-        const QString value = ZQParam(p, 2);
-        QString answer = dbSystemSet(key, value);
-        // The database keeps what the server entrusts to this device; the log names the
-        // key only.
-        const QString shownValue = logmask::MaskParams(logmask::SetSettings, p).at(2);
-        ZQDebug_Write(kDbCategory, caller, key + u" = "_s + shownValue + u" -> "_s + answer);
-        return answer;
-    }
+    return kOK;
+}
 
-    const QString text = u"Einstellung "_s + quoted(name) + u" unbekannt."_s;
-    ZQFehlerbehandlung(caller, QString(), text);
-    return fehler(text);
+QString CZQSettingsCommands::setFid(const QStringList& p)
+{
+    const QString value = ZQParam(p, 1);
+    if (!FServices.SetFID)
+        return NichtVerfuegbar();
+    FServices.SetFID(value);
+    return kOK;
+}
+
+QString CZQSettingsCommands::setLogin(const QStringList& p)
+{
+    shellvalues::SetUserLoggedIn(ZQParam(p, 1));
+    return kOK;
+}
+
+QString CZQSettingsCommands::setReconnect(const QStringList& p)
+{
+    // Every parameter is read before anything changes: a short "AKTIV" must leave
+    // resumption as it was.
+    const QString mode = ZQParam(p, 1);
+    QString secureId;
+    if (mode == u"AKTIV"_s)
+        secureId = ZQParam(p, 3);
+    else if (mode != u"INAKTIV"_s)
+        return kOK;
+    if (!FServices.SetReconnect)
+        return NichtVerfuegbar();
+    FServices.SetReconnect(secureId);
+    return kOK;
+}
+
+QString CZQSettingsCommands::setDbSystem(const QStringList& p)
+{
+    const QString key = ZQParam(p, 1);
+    const QString value = ZQParam(p, 2);
+    QString answer = dbSystemSet(key, value);
+    // The database keeps what the server entrusts to this device; the log names the
+    // key only.
+    const QString shownValue = logmask::MaskParams(logmask::SetSettings, p).at(2);
+    ZQDebug_Write(kDbCategory, kSetCaller, key + u" = "_s + shownValue + u" -> "_s + answer);
+    return answer;
 }
 
 QString CZQSettingsCommands::dbSystemSet(const QString& key, const QString& value)
@@ -215,42 +368,44 @@ QString CZQSettingsCommands::dbSystemSet(const QString& key, const QString& valu
 
 // --- GET_SETTINGS ---------------------------------------------------------------------
 
-QString CZQSettingsCommands::Befehl_Get_Settings(const QStringList& p)
+QString CZQSettingsCommands::getAutoLogin(const QStringList&)
 {
-    const QString caller = u"CZQSettingsCommands.Befehl_Get_Settings"_s;
-    ZQJumpScope scope(caller);
-    const QString name = ZQParam(p, 0);
-    ZQJumpH_Info(u"Setting:"_s + name);
+    return FServices.StoredCredentials ? FServices.StoredCredentials() : NichtVerfuegbar();
+}
 
-    if (name == logmask::AutoLogin)
-        return FServices.StoredCredentials ? FServices.StoredCredentials() : NichtVerfuegbar();
-    if (name == u"FirebaseToken"_s) {
-        // Without a push integration the device has no token, which is an answer in its
-        // own right.
-        const QString token = FServices.PushToken ? FServices.PushToken() : QString();
-        return token.isEmpty() ? u"<NO_TOKEN>"_s : token;
-    }
-    if (name == u"LOCAL_TIME"_s)
-        return LocalTimeText(FServices.Now ? FServices.Now() : QDateTime::currentDateTime());
-    if (name == u"DEVICE_INFOS"_s)
-        return FDeviceInfo ? FDeviceInfo->ListText() : NichtVerfuegbar();
-    if (name == logmask::DbSystem) {
-        const QString key = ZQParam(p, 1);
-        QString answer = dbSystemGet(key);
-        ZQDebug_Write(kDbCategory, caller,
-                      key + u" = "_s + logmask::MaskAnswer(logmask::AnswerSecretOf(logmask::GetSettings, p), answer));
-        return answer;
-    }
-    if (name == u"RESIZE_INFOS"_s) {
-        if (!FServices.SendResize || !FServices.GetResizeInfos)
-            return NichtVerfuegbar();
-        FServices.SendResize(false);
-        return FServices.GetResizeInfos();
-    }
+QString CZQSettingsCommands::getPushToken(const QStringList&)
+{
+    // Without a push integration the device has no token, which is an answer in its own
+    // right.
+    const QString token = FServices.PushToken ? FServices.PushToken() : QString();
+    return token.isEmpty() ? u"<NO_TOKEN>"_s : token;
+}
 
-    const QString text = u"Einstellung "_s + quoted(name) + u" unbekannt."_s;
-    ZQFehlerbehandlung(caller, QString(), text);
-    return fehler(text);
+QString CZQSettingsCommands::getLocalTime(const QStringList&)
+{
+    return LocalTimeText(FServices.Now ? FServices.Now() : QDateTime::currentDateTime());
+}
+
+QString CZQSettingsCommands::getDeviceInfos(const QStringList&)
+{
+    return FDeviceInfo ? FDeviceInfo->ListText() : NichtVerfuegbar();
+}
+
+QString CZQSettingsCommands::getDbSystem(const QStringList& p)
+{
+    const QString key = ZQParam(p, 1);
+    QString answer = dbSystemGet(key);
+    ZQDebug_Write(kDbCategory, kGetCaller,
+                  key + u" = "_s + logmask::MaskAnswer(logmask::AnswerSecretOf(logmask::GetSettings, p), answer));
+    return answer;
+}
+
+QString CZQSettingsCommands::getResizeInfos(const QStringList&)
+{
+    if (!FServices.SendResize || !FServices.GetResizeInfos)
+        return NichtVerfuegbar();
+    FServices.SendResize(false);
+    return FServices.GetResizeInfos();
 }
 
 QString CZQSettingsCommands::dbSystemGet(const QString& key)
@@ -309,18 +464,7 @@ QString CZQSettingsCommands::ClipboardFromWire(const QString& base64)
     return text;
 }
 
-QString CZQSettingsCommands::Befehl_ClipBoard(const QStringList& p)
-{
-    ZQJumpScope scope(u"CZQSettingsCommands.Befehl_ClipBoard"_s);
-    const QString action = ZQParam(p, 0);
-    if (action == u"READ"_s)
-        return readClipboard();
-    if (action == u"WRITE"_s)
-        return writeClipboard(ZQParam(p, 1));
-    return u"ClipBoard-Funktion "_s + quoted(action) + u" unbekannt."_s;
-}
-
-QString CZQSettingsCommands::readClipboard()
+QString CZQSettingsCommands::readClipboard(const QStringList&)
 {
     QString status = kClipNotSupported;
     QString text;
@@ -342,10 +486,10 @@ QString CZQSettingsCommands::readClipboard()
     return answer.isEmpty() ? u"<leer>"_s : answer;
 }
 
-QString CZQSettingsCommands::writeClipboard(const QString& base64)
+QString CZQSettingsCommands::writeClipboard(const QStringList& p)
 {
     // Empty Base64 is empty text: the clipboard is emptied.
-    const QString text = ClipboardFromWire(base64);
+    const QString text = ClipboardFromWire(ZQParam(p, 1));
     QString status = kClipNotSupported;
     if (clipboardAvailable()) {
         ZQTask_SyncToMain(
@@ -366,40 +510,34 @@ QString CZQSettingsCommands::writeClipboard(const QString& base64)
 
 // --- DEBUG ----------------------------------------------------------------------------
 
-QString CZQSettingsCommands::Befehl_Debug(const QStringList& p)
+QString CZQSettingsCommands::debugStart(const QStringList& p)
 {
-    const QString caller = u"CZQSettingsCommands.Befehl_Debug"_s;
-    ZQJumpScope scope(caller);
-    const QString action = ZQParam(p, 0);
+    const QString datei = ZQParam(p, 1);
+    const QString options = ZQParam(p, 2);
+    if (!FDebug)
+        return NichtVerfuegbar();
+    FDebug->OptionsReset();
+    for (const QString& option : wire::SplitFields(options))
+        if (!option.isEmpty())
+            FDebug->Option_Set(option, true);
+    FDebug->Debug_Start(datei);
+    return kOK;
+}
 
-    if (action == u"START"_s) {
-        const QString datei = ZQParam(p, 1);
-        const QString options = ZQParam(p, 2);
-        if (!FDebug)
-            return NichtVerfuegbar();
-        FDebug->OptionsReset();
-        for (const QString& option : wire::SplitFields(options))
-            if (!option.isEmpty())
-                FDebug->Option_Set(option, true);
-        FDebug->Debug_Start(datei);
-        return kOK;
-    }
-    if (action == u"LOESCHEN"_s) {
-        clearDebugFolder();
-        return kOK;
-    }
-    if (action == u"ENDE"_s) {
-        QString datei = FDebug ? FDebug->AktuelleDebugDatei() : QString();
-        if (datei.isEmpty())
-            return u"FEHLER:Debug-Modus ist nicht aktiv."_s;
-        FDebug->Debug_Ende();
-        // The full path: the server fetches the log next with a file upload.
-        return datei;
-    }
+QString CZQSettingsCommands::debugClear(const QStringList&)
+{
+    clearDebugFolder();
+    return kOK;
+}
 
-    const QString text = u"Debug-Aktion "_s + quoted(action) + u" unbekannt."_s;
-    ZQFehlerbehandlung(caller, QString(), text);
-    return fehler(text);
+QString CZQSettingsCommands::debugEnd(const QStringList&)
+{
+    QString datei = FDebug ? FDebug->AktuelleDebugDatei() : QString();
+    if (datei.isEmpty())
+        return u"FEHLER:Debug-Modus ist nicht aktiv."_s;
+    FDebug->Debug_Ende();
+    // The full path: the server fetches the log next with a file upload.
+    return datei;
 }
 
 void CZQSettingsCommands::clearDebugFolder()
@@ -440,41 +578,42 @@ void CZQSettingsCommands::clearDebugFolder()
 
 // --- TESTFUNC -------------------------------------------------------------------------
 
-QString CZQSettingsCommands::Befehl_Testfunktionen(const QStringList& p)
+QString CZQSettingsCommands::testConnectionProtocol(const QStringList&)
 {
-    const QString caller = u"CZQSettingsCommands.Befehl_Testfunktionen"_s;
-    ZQJumpScope scope(caller);
-    const QString name = ZQParam(p, 0);
-    QString answer = fehler(u"Testfunktion "_s + quoted(name) + u" unbekannt."_s);
+    if (!FServices.ConnectionProtocol)
+        return NichtVerfuegbar();
+    const QString protocol = FServices.ConnectionProtocol();
+    return protocol.isEmpty() ? u"<EMPTY>"_s : protocol;
+}
 
-    if (name == u"GetConnProt"_s) {
-        if (!FServices.ConnectionProtocol)
-            return NichtVerfuegbar();
-        const QString protocol = FServices.ConnectionProtocol();
-        answer = protocol.isEmpty() ? u"<EMPTY>"_s : protocol;
-    } else if (name == u"ABSTURZ"_s) {
-        // Lets the server check the whole error path: report, crash file, session end.
-        ZQFehlerbehandlung(caller, u"Test-Absturz"_s,
-                           u"Dies ist ein gewünschter manueller Test-Absturz auf dem Client."_s);
-    } else if (name == u"RECONNECT"_s) {
-        if (!FServices.ResumptionAllowed || !FServices.Disconnect)
-            return NichtVerfuegbar();
-        if (FServices.ResumptionAllowed()) {
-            answer = u"ERFOLG"_s;
-            ZQMain_SetStatus(u"Reconnectversuch in 3 Sekunden... Reconnect sollte direkt erkannt werden"_s);
-            wait(3000);
-            FServices.Disconnect();
-        } else {
-            answer = u"Reconnect wurde nicht aktiviert!"_s;
-        }
-    } else if (name == u"SENDRCVPINGPONG"_s) {
-        // Holds the answer back for three seconds so that the server can test its own
-        // waiting for a slow client.
-        for (int i = 1; i <= 300; ++i) {
-            ZQMain_SetStatus(u"Funktionsdaten werden gleich zurückgemeldet... "_s + QString::number(i) + u" /300"_s);
-            wait(10);
-        }
-        answer = u"DatenFürFunktion nach 3 Sekunden:)"_s;
+QString CZQSettingsCommands::testCrash(const QStringList& p)
+{
+    // Lets the server check the whole error path: report, crash file, session end. The
+    // answer is the one of an unknown function, as the server's test expects.
+    ZQFehlerbehandlung(u"CZQSettingsCommands.Befehl_Testfunktionen"_s, u"Test-Absturz"_s,
+                       u"Dies ist ein gewünschter manueller Test-Absturz auf dem Client."_s);
+    return fehler(unknownTestFunction(ZQParam(p, 0)));
+}
+
+QString CZQSettingsCommands::testReconnect(const QStringList&)
+{
+    if (!FServices.ResumptionAllowed || !FServices.Disconnect)
+        return NichtVerfuegbar();
+    if (!FServices.ResumptionAllowed())
+        return u"Reconnect wurde nicht aktiviert!"_s;
+    ZQMain_SetStatus(u"Reconnectversuch in 3 Sekunden... Reconnect sollte direkt erkannt werden"_s);
+    wait(3000);
+    FServices.Disconnect();
+    return u"ERFOLG"_s;
+}
+
+QString CZQSettingsCommands::testSlowAnswer(const QStringList&)
+{
+    // Holds the answer back for three seconds so that the server can test its own
+    // waiting for a slow client.
+    for (int i = 1; i <= 300; ++i) {
+        ZQMain_SetStatus(u"Funktionsdaten werden gleich zurückgemeldet... "_s + QString::number(i) + u" /300"_s);
+        wait(10);
     }
-    return answer;
+    return u"DatenFürFunktion nach 3 Sekunden:)"_s;
 }

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 #include <functional>
 
@@ -75,12 +76,45 @@ public:
     static QString ClipboardFromWire(const QString& base64);
 
 private:
+    struct SubCommand;
+    struct SubTable;
+    // nullptr for a command these handlers do not serve.
+    static const SubTable* tableOf(QStringView command);
+    QString run(const SubTable& table, const QStringList& p);
     void wait(int millis) const;
+
+    QString setMaintenance(const QStringList& p);
+    QString setTimeout(const QStringList& p);
+    QString setSessionId(const QStringList& p);
+    QString setTextRKAutoExport(const QStringList& p);
+    QString setLanguage(const QStringList& p);
+    QString setShellValue(const QStringList& p);
+    QString setFid(const QStringList& p);
+    QString setLogin(const QStringList& p);
+    QString setReconnect(const QStringList& p);
+    QString setDbSystem(const QStringList& p);
     QString dbSystemSet(const QString& key, const QString& value);
+
+    QString getAutoLogin(const QStringList& p);
+    QString getPushToken(const QStringList& p);
+    QString getLocalTime(const QStringList& p);
+    QString getDeviceInfos(const QStringList& p);
+    QString getDbSystem(const QStringList& p);
+    QString getResizeInfos(const QStringList& p);
     QString dbSystemGet(const QString& key);
-    QString readClipboard();
-    QString writeClipboard(const QString& base64);
+
+    QString readClipboard(const QStringList& p);
+    QString writeClipboard(const QStringList& p);
+
+    QString debugStart(const QStringList& p);
+    QString debugClear(const QStringList& p);
+    QString debugEnd(const QStringList& p);
     void clearDebugFolder();
+
+    QString testConnectionProtocol(const QStringList& p);
+    QString testCrash(const QStringList& p);
+    QString testReconnect(const QStringList& p);
+    QString testSlowAnswer(const QStringList& p);
 
     ZQSettingsCommandServices FServices;
     IZQDatenbank* FDatenbank;
