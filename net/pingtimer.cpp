@@ -166,7 +166,7 @@ struct CTCP_vantor_PingTimer::State {
         TZQTask* const task = TZQTask::CurrentTask();
         double lastCheck = now();
         for (;;) {
-            ZQClock_Sleep(WakeMillis);
+            ZQTask_Sleep(WakeMillis);
             if (!task || task->GetEndFlag())
                 break;
             const double t = now();

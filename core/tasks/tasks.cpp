@@ -59,6 +59,21 @@ ZQTaskRef TZQTask::Run(int wartezeit, ZQProc action)
     return task;
 }
 
+void TZQTask::SetEndFlag(bool val)
+{
+    FBeenden.store(val);
+    if (val)
+        ZQClock().Wake();
+}
+
+bool ZQTask_Sleep(int ms)
+{
+    TZQTask* const task = TZQTask::CurrentTask();
+    if (!task)
+        return ZQClock().SleepUnless(ms, {});
+    return ZQClock().SleepUnless(ms, [task] { return task->GetEndFlag(); });
+}
+
 TZQTask* TZQTask::CurrentTask()
 {
     return currentTask;

@@ -57,7 +57,8 @@ public:
 
     void Start();
 
-    void SetEndFlag(bool val) override { FBeenden.store(val); }
+    // Setting the flag also wakes the task when it sleeps in ZQTask_Sleep.
+    void SetEndFlag(bool val) override;
     bool GetEndFlag() const override { return FBeenden.load(); }
     void SetWartezeit(int millisek) override { FWaitTime.store(millisek); }
     int GetWartezeit() const override { return FWaitTime.load(); }
@@ -122,6 +123,10 @@ void ZQTask_Beenden(ZQTaskRef& task, int timeout);
 // there is none). On the main thread pending blocking hand-offs and queued jobs are
 // served while waiting, so a task that needs the main thread can still finish.
 bool ZQTask_Warten(const ZQTaskRef& task, int timeout);
+
+// Sleeps ms on the program clock; in a task the sleep ends as soon as the task is told
+// to end. True when the whole time passed.
+bool ZQTask_Sleep(int ms);
 
 bool ZQTask_Aktiv(const ZQTaskRef& task);
 void ZQTask_SetEnde(const ZQTaskRef& task);

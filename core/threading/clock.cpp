@@ -18,14 +18,32 @@ public:
     {
         return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - FStart).count();
     }
-    void Sleep(int ms) override
+    bool SleepUnless(int ms, const std::function<bool()>& stop) override
     {
-        if (ms > 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        if (ms <= 0)
+            return true;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        if (!stop) {
+            std::this_thread::sleep_until(until);
+            return true;
+        }
+        std::unique_lock lock(FMutex);
+        return !FWoken.wait_until(lock, until, stop);
+    }
+
+    void Wake() override
+    {
+        // Taking the lock orders the caller's flag before the sleepers' next question.
+        {
+            std::lock_guard lock(FMutex);
+        }
+        FWoken.notify_all();
     }
 
 private:
     const std::chrono::steady_clock::time_point FStart = std::chrono::steady_clock::now();
+    std::mutex FMutex;
+    std::condition_variable FWoken;
 };
 
 SystemClock& systemClock()
@@ -73,13 +91,22 @@ qint64 CZQManualClock::NowMs() const
     return FNow;
 }
 
-void CZQManualClock::Sleep(int ms)
+bool CZQManualClock::SleepUnless(int ms, const std::function<bool()>& stop)
 {
     std::unique_lock lock(FMutex);
     const qint64 until = FNow + std::max(ms, 0);
     const auto entry = FUntil.insert(until);
-    FChanged.wait(lock, [&] { return FNow >= until; });
+    FChanged.wait(lock, [&] { return FNow >= until || (stop && stop()); });
     FUntil.erase(entry);
+    return FNow >= until;
+}
+
+void CZQManualClock::Wake()
+{
+    {
+        std::lock_guard lock(FMutex);
+    }
+    FChanged.notify_all();
 }
 
 void CZQManualClock::Advance(int ms)

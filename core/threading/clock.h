@@ -4,6 +4,7 @@
 #include <QtGlobal>
 
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <set>
 
@@ -16,7 +17,12 @@ public:
     // Milliseconds since the clock started; never goes back.
     virtual qint64 NowMs() const = 0;
     // Blocks the calling thread until ms of this clock's time have passed.
-    virtual void Sleep(int ms) = 0;
+    void Sleep(int ms) { SleepUnless(ms, {}); }
+    // Like Sleep, but ends early when stop() holds after a Wake. stop is asked under the
+    // clock's lock, so a flag set before Wake is never missed. True when the time passed.
+    virtual bool SleepUnless(int ms, const std::function<bool()>& stop) = 0;
+    // Lets every sleeper ask its stop condition again (a task told to end).
+    virtual void Wake() = 0;
 };
 
 // The installed clock (the system's steady clock unless a test installed another).
@@ -36,11 +42,12 @@ double ZQUtils_Laufzeit();
 class CZQManualClock final : public IZQClock {
 public:
     qint64 NowMs() const override;
-    void Sleep(int ms) override;
+    bool SleepUnless(int ms, const std::function<bool()>& stop) override;
+    void Wake() override;
     // Moves the time on and wakes the sleepers whose time has come.
     void Advance(int ms);
-    // Threads waiting for a time still to come (a thread woken by Advance no longer
-    // counts until it waits again).
+    // Threads waiting for a time still to come (a thread woken by Advance or by its stop
+    // condition no longer counts until it waits again).
     int Sleepers() const;
 
 private:

@@ -1,6 +1,7 @@
 #include "net/pingtimer.h"
 
 #include "core/tasks/shell.h"
+#include "tests/support/drivenclock.h"
 #include "tests/support/shellfixture.h"
 
 #include <QCoreApplication>
@@ -74,6 +75,19 @@ protected:
     {
         std::lock_guard lock(mutex);
         return polls.size();
+    }
+
+    // Moves the driven clock on in the timer task's own steps, each time waiting (and
+    // serving the main thread) until the task sleeps again.
+    static bool runFor(CZQManualClock& clock, int ms)
+    {
+        const auto sleeping = [&] { return clock.Sleepers() == 1; };
+        for (int t = 0; t < ms; t += CTCP_vantor_PingTimer::WakeMillis) {
+            if (!pumpUntil(sleeping))
+                return false;
+            clock.Advance(CTCP_vantor_PingTimer::WakeMillis);
+        }
+        return pumpUntil(sleeping);
     }
 
     void setLayout(const QString& text)
@@ -459,49 +473,58 @@ TEST_F(PingTimerTest, TimeLeftOnlyWhileRunning)
 
 TEST_F(PingTimerTest, RunningTaskPollsAndStops)
 {
+    DrivenClock clock;
     controller = true;
     CTCP_vantor_PingTimer timer(services(false));
     timer.Start();
-    ASSERT_TRUE(pumpUntil([&] { return pollCount() > 0; }, 5000));
-    const QStringList first = takePolls();
-    bool ok = false;
-    const int idle = first.first().toInt(&ok);
-    EXPECT_TRUE(ok) << qPrintable(first.first());
-    EXPECT_GE(idle, 1);
-    EXPECT_TRUE(pumpUntil([&] { return displayUpdates.load() > 0; }, 5000));
+    ASSERT_TRUE(runFor(*clock, 1000));
+    // One check per second, measured on the program clock.
+    EXPECT_EQ(takePolls(), QStringList{u"1"_s});
+    EXPECT_TRUE(pumpUntil([&] { return displayUpdates.load() > 0; }));
 
     timer.Stop();
     int seconds = 0;
     EXPECT_FALSE(timer.GetTimeLeft(seconds));
-    takePolls();
-    pumpFor(1500);
+    // Stopping does not wait for the task's next wake-up: nobody sleeps any more.
+    EXPECT_EQ(clock->Sleepers(), 0);
+    clock->Advance(1500);
+    pumpFor(50);
     EXPECT_TRUE(takePolls().isEmpty());
 
     // Start again after a Stop.
     timer.Start();
-    EXPECT_TRUE(pumpUntil([&] { return pollCount() > 0; }, 5000));
+    ASSERT_TRUE(runFor(*clock, 1000));
+    EXPECT_GT(pollCount(), 0);
     timer.Stop();
 }
 
 TEST_F(PingTimerTest, NotificationServiceDoesNotStart)
 {
+    DrivenClock clock;
     shellvalues::SetPushServiceMode(true);
     CTCP_vantor_PingTimer timer(services(false));
     timer.Start();
     int seconds = 0;
     EXPECT_FALSE(timer.GetTimeLeft(seconds));
-    pumpFor(1500);
+    pumpFor(50);
+    EXPECT_EQ(clock->Sleepers(), 0);
+    clock->Advance(1500);
+    pumpFor(50);
     EXPECT_EQ(pollCount(), 0);
 }
 
 TEST_F(PingTimerTest, DestroyingARunningTimerEndsItsTask)
 {
+    DrivenClock clock;
     auto timer = std::make_unique<CTCP_vantor_PingTimer>(services(false));
     timer->Start();
-    ASSERT_TRUE(pumpUntil([&] { return pollCount() > 0; }, 5000));
+    ASSERT_TRUE(runFor(*clock, 1000));
+    ASSERT_GT(pollCount(), 0);
     timer.reset();
+    EXPECT_TRUE(pumpUntil([&] { return clock->Sleepers() == 0; }));
     takePolls();
-    pumpFor(1500);
+    clock->Advance(1500);
+    pumpFor(50);
     EXPECT_TRUE(takePolls().isEmpty());
     EXPECT_TRUE(reports().isEmpty());
 }

@@ -5,9 +5,12 @@
 #include "core/threading/mainthread.h"
 #include "core/threading/projectlock.h"
 #include "core/threading/threads.h"
+#include "tests/support/drivenclock.h"
 #include "tests/support/shellfixture.h"
 
 #include <QThread>
+
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -43,18 +46,6 @@ TEST_F(TasksTest, WaitTimeZeroRunsTheBodyOnAPoolThread)
     EXPECT_EQ(task->GetOrigin(), u"Test.Zero"_s);
 }
 
-// Drives the program clock for one test.
-class DrivenClock {
-public:
-    DrivenClock() { ZQClock_Install(&FClock); }
-    ~DrivenClock() { ZQClock_Install(nullptr); }
-    CZQManualClock& operator*() { return FClock; }
-    CZQManualClock* operator->() { return &FClock; }
-
-private:
-    CZQManualClock FClock;
-};
-
 TEST_F(TasksTest, DebounceRunsOnceAfterTheLastRestart)
 {
     DrivenClock clock;
@@ -83,6 +74,34 @@ TEST_F(TasksTest, DebounceRunsOnceAfterTheLastRestart)
     ASSERT_TRUE(pumpUntil([&] { return !ZQTask_Aktiv(task); }));
     EXPECT_EQ(runs.load(), 1);
     EXPECT_EQ(ranAt.load() - lastRestart, 250);
+}
+
+TEST_F(TasksTest, SleepInATaskEndsWhenTheTaskIsEnded)
+{
+    // Both clocks: the program's own, and a driven one that would never move on here.
+    for (const bool driven : {false, true}) {
+        SCOPED_TRACE(driven ? "driven clock" : "system clock");
+        std::optional<DrivenClock> clock;
+        if (driven)
+            clock.emplace();
+        std::atomic<bool> started{false};
+        std::atomic<int> slept{-1};
+        ZQTaskRef task = ZQTask_NeuerTask(
+            u"Test.Sleep"_s,
+            [&] {
+                started = true;
+                slept = ZQTask_Sleep(60 * 60 * 1000) ? 1 : 0;
+            },
+            {}, false, 0);
+        // A task ended before its body starts skips the body; the sleep is what counts.
+        ASSERT_TRUE(pumpUntil([&] { return started.load(); }));
+        if (driven) {
+            ASSERT_TRUE(pumpUntil([&] { return (*clock)->Sleepers() == 1; }));
+        }
+        ZQTask_Beenden(task, 5000);
+        EXPECT_EQ(task, nullptr) << "the task did not end";
+        EXPECT_EQ(slept.load(), 0);
+    }
 }
 
 TEST_F(TasksTest, RestartDuringTheBodyRunsItOnceMore)

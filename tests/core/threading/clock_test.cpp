@@ -84,4 +84,44 @@ TEST(ManualClock, SleepersWakeExactlyWhenTheirTimeHasCome)
     EXPECT_GT(ZQUtils_Laufzeit(), before);
 }
 
+TEST(ManualClock, StopConditionEndsASleepOnlyAfterAWake)
+{
+    CZQManualClock clock;
+    std::atomic<bool> stop{false};
+    std::atomic<int> result{-1};
+    std::thread sleeper([&] { result = clock.SleepUnless(1000, [&] { return stop.load(); }) ? 1 : 0; });
+    while (clock.Sleepers() != 1)
+        std::this_thread::yield();
+    clock.Advance(999);
+    EXPECT_EQ(clock.Sleepers(), 1);
+    stop = true;
+    clock.Wake();
+    sleeper.join();
+    EXPECT_EQ(result.load(), 0);
+    EXPECT_EQ(clock.Sleepers(), 0);
+
+    // A condition that holds from the start does not wait at all; one that never holds
+    // waits the whole time.
+    EXPECT_FALSE(clock.SleepUnless(1000, [] { return true; }));
+    std::thread full([&] { result = clock.SleepUnless(10, [] { return false; }) ? 1 : 0; });
+    while (clock.Sleepers() != 1)
+        std::this_thread::yield();
+    clock.Wake();
+    clock.Advance(10);
+    full.join();
+    EXPECT_EQ(result.load(), 1);
+}
+
+TEST(ProgramClock, StopConditionEndsASleepOnTheSystemClock)
+{
+    std::atomic<bool> stop{false};
+    std::atomic<int> result{-1};
+    std::thread sleeper([&] { result = ZQClock().SleepUnless(60 * 60 * 1000, [&] { return stop.load(); }) ? 1 : 0; });
+    stop = true;
+    ZQClock().Wake();
+    sleeper.join();
+    EXPECT_EQ(result.load(), 0);
+    EXPECT_TRUE(ZQClock().SleepUnless(1, [] { return false; }));
+}
+
 } // namespace
