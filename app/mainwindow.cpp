@@ -262,7 +262,7 @@ void TMain::Main_Start_Queue()
     ZQJumpScope scope(u"TMain.Main_Start_Queue"_s);
 
     ZQSprache_Laden(ZQSprache_SystemSprache());
-    // The style "STANDARD" is selected here once styles exist.
+    // TODO(styles): select the style "STANDARD" here.
     ZQMain_SetStatus(ZQSprache_GetText(u"STARTING"_s, u"App"_s));
 
     ShowStep(u"FILECTRL"_s);
@@ -278,14 +278,14 @@ void TMain::Main_Start_Queue()
     // override the built-in texts.
     ZQSprache_Laden(ZQSprache_SystemSprache());
     const QString style = ZQIni_Read(u"vantor"_s, u"Design"_s, u"Style"_s, ZQIni_LocalOnly, u"STANDARD"_s);
-    // The style is selected here once styles exist.
+    // TODO(styles): select the style from "Design/Style" here.
     Q_UNUSED(style);
     UpdateBottomInfo();
     ZQMain_SetStatus(ZQSprache_GetText(u"STARTING"_s, u"App"_s));
 
     ShowStep(u"ZQDebug"_s);
     FDebug = std::make_unique<CZQDebug>();
-    // The debug panel is sized here (DebugResize) once it exists.
+    // TODO(debug-panel): size the debug panel here (DebugResize).
     FDebugAnzeigeSize = -1;
     logPlain(u"TMain.Main_Start_Queue"_s,
              u"App wird gestartet (ThreadId: "_s + ZQTask_ThreadIDText(ZQTask_MainThreadID()) + u")..."_s);
@@ -334,8 +334,8 @@ void TMain::Main_Start_Queue()
 
 void TMain::StartDatabase()
 {
-    // Until the encrypted store exists the program has no factory for it and the step
-    // only shows its progress.
+    // Without a factory (tests that leave the store out) the step only shows its
+    // progress.
     std::unique_ptr<IZQDatenbank> db =
         FServices.createDatenbank ? FServices.createDatenbank(u"system"_s, u"settings"_s) : nullptr;
     if (!db)
@@ -371,7 +371,8 @@ void TMain::SetStatus(const QString& stxt, const QString& atxt)
 
     const bool ending = Beenden();
     if (!stxt.isEmpty() || ending || shellvalues::StartPhase()) {
-        // Until the status box exists, the start screen carries every status text.
+        // TODO(boxes): the status box carries the status texts; until then the start
+        // screen does.
         if (FRStart->isHidden()) {
             FRStart->show();
             Main_ShowPriority();
@@ -445,13 +446,13 @@ void TMain::RefreshScreen()
 
 void TMain::SetNotifBadge(const QString&)
 {
-    // The badge lives on the navigation bar, which does not exist yet.
+    // TODO(navigation-bar): the badge lives on the navigation bar.
 }
 
 void TMain::Main_ShowPriority()
 {
     PlaceChildren();
-    // Open boxes and the status box come first once they exist.
+    // TODO(boxes): open boxes and the status box come first.
     if (FRStart && !FRStart->isHidden()) {
         FRStart->raise();
         if (FBottomInfo)
@@ -512,7 +513,7 @@ void TMain::ResetSession()
     ZQJumpScope scope(u"TMain.ResetSession"_s);
     logPlain(u"TMain.ResetSession"_s, u"Sitzung wird beendet... (T: "_s + FBeenden_Meldung_Titel + u" - Txt: "_s +
                                           FBeenden_Meldung_Text + u")"_s);
-    // The object controller hides its windows here once it exists.
+    // TODO(object-controller): the object controller hides its windows here.
     ZQSprache_Laden(ZQSprache_SystemSprache());
     shellvalues::ClearUmgebung(true);
     UpdateBottomInfo();
@@ -523,13 +524,13 @@ void TMain::ResetSession()
     ZQMain_SetStatus(wasLoggedIn ? ZQSprache_GetText(u"STOPPING"_s, u"SESSION"_s) : u"*"_s);
     RefreshScreen();
     shellvalues::SetSessionID(QString());
-    // The object controller and the file controller's session folder are reset here
-    // once they exist.
+    // TODO(object-controller): reset the object controller here.
+    // TODO(file-commands): reset the file controller's session folder here.
     if (FSessionClient)
         FSessionClient->Reset();
     if (FDebug)
         FDebug->Debug_Ende();
-    // The main menu's switches are reset here once it exists.
+    // TODO(main-menu): reset the main menu's switches here.
     ZQMain_SetStatus((wasLoggedIn ? ZQSprache_GetText(u"LOGOUT_SUCC"_s) + appinfo::LineMarker : QString()) + u" "_s);
     shellvalues::SetUserLoggedIn(QString());
 

@@ -110,7 +110,7 @@ ZQMaintenanceUi maintenanceUi()
         delete box.data();
     };
     ui.startProgram = [](const QString& program) { return QProcess::startDetached(program, {}); };
-    // The notifications are taken away here once the notification service exists.
+    // TODO(notifications): the notification service takes the notifications away here.
     return ui;
 }
 

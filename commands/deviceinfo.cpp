@@ -224,7 +224,8 @@ CDeviceInfo::CDeviceInfo(const ZQDeviceInfoSources& sources)
     }
 
     DbgDeviceInfos(QString());
-    // "FINGERAUTH=YES" belongs here once device authentication exists on Linux.
+    // TODO(device-auth): "FINGERAUTH=YES" belongs here when Linux device authentication
+    // is supported.
 }
 
 void CDeviceInfo::addDriveFacts(const drivefacts::IZQDriveFactsSource& drives, const QString& path,
