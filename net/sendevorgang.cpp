@@ -1,33 +1,34 @@
+// The exchange of one send operation: the request goes out, the reply is read packet by
+// packet and each command is handed to the session, answers go back, and a broken line
+// is waited out and the request repeated. Writing a request (and an upload) is in
+// uploadsource.cpp, storing a download in downloadsink.cpp.
+
 #include "net/sendevorgang.h"
 
 #include "core/base/appinfo.h"
-#include "core/crypto/crypto.h"
 #include "core/diagnostics/debuglog.h"
 #include "core/diagnostics/jumphistory.h"
-#include "core/diagnostics/knownfolders.h"
 #include "core/diagnostics/language.h"
 #include "core/files/fileops.h"
 #include "core/tasks/shell.h"
 #include "core/tasks/tasks.h"
 #include "core/threading/clock.h"
 #include "net/pingtimer.h"
+#include "net/sendevorgang_internal.h"
 #include "net/tcpclient.h"
 #include "protocol/logmask.h"
 
-#include <QDateTime>
-#include <QDir>
-#include <QThread>
+#include <QFile>
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cmath>
-#include <cstring>
-#include <typeinfo>
-#include <utility>
+#include <algorithm>
+#include <optional>
 
 using namespace Qt::Literals::StringLiterals;
+using sendevorgang_detail::exceptionMessage;
+using sendevorgang_detail::isPingType;
+using sendevorgang_detail::kLoggedReplyLength;
+using sendevorgang_detail::rounded;
+using sendevorgang_detail::Typ;
 
 namespace {
 
@@ -36,15 +37,7 @@ const QString kCaller = u"CTCP_vantor_SendeVorgang"_s;
 const QString kSessionEndTitel = u"Verbindung zum Server getrennt(OnSend)"_s;
 const QString kSessionEndText = u"Aus Sicherheitsgründen wurde Ihre Sitzung automatisch beendet!"_s +
                                 appinfo::LineMarker + u"Letzter Kommunikationsfehler:"_s + appinfo::LineMarker;
-constexpr int kLoggedReplyLength = 300;
 const QString kMaskiert = u"*****"_s;
-
-using Typ = CTCP_vantor_Send_Typ;
-
-bool isPingType(Typ t)
-{
-    return t == Typ::tstPing || t == Typ::tstPingAntwort;
-}
 
 QString boolText(bool value)
 {
@@ -55,18 +48,6 @@ QString exceptionClass(const std::exception_ptr& error)
 {
     const QList<ZQExceptionLevel> chain = ZQExceptionChain(error);
     return chain.isEmpty() ? QString() : chain.first().className;
-}
-
-QString exceptionMessage(const std::exception_ptr& error)
-{
-    const QList<ZQExceptionLevel> chain = ZQExceptionChain(error);
-    return chain.isEmpty() ? QString() : chain.first().message;
-}
-
-// Rounding half to even, as everywhere in the program.
-qint64 rounded(double value)
-{
-    return static_cast<qint64>(std::nearbyint(value));
 }
 
 void sleepMillis(int millis)
@@ -424,171 +405,11 @@ bool CTCP_vantor_SendeVorgang::tcp_send()
         send_type = isPingType(send_type) ? Typ::tstPingAntwort : Typ::tstFunkAntwort;
         send_state = u"SendV_sendAntwort"_s;
         Funktion_Antwort.clear();
-        warteAufSlot(false);
+        // Without the slot another exchange may own the line; only an ending program
+        // lets the wait give up, and then the answer is not wanted any more.
+        if (!warteAufSlot(false))
+            return false;
     }
-}
-
-bool CTCP_vantor_SendeVorgang::tcp_write()
-{
-    IZQWireConnection& client = FSession.Connection();
-    send_was_stream = false;
-    send_state = u"SendV_send"_s;
-    fehler = false;
-    log(DebugBez() + u"C-->S "_s + logDaten(send_data));
-    if (!connected()) {
-        fehlerSetzen(u"Keine Verbindung"_s);
-        return false;
-    }
-
-    const bool upload = wire::IsUploadRequest(send_data);
-    if (upload && (file_stream_type != CTCP_vantor_FileStream_Typ::tfstUpload || !file_stream)) {
-        log(u"FILESTREAM, aber kein oder falscher Stream geöffnet"_s);
-        fehlerSetzen(u"FILESTREAM, aber kein oder falscher Stream geöffnet"_s);
-        return false;
-    }
-    const Typ typVorUpload = send_type;
-    qint64 size = 0;
-    if (upload) {
-        send_type = Typ::tstStream;
-        if (!file_stream->isOpen() && !file_stream->open(QIODevice::ReadOnly))
-            throw EZQException(file_stream->errorString());
-        file_stream->seek(0);
-        size = file_stream->size();
-    } else {
-        size = send_data.size();
-    }
-
-    qint64 p = 1;
-    int b = FirstBlock;
-    int m = LargestBlock;
-    int c = 0;
-    double start = ZQUtils_Laufzeit();
-    qint64 sum = 0;
-    bool progress = false;
-    bool progressShown = false;
-    double threshold = progressThreshold();
-    bool ok = false;
-    bool startWritten = false;
-    // Part of the message is on the wire without its end mark. A text message is then
-    // finished even when the program ends meanwhile (only a lost line stops it), so the
-    // next message, RELEASE above all, never becomes the tail of this one.
-    bool begonnen = false;
-    const auto leitungFrei = [&] { return begonnen && !upload ? connected(Typ::tstRelease) : connected(); };
-    // An upload hands its messages to the line in batches: each message keeps its
-    // framing and its block size, but one write (and one pass through TLS) carries many
-    // of them. The block-size rules then judge the time of the batch's write.
-    QByteArray batch;
-    try {
-        for (;;) {
-            if (!leitungFrei())
-                break;
-            QString chunk;
-            qint64 chunkLen = 0;
-            if (upload) {
-                if (!startWritten) {
-                    begonnen = true;
-                    batch = wire::Encode(wire::UploadStartMessage());
-                    startWritten = true;
-                }
-                if (p > size) {
-                    batch += wire::Encode(wire::UploadEndMessages(send_data));
-                    client.WriteBytes(batch);
-                    ok = true;
-                    break;
-                }
-                const QByteArray block = file_stream->read(std::min<qint64>(b, size - p + 1));
-                if (block.isEmpty())
-                    throw EZQException(u"Lesefehler: "_s + file_stream->errorString());
-                wire::AppendUploadDataMessage(batch, block);
-                chunkLen = block.size();
-            } else {
-                if (p > size) {
-                    ok = true;
-                    break;
-                }
-                const qint64 remaining = size - p + 1;
-                if (remaining > b) {
-                    chunk = send_data.mid(p - 1, b);
-                } else {
-                    chunk = send_data.mid(p - 1);
-                    chunk += wire::EndOfMessage;
-                }
-                chunkLen = std::min<qint64>(remaining, b);
-            }
-            if (!leitungFrei())
-                break;
-            p += chunkLen;
-            sum += chunkLen;
-            begonnen = true;
-            if (upload && batch.size() < UploadBatchChars && p <= size)
-                continue;
-            const double t0 = ZQUtils_Laufzeit();
-            if (upload)
-                client.WriteBytes(std::exchange(batch, QByteArray()));
-            else
-                client.Write(chunk);
-            const double dauer = ZQUtils_Laufzeit() - t0;
-
-            if (isPingType(send_type))
-                continue;
-            const double zeit = ZQUtils_Laufzeit() - start;
-            if (zeit >= threshold)
-                progress = true;
-            if (!progress || zeit <= 0)
-                continue;
-            const qint64 rate = rounded(static_cast<double>(sum) / zeit);
-            if (dauer < SlowWrite) {
-                if (m < LargestBlock)
-                    ++c;
-                b = std::min(b + BlockStep, m);
-                log(u"Block-Upgrade: "_s + QString::number(b) + u" (max:"_s + QString::number(m) + u" - Try: "_s +
-                    QString::number(c) + u")"_s);
-                start = ZQUtils_Laufzeit();
-                sum = 0;
-                progress = false;
-                if (c >= RaisesBeforeCeilingRestored) {
-                    m = LargestBlock;
-                    c = 0;
-                }
-            } else {
-                c = 0;
-                b = std::max(b - BlockStep, SmallestBlock);
-                log(u"Block-Downgrade: "_s + QString::number(b) + u" (max:"_s + QString::number(m) + u")"_s);
-                m = b;
-            }
-            QString text;
-            if (ZQMain_GetStatus().text.isEmpty())
-                text += u"Sende Daten..."_s + appinfo::LineMarker;
-            if (rate != 0)
-                text += u"Restzeit: "_s + DurationText((size - (p - 1)) / rate, false) + u" (@ "_s +
-                        ZQFile_GroesseText(rate) + u"/s)"_s + appinfo::LineMarker;
-            text += ZQFile_GroesseText(p - 1) + u"/"_s + ZQFile_GroesseText(size + 1);
-            ZQMain_SetStatusZusatz(text);
-            progressShown = true;
-            threshold = ProgressInterval;
-        }
-    } catch (const EZQAbort&) {
-        throw;
-    } catch (...) {
-        const std::exception_ptr error = std::current_exception();
-        fehlerSetzen(exceptionMessage(error));
-        log(DebugBez() + exceptionMessage(error));
-        ok = false;
-    }
-
-    if (upload) {
-        send_type = typVorUpload;
-        send_was_stream = true;
-        // An upload cut off by the program's end cannot be closed in order: the line is
-        // given up rather than handed to the release in the middle of a file.
-        if (!ok && begonnen && ZQMain_Beenden()) {
-            log(u"Upload bei Programmende abgebrochen: Verbindung wird getrennt"_s);
-            FSession.Disconnect();
-        }
-    }
-    if (progressShown && !ZQMain_Beenden())
-        ZQMain_SetStatusZusatz(u"*"_s);
-    return ok;
 }
 
 std::optional<QString> CTCP_vantor_SendeVorgang::naechstesPaket(double timeout, int maxLen, bool& timedOut)
@@ -605,108 +426,6 @@ std::optional<QString> CTCP_vantor_SendeVorgang::naechstesPaket(double timeout, 
         return std::nullopt;
     }
     return FAssembler.Next();
-}
-
-bool CTCP_vantor_SendeVorgang::downloadOffen() const
-{
-    return file_stream_type == CTCP_vantor_FileStream_Typ::tfstDownload && file_stream && file_stream->isOpen();
-}
-
-std::unique_ptr<QFile> CTCP_vantor_SendeVorgang::tempDateiAnlegen(QString& name) const
-{
-    QString folder = knownfolders::tmpFolder();
-    if (folder.isEmpty())
-        folder = QDir::tempPath() + u"/"_s;
-    const QString sub = knownfolders::sessionSubFolder();
-    if (!sub.isEmpty())
-        folder += sub + u"/"_s;
-    QDir().mkpath(folder);
-    const QString stamp = u"TCP_TMP_"_s + QDateTime::currentDateTime().toString(u"yyyyMMdd_HHmm_sszzz"_s);
-    // Created new, owner only and never through a link: whoever can write the folder
-    // must not get the server's data into a file of their choosing.
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        name = folder + stamp + (attempt == 0 ? QString() : u"_"_s + QString::number(attempt));
-        const int fd =
-            ::open(QFile::encodeName(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd < 0) {
-            if (errno == EEXIST)
-                continue;
-            throw EZQException(u"Temporäre Datei "_s + name + u" konnte nicht angelegt werden: "_s +
-                               QString::fromLocal8Bit(std::strerror(errno)));
-        }
-        auto file = std::make_unique<QFile>(name);
-        if (!file->open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
-            ::close(fd);
-            throw EZQException(u"Temporäre Datei "_s + name + u" konnte nicht angelegt werden: "_s +
-                               file->errorString());
-        }
-        return file;
-    }
-    throw EZQException(u"Temporäre Datei "_s + name + u" konnte nicht angelegt werden: existiert bereits"_s);
-}
-
-bool CTCP_vantor_SendeVorgang::downloadPaket(const QString& packet, wire::PacketKind kind, qint64& empfangen)
-{
-    const bool offen = downloadOffen();
-    auto ungueltig = [&](const QString& grund) {
-        log(u"**R FILESEND !Ungültige Daten erhalten!"_s + appinfo::LineMarker + grund + appinfo::LineMarker +
-            packet.left(kLoggedReplyLength));
-        fehlerSetzen(u"Ungültige TCP-Daten beim Vorgang 'FILESEND..' erhalten!!!"_s);
-        return false;
-    };
-
-    if (kind == wire::PacketKind::DownloadStart && !offen) {
-        file_stream_type = CTCP_vantor_FileStream_Typ::tfstDownload;
-        // Sizes come from the server: anything but plain numbers in range is refused
-        // before it reaches any arithmetic.
-        const std::optional<wire::DownloadStart> start = wire::ParseDownloadStart(packet);
-        if (!start)
-            return ungueltig(u"Größenangabe"_s);
-        // 0 announces nothing: the size is unknown and not checked.
-        read_Paket_Size = start->totalSize;
-        FDownloadGesamt = start->totalSize > 0 ? start->totalSize : -1;
-        empfangen = 0;
-        FBlockLesen = true;
-        try {
-            QString name;
-            file_stream = tempDateiAnlegen(name);
-            file_stream_datei = name;
-        } catch (const EZQException& e) {
-            log(e.message());
-            return ungueltig(e.message());
-        }
-        log(u"**R FILESEND gestartet: "_s + QString::number(read_Paket_Size));
-        return true;
-    }
-    if (offen && kind == wire::PacketKind::DownloadData) {
-        if (file_stream_datei.isEmpty()) {
-            fehlerSetzen(u"TCP-Befehl 'FILESEND..' erhalten, aber keine TCP-STREAM-Datei definiert!!!"_s);
-            return false;
-        }
-        const QByteArray data = ZQBase64_DecodeBytes(wire::DownloadData(packet).value_or(QString()).toLatin1());
-        if (FDownloadGesamt >= 0 && data.size() > FDownloadGesamt - empfangen)
-            return ungueltig(u"mehr Daten als angekündigt"_s);
-        if (file_stream->write(data) != data.size())
-            throw EZQException(u"Schreibfehler: "_s + file_stream->errorString());
-        empfangen += data.size();
-        return true;
-    }
-    if (offen && kind == wire::PacketKind::DownloadEnd) {
-        // A full disk often shows only when the data leaves the buffers.
-        const bool flushed = file_stream->flush();
-        file_stream->close();
-        if (!flushed || file_stream->error() != QFileDevice::NoError)
-            throw EZQException(u"Schreibfehler: "_s + file_stream->errorString());
-        if (FDownloadGesamt >= 0 && empfangen != FDownloadGesamt)
-            return ungueltig(u"unvollständig: "_s + QString::number(empfangen) + u"/"_s +
-                             QString::number(FDownloadGesamt));
-        empfangen = 0;
-        FDownloadGesamt = 0;
-        read_Paket_Size = 0;
-        log(u"**R FILESEND gestoppt"_s);
-        return true;
-    }
-    return ungueltig(QString());
 }
 
 bool CTCP_vantor_SendeVorgang::tcp_read()
