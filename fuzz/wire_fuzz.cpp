@@ -28,7 +28,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (cluster.Text().size() > wire::ClusterAnswerReader::MaxSize)
                 __builtin_trap();
             assembler.Feed(piece);
-            while (const auto packet = assembler.Next()) {
+            for (;;) {
+                // The send operation reads messages as bytes first; the text form is what
+                // every other parser gets.
+                const auto raw = assembler.NextRaw();
+                if (!raw)
+                    break;
+                const auto data = wire::DownloadDataBytes(*raw);
+                if (data && (data->data() < raw->data() || data->data() + data->size() > raw->data() + raw->size()))
+                    __builtin_trap();
+                const std::optional<QString> packet = wire::Decode(*raw);
                 wire::Classify(*packet);
                 wire::SizeAnnouncement(*packet);
                 if (const auto start = wire::ParseDownloadStart(*packet)) {
@@ -37,7 +46,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                         __builtin_trap();
                 }
                 wire::IsUploadRequest(*packet);
-                wire::DownloadData(*packet);
+                // Text and bytes agree on a download's data.
+                if (wire::DownloadData(*packet) != (data ? std::optional(wire::Decode(*data)) : std::nullopt))
+                    __builtin_trap();
                 // The name the send operation and the dispatcher act on is the command's.
                 if (const auto name = wire::CommandName(*packet); name && name->contains(packet->back()))
                     __builtin_trap();

@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <optional>
@@ -61,15 +62,33 @@ std::unique_ptr<QFile> CTCP_vantor_SendeVorgang::tempDateiAnlegen(QString& name)
     throw EZQException(u"Temporäre Datei "_s + name + u" konnte nicht angelegt werden: existiert bereits"_s);
 }
 
+bool CTCP_vantor_SendeVorgang::downloadUngueltig(const QString& grund, const QString& packetStart)
+{
+    log(u"**R FILESEND !Ungültige Daten erhalten!"_s + appinfo::LineMarker + grund + appinfo::LineMarker + packetStart);
+    fehlerSetzen(u"Ungültige TCP-Daten beim Vorgang 'FILESEND..' erhalten!!!"_s);
+    return false;
+}
+
+bool CTCP_vantor_SendeVorgang::downloadDaten(QByteArrayView message, QByteArrayView base64, qint64& empfangen)
+{
+    if (file_stream_datei.isEmpty()) {
+        fehlerSetzen(u"TCP-Befehl 'FILESEND..' erhalten, aber keine TCP-STREAM-Datei definiert!!!"_s);
+        return false;
+    }
+    const QByteArray data = ZQBase64_DecodeBytes(base64);
+    if (FDownloadGesamt >= 0 && data.size() > FDownloadGesamt - empfangen)
+        return downloadUngueltig(u"mehr Daten als angekündigt"_s,
+                                 wire::Decode(message.first(std::min<qsizetype>(message.size(), kLoggedReplyLength))));
+    if (file_stream->write(data) != data.size())
+        throw EZQException(u"Schreibfehler: "_s + file_stream->errorString());
+    empfangen += data.size();
+    return true;
+}
+
 bool CTCP_vantor_SendeVorgang::downloadPaket(const QString& packet, wire::PacketKind kind, qint64& empfangen)
 {
     const bool offen = downloadOffen();
-    auto ungueltig = [&](const QString& grund) {
-        log(u"**R FILESEND !Ungültige Daten erhalten!"_s + appinfo::LineMarker + grund + appinfo::LineMarker +
-            packet.left(kLoggedReplyLength));
-        fehlerSetzen(u"Ungültige TCP-Daten beim Vorgang 'FILESEND..' erhalten!!!"_s);
-        return false;
-    };
+    auto ungueltig = [&](const QString& grund) { return downloadUngueltig(grund, packet.left(kLoggedReplyLength)); };
 
     if (kind == wire::PacketKind::DownloadStart && !offen) {
         file_stream_type = CTCP_vantor_FileStream_Typ::tfstDownload;
@@ -95,17 +114,8 @@ bool CTCP_vantor_SendeVorgang::downloadPaket(const QString& packet, wire::Packet
         return true;
     }
     if (offen && kind == wire::PacketKind::DownloadData) {
-        if (file_stream_datei.isEmpty()) {
-            fehlerSetzen(u"TCP-Befehl 'FILESEND..' erhalten, aber keine TCP-STREAM-Datei definiert!!!"_s);
-            return false;
-        }
-        const QByteArray data = ZQBase64_DecodeBytes(wire::DownloadData(packet).value_or(QString()).toLatin1());
-        if (FDownloadGesamt >= 0 && data.size() > FDownloadGesamt - empfangen)
-            return ungueltig(u"mehr Daten als angekündigt"_s);
-        if (file_stream->write(data) != data.size())
-            throw EZQException(u"Schreibfehler: "_s + file_stream->errorString());
-        empfangen += data.size();
-        return true;
+        const QByteArray message = wire::Encode(packet);
+        return downloadDaten(message, wire::DownloadDataBytes(message).value_or(QByteArrayView()), empfangen);
     }
     if (offen && kind == wire::PacketKind::DownloadEnd) {
         // A full disk often shows only when the data leaves the buffers.

@@ -414,9 +414,16 @@ bool CTCP_vantor_SendeVorgang::tcp_send()
 
 std::optional<QString> CTCP_vantor_SendeVorgang::naechstesPaket(double timeout, int maxLen, bool& timedOut)
 {
+    if (const std::optional<QByteArrayView> raw = naechsteNachricht(timeout, maxLen, timedOut))
+        return wire::Decode(*raw);
+    return std::nullopt;
+}
+
+std::optional<QByteArrayView> CTCP_vantor_SendeVorgang::naechsteNachricht(double timeout, int maxLen, bool& timedOut)
+{
     timedOut = false;
-    if (std::optional<QString> packet = FAssembler.Next())
-        return packet;
+    if (std::optional<QByteArrayView> raw = FAssembler.NextRaw())
+        return raw;
     try {
         const QByteArray piece = FSession.Connection().ReadSome(timeout, maxLen);
         FEmpfangen += piece.size();
@@ -425,7 +432,7 @@ std::optional<QString> CTCP_vantor_SendeVorgang::naechstesPaket(double timeout, 
         timedOut = true;
         return std::nullopt;
     }
-    return FAssembler.Next();
+    return FAssembler.NextRaw();
 }
 
 bool CTCP_vantor_SendeVorgang::tcp_read()
@@ -585,15 +592,25 @@ std::optional<QString> CTCP_vantor_SendeVorgang::tcp_read_paket()
             const double readTimeout =
                 blockweise ? DownloadBlockTimeout : std::clamp(nextUpdate - ZQUtils_Laufzeit(), 0.01, interval);
             const qint64 vorher = FEmpfangen;
-            packet = naechstesPaket(readTimeout, maxLen, timedOut);
+            const std::optional<QByteArrayView> raw = naechsteNachricht(readTimeout, maxLen, timedOut);
             if (FEmpfangen != vorher)
                 start = ZQUtils_Laufzeit();
             if (timedOut && blockweise) {
                 log(u"**R BLOCKLESEN BEENDEN @ "_s + QString::number(received));
                 FBlockLesen = false;
             }
-            if (!packet)
+            if (!raw)
                 continue;
+            // A download's data goes from the line to the file without becoming text.
+            if (download) {
+                if (const std::optional<QByteArrayView> data = wire::DownloadDataBytes(*raw)) {
+                    start = ZQUtils_Laufzeit();
+                    if (!downloadDaten(*raw, *data, downloadEmpfangen))
+                        break;
+                    continue;
+                }
+            }
+            packet = wire::Decode(*raw);
         } catch (const EZQAbort&) {
             throw;
         } catch (...) {

@@ -157,9 +157,16 @@ private:
     // maxLen bytes; nothing otherwise (timedOut tells a read time-out). Throws on other
     // read errors.
     std::optional<QString> naechstesPaket(double timeout, int maxLen, bool& timedOut);
+    // The same as the message's bytes: a view into the assembler, valid until its next use.
+    std::optional<QByteArrayView> naechsteNachricht(double timeout, int maxLen, bool& timedOut);
     // Download handling of tcp_read; false ends the read with an error. empfangen counts
     // the bytes written to the file.
     bool downloadPaket(const QString& packet, wire::PacketKind kind, qint64& empfangen);
+    // The Base64 data of one "FILESEND_DATEN" message (its bytes), written to the open
+    // download; false ends the read with an error.
+    bool downloadDaten(QByteArrayView message, QByteArrayView base64, qint64& empfangen);
+    // Logs and sets the error of invalid download data.
+    bool downloadUngueltig(const QString& grund, const QString& packetStart);
     // Creates the download's temporary file in the session's tmp folder.
     std::unique_ptr<QFile> tempDateiAnlegen(QString& name) const;
 

@@ -73,14 +73,9 @@ QByteArray inflateBounded(const QByteArray& compressed)
 
 QByteArray Encode(const QString& text)
 {
-    QByteArray bytes(text.size(), Qt::Uninitialized);
-    const QChar* in = text.constData();
-    char* out = bytes.data();
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = in[i].unicode();
-        out[i] = c > 0xFF ? '?' : static_cast<char>(c);
-    }
-    return bytes;
+    // Qt's own conversion is vectorised and replaces what Latin-1 cannot hold by "?",
+    // one per UTF-16 unit (the wire tests hold it to that).
+    return text.toLatin1();
 }
 
 QString Decode(QByteArrayView bytes)
@@ -156,6 +151,13 @@ void PacketAssembler::Feed(QByteArrayView bytes)
 
 std::optional<QString> PacketAssembler::Next()
 {
+    if (const std::optional<QByteArrayView> raw = NextRaw())
+        return Decode(*raw);
+    return std::nullopt;
+}
+
+std::optional<QByteArrayView> PacketAssembler::NextRaw()
+{
     for (;;) {
         const qsizetype from = std::max(FOffset, FScanned);
         const char* begin = FBuffer.constData();
@@ -174,7 +176,7 @@ std::optional<QString> PacketAssembler::Next()
         FOffset = at + 1;
         FScanned = FOffset;
         if (at > start)
-            return Decode(QByteArrayView(begin + start, at - start));
+            return QByteArrayView(begin + start, at - start);
     }
 }
 
@@ -277,14 +279,25 @@ std::optional<DownloadStart> ParseDownloadStart(const QString& packet)
 
 std::optional<QString> DownloadData(const QString& packet)
 {
-    const auto first = firstField(packet);
-    if (!first || *first != u"FILESEND_DATEN")
+    // Messages are one byte per character: the bytes' parser serves the text as well.
+    const QByteArray bytes = Encode(packet);
+    if (const std::optional<QByteArrayView> data = DownloadDataBytes(bytes))
+        return Decode(*data);
+    return std::nullopt;
+}
+
+std::optional<QByteArrayView> DownloadDataBytes(QByteArrayView message)
+{
+    static constexpr QByteArrayView kHead = "FILESEND_DATEN";
+    // The last character names the separator; the data is the second field.
+    if (message.size() < kHead.size() + 1 || !message.startsWith(kHead))
         return std::nullopt;
-    // The data is the second field: everything between the first separator and the next.
-    const QChar sep = packet.back();
-    const qsizetype start = first->size() + 1;
-    const qsizetype end = packet.indexOf(sep, start);
-    return packet.mid(start, end - start);
+    const char sep = message.back();
+    if (message.at(kHead.size()) != sep || kHead.contains(sep))
+        return std::nullopt;
+    const QByteArrayView rest = message.sliced(kHead.size() + 1);
+    const qsizetype end = rest.indexOf(sep);
+    return end < 0 ? rest : rest.first(end);
 }
 
 std::optional<QStringView> FirstField(QStringView text)

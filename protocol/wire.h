@@ -75,6 +75,9 @@ public:
 
     void Feed(QByteArrayView bytes);
     std::optional<QString> Next();
+    // The next message's bytes as they arrived, without decoding: a view into the
+    // assembler, valid until the next call of any other member.
+    std::optional<QByteArrayView> NextRaw();
     // Bytes received but not yet handed out.
     qsizetype Pending() const { return FBuffer.size() - FOffset; }
     // Hands out and forgets every byte not handed out yet (complete messages included).
@@ -124,6 +127,9 @@ struct DownloadStart {
 std::optional<DownloadStart> ParseDownloadStart(const QString& packet);
 // The Base64 data of "FILESEND_DATEN" s data s; nullopt when the packet is no data packet.
 std::optional<QString> DownloadData(const QString& packet);
+// The same on a message's bytes (PacketAssembler::NextRaw), so that a download's data
+// goes from the line to the file without becoming text; a view into message.
+std::optional<QByteArrayView> DownloadDataBytes(QByteArrayView message);
 
 struct CommandPacket {
     QString name;

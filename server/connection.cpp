@@ -164,8 +164,19 @@ bool Connection::SendMessage(const QString& text)
 
 bool Connection::SendRaw(const QString& text)
 {
-    const QByteArray bytes = wire::Encode(text);
     FTranscript.Write(FEndpoint.localPort, FId, u"send"_s, text);
+    return writeBytes(wire::Encode(text));
+}
+
+bool Connection::SendMessageBytes(QByteArray message)
+{
+    FTranscript.Write(FEndpoint.localPort, FId, u"send"_s, Transcript::Abbreviated(QByteArrayView(message)));
+    message.append(wire::EndOfMessage.toLatin1());
+    return writeBytes(message);
+}
+
+bool Connection::writeBytes(const QByteArray& bytes)
+{
     const char* data = bytes.constData();
     size_t left = static_cast<size_t>(bytes.size());
     while (left > 0) {

@@ -38,6 +38,9 @@ public:
     bool SendMessage(const QString& text);
     // Sends text as it is (the cluster answer has no end mark).
     bool SendRaw(const QString& text);
+    // A message already in its bytes (one byte per character): large payloads skip the
+    // round trip through text. The end mark is added here.
+    bool SendMessageBytes(QByteArray message);
 
     // Asks the serving loop to end the connection once the current message is handled;
     // the reason goes to the transcript. Messages that arrived behind it stay unhandled.
@@ -62,6 +65,7 @@ public:
     void Note(const QString& event, const QString& text);
 
 private:
+    bool writeBytes(const QByteArray& bytes);
     enum class Wait { Ready, Stopped, TimedOut, Failed };
     Wait waitFor(short events, int timeoutMs);
 

@@ -3,6 +3,7 @@
 #include "protocol/wire.h"
 #include "server/connection.h"
 #include "server/sessionlink.h"
+#include "server/transcript.h"
 
 #include <QFile>
 
@@ -281,16 +282,16 @@ void DemoServer::serve(int fd, const Listener& listener)
         try {
             assembler.Feed(data);
             while (!connection.CloseRequested()) {
-                const std::optional<QString> message = assembler.Next();
+                const std::optional<QByteArrayView> message = assembler.NextRaw();
                 if (!message)
                     break;
-                connection.Note(u"recv"_s, *message);
+                connection.Note(u"recv"_s, Transcript::Abbreviated(*message));
                 // Only a connection's first message can be a cluster request: the client
                 // makes it right after connecting, before anything else.
-                if (first && message->startsWith(u"CL_SEL"_s + wire::FieldSep))
-                    answerClusterRequest(*message, connection);
+                if (first && message->startsWith(wire::Encode(u"CL_SEL"_s + wire::FieldSep)))
+                    answerClusterRequest(wire::Decode(*message), connection);
                 else
-                    session->OnMessage(*message, connection);
+                    session->OnMessageBytes(*message, connection);
                 first = false;
             }
         } catch (const EZQException& e) {

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "protocol/wire.h"
+
+#include <QByteArrayView>
 #include <QString>
 
 #include <functional>
@@ -17,6 +20,12 @@ class IDemoSession {
 public:
     virtual ~IDemoSession() = default;
     virtual void OnMessage(const QString& message, Connection& connection) = 0;
+    // The message in its bytes, as it arrived. Sessions that take large messages without
+    // making text of them override it.
+    virtual void OnMessageBytes(QByteArrayView message, Connection& connection)
+    {
+        OnMessage(wire::Decode(message), connection);
+    }
 };
 
 // Creates the session of a freshly accepted connection.

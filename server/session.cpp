@@ -61,6 +61,27 @@ Session::Outcome Session::Handle(const QString& message, Connection& connection)
     return dispatch(message);
 }
 
+Session::Outcome Session::HandleUploadBlock(QByteArrayView base64, Connection& connection)
+{
+    const std::lock_guard lock(FMutex);
+    if (FEnded)
+        return Outcome::Ended;
+    if (FOwner != connection.Id())
+        return Outcome::Moved;
+    const Using use(FConnection, connection);
+    addUploadBlock(base64);
+    return Outcome::Handled;
+}
+
+void Session::addUploadBlock(QByteArrayView base64)
+{
+    // Blocks carry no reply; the closing request after "FILESEND_ENDE" gets one.
+    if (!FUpload.Open())
+        Note(u"unexpected"_s, u"upload block outside an upload"_s);
+    else if (!FUpload.Add(base64))
+        Note(u"upload-error"_s, u"block is no Base64"_s);
+}
+
 bool Session::Resume(const QString& offeredSecureId, Connection& connection)
 {
     const std::lock_guard lock(FMutex);
@@ -140,11 +161,7 @@ Session::Outcome Session::serveStandard(const QString& request)
         Note(u"upload"_s, FUpload.Finish());
         send(IdleReply());
     } else if (request.startsWith(kUploadData)) {
-        // Blocks carry no reply; the closing request after "FILESEND_ENDE" gets one.
-        if (!FUpload.Open())
-            Note(u"unexpected"_s, u"upload block outside an upload"_s);
-        else if (!FUpload.Add(QStringView(request).sliced(kUploadData.size())))
-            Note(u"upload-error"_s, u"block is no Base64"_s);
+        addUploadBlock(wire::Encode(request.sliced(kUploadData.size())));
     } else if (request == u"FILESEND_START"_s) {
         FUpload.Start();
     } else if (request == u"FILESEND_ENDE"_s) {
@@ -197,7 +214,9 @@ void Session::userEvent(const QString& request)
         send(IdleReply());
         return;
     }
-    const QString sent = StreamDownload(size, [this](const QString& packet) { return send(packet); });
+    const QString sent = StreamDownload(size, [this](QByteArray message) {
+        return !FConnection->CloseRequested() && FConnection->SendMessageBytes(std::move(message));
+    });
     if (sent.isEmpty())
         return;
     Note(u"download"_s, sent);

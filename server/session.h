@@ -44,6 +44,8 @@ public:
     Outcome Begin(const QString& message, Connection& connection);
     // A later message. One with "REPEAT" prefixes is handled like the request it repeats.
     Outcome Handle(const QString& message, Connection& connection);
+    // The Base64 of one upload block ("FILESEND_DATEN:" message), taken without text.
+    Outcome HandleUploadBlock(QByteArrayView base64, Connection& connection);
     // The last step of resuming: true when offeredSecureId is the session's secure id; the
     // session then belongs to connection and has sent the acceptance with a new secure id.
     bool Resume(const QString& offeredSecureId, Connection& connection);
@@ -53,6 +55,7 @@ public:
     void End(const QString& reason, Connection& connection);
 
 private:
+    void addUploadBlock(QByteArrayView base64);
     // IScenarioHost, with FConnection set.
     void Send(const QString& text) override;
     bool Pause(int ms) override;

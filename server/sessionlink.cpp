@@ -72,7 +72,23 @@ void SessionLink::OnMessage(const QString& message, Connection& connection)
         break;
     }
 
-    switch (FSession->Handle(message, connection)) {
+    settle(FSession->Handle(message, connection), request, connection);
+}
+
+void SessionLink::OnMessageBytes(QByteArrayView message, Connection& connection)
+{
+    static const QByteArray kUploadData = "FILESEND_DATEN:";
+    if (FResuming || !FSession || !message.startsWith(kUploadData)) {
+        OnMessage(wire::Decode(message), connection);
+        return;
+    }
+    settle(FSession->HandleUploadBlock(message.sliced(kUploadData.size()), connection), u"FILESEND_DATEN:"_s,
+           connection);
+}
+
+void SessionLink::settle(Session::Outcome outcome, const QString& request, Connection& connection)
+{
+    switch (outcome) {
     case Session::Outcome::Handled:
         break;
     case Session::Outcome::Ended:

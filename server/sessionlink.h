@@ -2,6 +2,7 @@
 
 #include "server/demooptions.h"
 #include "server/demosession.h"
+#include "server/session.h"
 
 #include <QString>
 
@@ -9,7 +10,6 @@
 
 namespace demo {
 
-class Session;
 class SessionRegistry;
 
 // What one connection does before, around and between sessions: the echo for raw round
@@ -25,8 +25,11 @@ public:
     SessionLink& operator=(const SessionLink&) = delete;
 
     void OnMessage(const QString& message, Connection& connection) override;
+    // Upload blocks of a session go to it without becoming text.
+    void OnMessageBytes(QByteArrayView message, Connection& connection) override;
 
 private:
+    void settle(Session::Outcome outcome, const QString& request, Connection& connection);
     void startSession(const QString& message, Connection& connection);
     void beginResume(const QString& request, Connection& connection);
     void finishResume(const QString& secureId, Connection& connection);

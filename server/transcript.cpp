@@ -1,5 +1,7 @@
 #include "server/transcript.h"
 
+#include "protocol/wire.h"
+
 #include <QDateTime>
 #include <QFile>
 
@@ -33,13 +35,23 @@ QString Transcript::Visible(const QString& text)
     return out;
 }
 
+namespace {
+constexpr qsizetype kLongest = 300;
+constexpr qsizetype kKept = 200;
+} // namespace
+
 QString Transcript::Abbreviated(const QString& text)
 {
-    constexpr qsizetype kLongest = 300;
-    constexpr qsizetype kKept = 200;
     if (text.size() <= kLongest)
         return text;
     return text.left(kKept) + u" \u2026("_s + QString::number(text.size()) + u" chars)"_s;
+}
+
+QString Transcript::Abbreviated(QByteArrayView message)
+{
+    if (message.size() <= kLongest)
+        return wire::Decode(message);
+    return wire::Decode(message.first(kKept)) + u" \u2026("_s + QString::number(message.size()) + u" chars)"_s;
 }
 
 void Transcript::Write(quint16 port, quint64 connection, const QString& event, const QString& text)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 
 #include <cstdio>
@@ -39,6 +40,8 @@ public:
     static QString Visible(const QString& text);
     // The text, or its beginning and length when it is too long for a line.
     static QString Abbreviated(const QString& text);
+    // The same for a message in its bytes; only the part shown becomes text.
+    static QString Abbreviated(QByteArrayView message);
 
 private:
     QString FPath;

@@ -9,7 +9,6 @@
 #include <openssl/evp.h>
 
 #include <cstring>
-#include <random>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -50,9 +49,14 @@ void UploadCounter::Start()
 
 bool UploadCounter::Add(QStringView base64)
 {
+    return Add(QByteArrayView(base64.toLatin1()));
+}
+
+bool UploadCounter::Add(QByteArrayView base64)
+{
     QByteArray decoded;
     try {
-        decoded = ZQBase64_DecodeBytes(base64.toLatin1());
+        decoded = ZQBase64_DecodeBytes(base64);
     } catch (const EZQException&) {
         return false;
     }
@@ -69,35 +73,43 @@ QString UploadCounter::Finish()
     return summary;
 }
 
-QString StreamDownload(qint64 size, const std::function<bool(const QString&)>& send)
+QString StreamDownload(qint64 size, const std::function<bool(QByteArray message)>& send)
 {
     const QChar sep = wire::FieldSep;
-    if (!send(wire::JoinFields({u"FILESEND_START"_s, QString::number(size), QString::number(kDownloadBlock)}, sep)))
+    if (!send(wire::Encode(
+            wire::JoinFields({u"FILESEND_START"_s, QString::number(size), QString::number(kDownloadBlock)}, sep))))
         return {};
-    // Fast and good enough to defeat any compression on the way; not for secrets.
-    std::mt19937_64 random(QRandomGenerator::global()->generate64());
+    // splitmix64: fast, and good enough to defeat any compression on the way; not for
+    // secrets.
+    quint64 state = QRandomGenerator::global()->generate64();
+    const auto next = [&state] {
+        quint64 z = (state += 0x9E3779B97F4A7C15ULL);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+        return z ^ (z >> 31);
+    };
     Sha256 hash;
     QByteArray block;
-    const QString head = u"FILESEND_DATEN"_s + sep;
+    const QByteArray head = "FILESEND_DATEN" + wire::Encode(QString(sep));
+    const QByteArray tail = wire::Encode(QString(sep));
     for (qint64 sent = 0; sent < size;) {
         const qint64 length = std::min(kDownloadBlock, size - sent);
         block.resize(length);
         for (qint64 at = 0; at < length; at += 8) {
-            const quint64 word = random();
+            const quint64 word = next();
             std::memcpy(block.data() + at, &word, static_cast<size_t>(std::min<qint64>(8, length - at)));
         }
         hash.Add(block);
-        const QByteArray base64 = block.toBase64();
-        QString packet;
-        packet.reserve(head.size() + base64.size() + 1);
-        packet += head;
-        packet += QLatin1StringView(base64);
-        packet += sep;
-        if (!send(packet))
+        QByteArray message;
+        message.reserve(head.size() + (length + 2) / 3 * 4 + tail.size() + 1);
+        message += head;
+        message += block.toBase64();
+        message += tail;
+        if (!send(std::move(message)))
             return {};
         sent += length;
     }
-    if (!send(u"FILESEND_ENDE"_s + sep))
+    if (!send(wire::Encode(u"FILESEND_ENDE"_s + sep)))
         return {};
     return QString::number(size) + u' ' + hash.TakeHex();
 }

@@ -35,6 +35,7 @@ public:
     void Start();
     // The Base64 text of one block; false when it is no Base64.
     bool Add(QStringView base64);
+    bool Add(QByteArrayView base64);
     bool Open() const { return FOpen; }
     // "<bytes> <sha256>" of what arrived since Start; the counter is closed afterwards.
     QString Finish();
@@ -48,9 +49,9 @@ private:
 inline constexpr qint64 kDownloadBlock = 48 * 1024;
 
 // Streams size pseudo-random bytes as "FILESEND_START", one "FILESEND_DATEN" per block
-// and "FILESEND_ENDE", each through send (which returns false once the connection
-// failed). Returns "<bytes> <sha256>" of what was sent, or an empty text when sending
-// stopped early.
-QString StreamDownload(qint64 size, const std::function<bool(const QString&)>& send);
+// and "FILESEND_ENDE", each through send as the message's bytes without its end mark
+// (send returns false once the connection failed). Returns "<bytes> <sha256>" of what was sent, or an empty text when
+// sending stopped early.
+QString StreamDownload(qint64 size, const std::function<bool(QByteArray message)>& send);
 
 } // namespace demo

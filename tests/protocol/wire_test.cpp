@@ -29,6 +29,8 @@ TEST(Wire, EightBitEncodingReplacesWhatDoesNotFit)
 {
     EXPECT_EQ(wire::Encode(u"Preis: 5 € / Grüße"_s), QByteArray("Preis: 5 ? / Gr\xFC\xDF"
                                                                 "e"));
+    // Outside the basic plane a character is two UTF-16 units, and two "?".
+    EXPECT_EQ(wire::Encode(u"a\U0001F600b"_s), QByteArray("a??b"));
     EXPECT_EQ(wire::Decode(QByteArray("\xE4\x01\xFF")), u"ä"_s + E + QChar(0xFF));
     // Every byte survives the way back and forth.
     QByteArray all(256, Qt::Uninitialized);
@@ -86,6 +88,27 @@ TEST(PacketAssembler, HandsOutCompleteMessagesAndSkipsEmptyOnes)
     EXPECT_EQ(a.Next(), u"C-part-rest"_s);
     EXPECT_EQ(a.Next(), std::nullopt);
     EXPECT_EQ(a.Pending(), 0);
+}
+
+TEST(PacketAssembler, RawMessagesAreTheBytesAsTheyCame)
+{
+    wire::PacketAssembler a;
+    a.Feed(QByteArray("ab\x01\x01\xFF"
+                      "c\x01"
+                      "d",
+                      8));
+    std::optional<QByteArrayView> raw = a.NextRaw();
+    ASSERT_TRUE(raw);
+    EXPECT_EQ(raw->toByteArray(), QByteArray("ab"));
+    raw = a.NextRaw();
+    ASSERT_TRUE(raw);
+    EXPECT_EQ(raw->toByteArray(), QByteArray("\xFF"
+                                             "c"));
+    EXPECT_FALSE(a.NextRaw());
+    EXPECT_EQ(a.Pending(), 1);
+    // Raw and decoded reads mix: the text form takes up where the bytes left off.
+    a.Feed("\x01");
+    EXPECT_EQ(a.Next(), u"d"_s);
 }
 
 TEST(PacketAssembler, ByteByByteGivesTheSameMessages)
@@ -393,8 +416,37 @@ TEST(Wire, DownloadProgressSaturatesInsteadOfOverflowing)
 
 TEST(Wire, DownloadPacketsUseTheirOwnSeparator)
 {
-    EXPECT_EQ(wire::DownloadData(u"FILESEND_DATEN|QUJD|"_s), u"QUJD"_s);
-    EXPECT_EQ(wire::DownloadData(u"FUNK|x|"_s), std::nullopt);
+    // The data of a message, as text and as the bytes the download sink reads.
+    struct Case {
+        const char* message;
+        std::optional<QByteArray> data;
+    };
+    const Case cases[] = {
+        {"FILESEND_DATEN|QUJD|", QByteArray("QUJD")},
+        {"FILESEND_DATEN\x02QUJD\x02", QByteArray("QUJD")},
+        {"FILESEND_DATEN|", QByteArray()},
+        {"FILESEND_DATEN|QU|JD|", QByteArray("QU")},
+        // The separator is the last character: a head that contains it is another
+        // first field.
+        {"FILESEND_DATENEQUJDE", std::nullopt},
+        {"FILESEND_DATENSxS", std::nullopt},
+        {"FILESEND_DATEN_X|QUJD|", std::nullopt},
+        {"FILESEND_DATEN", std::nullopt},
+        {"FUNK|x|", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        const QByteArray message(c.message);
+        const std::optional<QByteArrayView> bytes = wire::DownloadDataBytes(message);
+        ASSERT_EQ(bytes.has_value(), c.data.has_value());
+        const std::optional<QString> text = wire::DownloadData(wire::Decode(message));
+        ASSERT_EQ(text.has_value(), c.data.has_value());
+        if (c.data) {
+            EXPECT_EQ(bytes->toByteArray(), *c.data);
+            EXPECT_EQ(*text, wire::Decode(*c.data));
+        }
+    }
 }
 
 struct CommandCase {
