@@ -65,6 +65,23 @@ void BM_Base64Encode64MB(benchmark::State& state)
 }
 BENCHMARK(BM_Base64Encode64MB)->Unit(benchmark::kMillisecond);
 
+// The upload source's path: 1 KiB blocks framed into batches of 256 KiB.
+void BM_UploadMessages64MB(benchmark::State& state)
+{
+    const QByteArray block(1024, 'x');
+    QByteArray batch;
+    for (auto _ : state) {
+        for (int i = 0; i < 64 * 1024; ++i) {
+            wire::AppendUploadDataMessage(batch, block);
+            if (batch.size() >= 256 * 1024)
+                batch.resize(0);
+        }
+        benchmark::DoNotOptimize(batch.size());
+    }
+    state.SetBytesProcessed(state.iterations() * 64 * 1024 * block.size());
+}
+BENCHMARK(BM_UploadMessages64MB)->Unit(benchmark::kMillisecond);
+
 void BM_Base64Decode64MB(benchmark::State& state)
 {
     const QByteArray encoded = QByteArray(64 * 1024 * 1024, 'x').toBase64();

@@ -121,9 +121,11 @@ bool CTCP_vantor_SendeVorgang::tcp_write()
             if (upload && batch.size() < UploadBatchChars && p <= size)
                 continue;
             const double t0 = ZQUtils_Laufzeit();
-            if (upload)
-                client.WriteBytes(std::exchange(batch, QByteArray()));
-            else
+            if (upload) {
+                client.WriteBytes(batch);
+                // Emptied, not released: the next batch fills the same buffer.
+                batch.resize(0);
+            } else
                 client.Write(chunk);
             const double dauer = ZQUtils_Laufzeit() - t0;
 

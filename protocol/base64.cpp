@@ -1,6 +1,7 @@
 #include "protocol/base64.h"
 
 #include <array>
+#include <cstring>
 #include <optional>
 
 using namespace Qt::Literals::StringLiterals;
@@ -28,7 +29,9 @@ QString ZQ8Bit_Text(const QByteArray& bytes)
 
 QString ZQBase64_EncodeBytes(const QByteArray& bytes)
 {
-    return QString::fromLatin1(bytes.toBase64());
+    QByteArray out((bytes.size() + 2) / 3 * 4, Qt::Uninitialized);
+    ZQBase64_EncodeInto(bytes, out.data());
+    return QString::fromLatin1(out);
 }
 
 QString ZQBase64_Encode(const QString& text)
@@ -49,6 +52,28 @@ constexpr std::array<quint8, 256> kBase64Values = [] {
     return t;
 }();
 
+// The 12-bit value of each pair of Base64 characters, indexed by the two bytes as they
+// lie in memory; 0xFFFF for a pair with anything outside the alphabet (padding
+// included, which only the tail may hold).
+const std::array<quint16, 65536>& pairValues()
+{
+    static const std::array<quint16, 65536> table = [] {
+        std::array<quint16, 65536> t{};
+        for (int first = 0; first < 256; ++first) {
+            for (int second = 0; second < 256; ++second) {
+                const quint8 a = kBase64Values[first];
+                const quint8 b = kBase64Values[second];
+                const unsigned char pair[2] = {static_cast<unsigned char>(first), static_cast<unsigned char>(second)};
+                quint16 index = 0;
+                std::memcpy(&index, pair, 2);
+                t[index] = (a | b) >= 64 ? quint16(0xFFFF) : quint16((a << 6) | b);
+            }
+        }
+        return t;
+    }();
+    return table;
+}
+
 // Strict decoding, a quantum at a time (file transfers push tens of megabytes through
 // here): only the standard alphabet, "=" only at the end, trailing padding optional.
 // Empty result on any error.
@@ -62,13 +87,18 @@ std::optional<QByteArray> decodeBase64Strict(QByteArrayView in)
     QByteArray out(n / 4 * 3 + (n % 4 == 0 ? 0 : n % 4 - 1), Qt::Uninitialized);
     const auto* src = reinterpret_cast<const quint8*>(in.data());
     auto* dst = reinterpret_cast<quint8*>(out.data());
+    const std::array<quint16, 65536>& pairs = pairValues();
     qsizetype i = 0;
     for (; i + 4 <= n; i += 4) {
-        const quint32 a = kBase64Values[src[i]], b = kBase64Values[src[i + 1]], c = kBase64Values[src[i + 2]],
-                      d = kBase64Values[src[i + 3]];
-        if ((a | b | c | d) >= 64)
+        quint16 hi = 0;
+        quint16 lo = 0;
+        std::memcpy(&hi, src + i, 2);
+        std::memcpy(&lo, src + i + 2, 2);
+        const quint32 h = pairs[hi];
+        const quint32 l = pairs[lo];
+        if ((h | l) > 0xFFF)
             return std::nullopt;
-        const quint32 v = (a << 18) | (b << 12) | (c << 6) | d;
+        const quint32 v = (h << 12) | l;
         *dst++ = static_cast<quint8>(v >> 16);
         *dst++ = static_cast<quint8>(v >> 8);
         *dst++ = static_cast<quint8>(v);
@@ -89,6 +119,37 @@ std::optional<QByteArray> decodeBase64Strict(QByteArrayView in)
 }
 
 } // namespace
+
+void ZQBase64_EncodeInto(QByteArrayView bytes, char* out)
+{
+    // Two characters per table entry: one lookup for each 12 bits.
+    static constexpr std::array<char, 2 * 4096> kPairs = [] {
+        constexpr const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        std::array<char, 2 * 4096> t{};
+        for (int i = 0; i < 4096; ++i) {
+            t[2 * i] = alphabet[i >> 6];
+            t[2 * i + 1] = alphabet[i & 63];
+        }
+        return t;
+    }();
+    constexpr const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    const auto* in = reinterpret_cast<const quint8*>(bytes.data());
+    const qsizetype n = bytes.size();
+    qsizetype i = 0;
+    for (; i + 3 <= n; i += 3) {
+        const quint32 v = (quint32(in[i]) << 16) | (quint32(in[i + 1]) << 8) | in[i + 2];
+        std::memcpy(out, &kPairs[2 * (v >> 12)], 2);
+        std::memcpy(out + 2, &kPairs[2 * (v & 0xFFF)], 2);
+        out += 4;
+    }
+    if (const qsizetype rest = n - i; rest > 0) {
+        const quint32 v = (quint32(in[i]) << 16) | (rest == 2 ? quint32(in[i + 1]) << 8 : 0);
+        out[0] = alphabet[v >> 18];
+        out[1] = alphabet[(v >> 12) & 63];
+        out[2] = rest == 2 ? alphabet[(v >> 6) & 63] : '=';
+        out[3] = '=';
+    }
+}
 
 QByteArray ZQBase64_DecodeBytes(QByteArrayView base64)
 {

@@ -21,4 +21,7 @@ QString ZQBase64_Encode(const QString& text);
 // ("Übergabe ist kein Base64-Code").
 QString ZQBase64_Decode(const QString& text);
 QByteArray ZQBase64_DecodeBytes(QByteArrayView base64);
+// Standard Base64 with padding, as QByteArray::toBase64 gives it, written to out, which
+// must hold (bytes.size() + 2) / 3 * 4 characters.
+void ZQBase64_EncodeInto(QByteArrayView bytes, char* out);
 QString ZQBase64(bool encode, const QString& text);

@@ -484,7 +484,11 @@ QString UploadDataMessage(const QByteArray& block)
 void AppendUploadDataMessage(QByteArray& out, const QByteArray& block)
 {
     out += "FILESEND_DATEN:";
-    out += block.toBase64();
+    // Encoded in place: an upload's first seconds send thousands of small blocks, and a
+    // temporary per block would cost more than the encoding.
+    const qsizetype at = out.size();
+    out.resize(at + (block.size() + 2) / 3 * 4);
+    ZQBase64_EncodeInto(block, out.data() + at);
     out += '\x01';
 }
 

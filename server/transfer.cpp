@@ -100,11 +100,10 @@ QString StreamDownload(qint64 size, const std::function<bool(QByteArray message)
             std::memcpy(block.data() + at, &word, static_cast<size_t>(std::min<qint64>(8, length - at)));
         }
         hash.Add(block);
-        QByteArray message;
-        message.reserve(head.size() + (length + 2) / 3 * 4 + tail.size() + 1);
-        message += head;
-        message += block.toBase64();
-        message += tail;
+        QByteArray message(head.size() + (length + 2) / 3 * 4 + tail.size(), Qt::Uninitialized);
+        std::memcpy(message.data(), head.constData(), static_cast<size_t>(head.size()));
+        ZQBase64_EncodeInto(block, message.data() + head.size());
+        std::memcpy(message.data() + message.size() - tail.size(), tail.constData(), static_cast<size_t>(tail.size()));
         if (!send(std::move(message)))
             return {};
         sent += length;

@@ -801,6 +801,70 @@ INSTANTIATE_TEST_SUITE_P(
                                  false}),
     [](const auto& info) { return std::string(info.param.title); });
 
+TEST(Base64Bytes, RoundTripAtEveryLengthAndEveryByte)
+{
+    QByteArray data;
+    for (int n = 0; n < 300; ++n) {
+        const QByteArray encoded = data.toBase64();
+        ASSERT_EQ(ZQBase64_EncodeBytes(data), QString::fromLatin1(encoded)) << n;
+        // Padding is optional on the way in.
+        QByteArray unpadded = encoded;
+        while (unpadded.endsWith('='))
+            unpadded.chop(1);
+        for (const QByteArray& form : {encoded, unpadded}) {
+            if (n == 0)
+                EXPECT_TRUE(ZQBase64_DecodeBytes(form).isEmpty());
+            else
+                ASSERT_EQ(ZQBase64_DecodeBytes(form), data) << n << " " << form.toStdString();
+        }
+        data += static_cast<char>((n * 151 + 7) & 0xFF);
+    }
+}
+
+TEST(Base64Bytes, RejectsAnythingOutsideTheAlphabetWhereverItStands)
+{
+    const QByteArray valid = QByteArray("pelmora transfers!").toBase64(); // 24 characters
+    ASSERT_EQ(valid.size(), 24);
+    // Each position of a quantum, in the first and in the last quantum.
+    for (const qsizetype at : {0, 1, 2, 3, 20, 21, 22, 23}) {
+        for (const char bad : {'=', '-', '_', ' ', '\n', '\0', '\x80', '\xFF', '.'}) {
+            QByteArray broken = valid;
+            broken[at] = bad;
+            // "=" may end the text (one or two of them), nowhere else.
+            if (bad == '=' && at >= 22)
+                continue;
+            EXPECT_THROW(ZQBase64_DecodeBytes(broken), EZQBase64Error) << at << " " << int(bad);
+        }
+    }
+    struct Case {
+        const char* text;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"YQ==", true},   {"YQ", true},    {"YWI=", true},      {"YWI", true},   {"Y", false},
+        {"YQ===", false}, {"=YQ=", false}, {"YQ==YQ==", false}, {"====", false},
+    };
+    for (const Case& c : cases) {
+        if (c.valid)
+            EXPECT_NO_THROW(ZQBase64_DecodeBytes(QByteArray(c.text))) << c.text;
+        else
+            EXPECT_THROW(ZQBase64_DecodeBytes(QByteArray(c.text)), EZQBase64Error) << c.text;
+    }
+}
+
+TEST(Wire, UploadDataIsStandardBase64OfEveryLength)
+{
+    // Every tail length (no padding, "==", "=") and every byte value, against Qt's own
+    // encoder, appended behind what the batch already holds.
+    QByteArray block;
+    for (int n = 0; n < 300; ++n) {
+        QByteArray out("head");
+        wire::AppendUploadDataMessage(out, block);
+        ASSERT_EQ(out, "headFILESEND_DATEN:" + block.toBase64() + '\x01') << n;
+        block += static_cast<char>((n * 167 + 13) & 0xFF);
+    }
+}
+
 TEST(Wire, UploadFraming)
 {
     const QString request = kUpload;
