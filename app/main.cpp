@@ -1,6 +1,7 @@
 #include "app/application.h"
 #include "app/mainwindow.h"
 #include "core/diagnostics/language.h"
+#include "ui/model/style.h"
 
 #include <memory>
 
@@ -18,6 +19,7 @@ int main(int argc, char** argv)
     // only keeps the first status text readable instead of a placeholder.
     try {
         ZQSprache_Laden(ZQSprache_SystemSprache());
+        Style_Laden(QStringLiteral("STANDARD"));
     } catch (const std::exception&) {
     }
 

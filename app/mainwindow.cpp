@@ -14,6 +14,7 @@
 #include "core/threading/mainthread.h"
 #include "core/threading/projectlock.h"
 #include "core/threading/threads.h"
+#include "ui/model/style.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -45,18 +46,6 @@ const QString kPushServiceArgument = u"-StartAsPushService"_s;
 void logPlain(const QString& caller, const QString& text)
 {
     ZQDebug_Write(QString(), caller, text);
-}
-
-// "RGB:220 020 060" → colour; anything else → invalid (no fill).
-QColor colourFromText(const QString& text)
-{
-    static const QRegularExpression rgb(u"^RGB:\\s*(\\d{1,3})\\s+(\\d{1,3})\\s+(\\d{1,3})\\s*$"_s,
-                                        QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch m = rgb.match(text);
-    if (!m.hasMatch())
-        return {};
-    return QColor(std::min(255, m.captured(1).toInt()), std::min(255, m.captured(2).toInt()),
-                  std::min(255, m.captured(3).toInt()));
 }
 
 QString withoutSurroundingBlanks(const QString& text)
@@ -262,7 +251,7 @@ void TMain::Main_Start_Queue()
     ZQJumpScope scope(u"TMain.Main_Start_Queue"_s);
 
     ZQSprache_Laden(ZQSprache_SystemSprache());
-    // TODO(styles): select the style "STANDARD" here.
+    Style_Laden(u"STANDARD"_s);
     ZQMain_SetStatus(ZQSprache_GetText(u"STARTING"_s, u"App"_s));
 
     ShowStep(u"FILECTRL"_s);
@@ -277,9 +266,8 @@ void TMain::Main_Start_Queue()
     // Reloaded because a language file in the Resources folder, known only now, may
     // override the built-in texts.
     ZQSprache_Laden(ZQSprache_SystemSprache());
-    const QString style = ZQIni_Read(u"vantor"_s, u"Design"_s, u"Style"_s, ZQIni_LocalOnly, u"STANDARD"_s);
-    // TODO(styles): select the style from "Design/Style" here.
-    Q_UNUSED(style);
+    // An unknown name leaves the standard style serving every lookup.
+    Style_Laden(ZQIni_Read(u"vantor"_s, u"Design"_s, u"Style"_s, ZQIni_LocalOnly, u"STANDARD"_s));
     UpdateBottomInfo();
     ZQMain_SetStatus(ZQSprache_GetText(u"STARTING"_s, u"App"_s));
 
@@ -427,7 +415,8 @@ void TMain::UpdateBottomInfo()
         FBottomInfo->setFont(font);
         FBottomInfo->show();
     }
-    const QColor fill = colourFromText(colour);
+    // No colour: the line keeps the window's own background.
+    const QColor fill = colour.isEmpty() ? QColor() : ZQStyle_Farbe(colour);
     FBottomInfo->setProperty("fillColour", colour);
     FBottomInfo->setAutoFillBackground(fill.isValid());
     QPalette pal = FBottomInfo->palette();
@@ -667,6 +656,7 @@ void TMain::Main_Destroy()
     FDebug.reset();
     FFileCtrl.reset();
     ZQSprache_Freigeben();
+    Style_Freigeben();
     // Late tasks get their last hand-offs served; queued jobs no longer run (the window
     // they would touch is being torn down).
     ZQTask_ServeMainThreadWork(500, false);
