@@ -270,6 +270,13 @@ QString ZQ_StyleGet(TZQStyleState& state, bool focused, bool hovered, const QStr
     return result.isEmpty() ? defaultValue : result;
 }
 
+QString ZQ_StyleStateRowValue(const TZQStyleState& state, const QString& property)
+{
+    if (!state.StyleAktiv || state.StyleName.isEmpty() || state.StyleZusatz.isEmpty())
+        return {};
+    return Style_Wert(state.StyleName + u'*' + state.StyleZusatz + u'*' + property, true);
+}
+
 bool ZQ_StyleIsOn(TZQStyleState& state, bool focused, bool hovered, const QString& property, bool record)
 {
     const QString value = ZQ_StyleGet(state, focused, hovered, property, QString(), record);

@@ -54,6 +54,9 @@ void ZQ_StyleUpdateState(TZQStyleState& state, bool focused, bool hovered);
 // Throws EZQException for an empty property name.
 QString ZQ_StyleGet(TZQStyleState& state, bool focused, bool hovered, const QString& property,
                     const QString& defaultValue, bool record);
+// The value in the row of the current focus or hover state alone; empty when no such
+// row is in use or it lacks the property.
+QString ZQ_StyleStateRowValue(const TZQStyleState& state, const QString& property);
 // True when the value is there and not "N".
 bool ZQ_StyleIsOn(TZQStyleState& state, bool focused, bool hovered, const QString& property, bool record);
 // The value read as a decimal integer; defaultValue when empty or not a number.

@@ -1,0 +1,181 @@
+#include "ui/model/ctrlprops.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QString kNone = u"NONE"_s;
+
+bool isLineBreak(QChar c)
+{
+    return c == u'\r' || c == u'\n';
+}
+
+} // namespace
+
+QString ZQ_AnzeigeText(const QString& text)
+{
+    QString out;
+    out.reserve(text.size() + 8);
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case 0x0080:
+            out += QChar(0x20AC);
+            break;
+        case 0x008A:
+            out += u"\r\n"_s;
+            break;
+        case 0x009B:
+            out += QChar(0x203A);
+            break;
+        default:
+            out += c;
+        }
+    }
+    qsizetype begin = 0;
+    qsizetype end = out.size();
+    while (begin < end && isLineBreak(out.at(begin)))
+        ++begin;
+    while (end > begin && isLineBreak(out.at(end - 1)))
+        --end;
+    return out.mid(begin, end - begin);
+}
+
+void CZQCtrl_Base_Props::SetChanged(bool changed)
+{
+    const bool wasChanged = FChanged;
+    FChanged = changed;
+    if (changed && !wasChanged && FBaseCtrl)
+        FBaseCtrl->ZQ_NeedApplyChanges();
+}
+
+void CZQCtrl_Base_Props::SetCurrentStyle(const QString& style)
+{
+    if (style == FCurrentStyle)
+        return;
+    FCurrentStyle = style;
+    SetChanged(true);
+}
+
+void CZQCtrl_Frame_Props::SetFuellFarbe(const QString& value)
+{
+    change(FFuellFarbe, value == u"TRANSP"_s ? kNone : value);
+}
+
+void CZQCtrl_Frame_Props::Hide()
+{
+    SetRandFarbe(kNone);
+    SetRandAbstand(0);
+    SetFuellFarbe(kNone);
+    SetFuellFarbeVerlauf(kNone);
+}
+
+void CZQCtrl_Frame_Props::Assign(const CZQCtrl_Frame_Props& other)
+{
+    if (RandDicke != other.RandDicke || RandSichtbar != other.RandSichtbar) {
+        RandDicke = other.RandDicke;
+        RandSichtbar = other.RandSichtbar;
+        SetChanged(true);
+    }
+    SetRandFarbe(other.FRandFarbe);
+    SetRandAbstand(other.FRandAbstand);
+    SetFuellFarbe(other.FFuellFarbe);
+    SetFuellFarbeVerlauf(other.FFuellFarbeVerlauf);
+    SetTransparenz(other.FTransparenz);
+}
+
+void CZQCtrl_Text_Props::Assign(const CZQCtrl_Text_Props& other)
+{
+    // The text is already in its display form; converting it again would be harmless
+    // but is not needed.
+    change(FText, other.FText);
+    SetSchriftart(other.FSchriftart);
+    SetGroesse(other.FGroesse);
+    SetFarbe(other.FFarbe);
+    SetFett(other.FFett);
+    SetKursiv(other.FKursiv);
+    SetUnterstrichen(other.FUnterstrichen);
+    SetAusrichtung(other.FAusrichtung);
+    SetVertAusrichtung(other.FVertAusrichtung);
+    SetZeilenBegrenzung(other.FZeilenBegrenzung);
+}
+
+void CZQCtrl_Text_Props::SchnellFormat(const QString& format)
+{
+    for (const QString& letter : {u"L"_s, u"C"_s, u"R"_s})
+        if (format.contains(letter))
+            SetAusrichtung(letter);
+    for (const QString& letter : {u"H"_s, u"M"_s, u"T"_s})
+        if (format.contains(letter))
+            SetVertAusrichtung(letter);
+    if (format.contains(u'B'))
+        SetFett(true);
+    if (format.contains(u'K'))
+        SetKursiv(true);
+    if (format.contains(u'U'))
+        SetUnterstrichen(true);
+}
+
+TZQFrameLook ZQ_FrameLook(const CZQCtrl_Frame_Props& own, TZQStyleState& state, bool focused, bool hovered)
+{
+    const auto style = [&](const QString& property, const QString& fallback, bool record) {
+        return ZQ_StyleGet(state, focused, hovered, property, fallback, record);
+    };
+    QString fill = own.GetFuellFarbe();
+    if (fill.isEmpty()) {
+        fill = style(u"Frame_FuellFarbe"_s, QString(), true);
+    } else if (state.StyleAktiv && fill != kNone) {
+        // Focus and hover show even on a control whose colour the server chose.
+        if (const QString row = ZQ_StyleStateRowValue(state, u"Frame_FuellFarbe"_s); !row.isEmpty())
+            fill = row;
+    }
+    if (fill.isEmpty())
+        fill = kNone;
+
+    QString gradient = own.GetFuellFarbeVerlauf();
+    int transparency = own.GetTransparenz();
+    if (fill != kNone) {
+        if (gradient.isEmpty())
+            gradient = style(u"Frame_FuellFarbeVerlauf"_s, kNone, false);
+        if (transparency == 0) {
+            bool ok = false;
+            const int fromStyle = style(u"Frame_Transparenz"_s, u"0"_s, false).toInt(&ok);
+            transparency = ok ? fromStyle : 0;
+        }
+    } else {
+        gradient = kNone;
+        transparency = 0;
+    }
+
+    QString sides = own.RandSichtbar;
+    if (sides.isEmpty())
+        sides = style(u"Frame_RandSichtbar"_s, u"LOUR"_s, false);
+    QString border = own.GetRandFarbe();
+    if (border.isEmpty())
+        border = style(u"Frame_RandFarbe"_s, kNone, true);
+
+    TZQFrameLook look;
+    if (fill != kNone) {
+        look.fill = ZQStyle_Farbe(fill);
+        if (gradient != kNone)
+            look.gradient = ZQStyle_Farbe(gradient);
+    } else {
+        transparency = 0;
+    }
+    look.opacity = (100.0 - transparency) / 100.0;
+    if (border != kNone) {
+        look.border = ZQStyle_Farbe(border);
+        if (!own.RandDicke.isEmpty()) {
+            bool ok = false;
+            const double width = own.RandDicke.toDouble(&ok);
+            look.borderWidth = ok ? width : 1;
+        }
+        look.top = sides.contains(u'O');
+        look.left = sides.contains(u'L');
+        look.bottom = sides.contains(u'U');
+        look.right = sides.contains(u'R');
+    }
+    const int spacing = own.GetRandAbstand();
+    look.padding = spacing >= 0 ? spacing : (look.fill.isValid() || look.border.isValid() ? 2 : 0);
+    return look;
+}
