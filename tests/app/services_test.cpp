@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 using namespace Qt::Literals::StringLiterals;
@@ -39,9 +40,13 @@ TEST(MessageBoxService, ServerTextIsShownAsPlainTextNeverAsMarkup)
         {u"Leer"_s, QString()},
     };
     for (const Case& c : cases) {
-        QString answer;
+        QString answer; // read only after the caller has been joined
+        std::atomic<bool> answered{false};
         // The service waits for the answer and must not be called on the main thread.
-        std::thread caller([&] { answer = services.messageBox(c.title, c.text, u"YESNO"_s, QString(), 2); });
+        std::thread caller([&] {
+            answer = services.messageBox(c.title, c.text, u"YESNO"_s, QString(), 2);
+            answered = true;
+        });
         QPointer<QMessageBox> box;
         const bool shown = pumpUntil([&] { return (box = openMessageBox()) != nullptr; });
         if (!shown || !box) {
@@ -55,7 +60,7 @@ TEST(MessageBoxService, ServerTextIsShownAsPlainTextNeverAsMarkup)
         // The second option is the default button; pressing it answers its key.
         ASSERT_NE(box->defaultButton(), nullptr);
         box->defaultButton()->click();
-        pumpUntil([&] { return !answer.isEmpty(); });
+        pumpUntil([&] { return answered.load(); });
         caller.join();
         EXPECT_EQ(answer, u"NO"_s);
         pumpUntil([&] { return box.isNull(); });
