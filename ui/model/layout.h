@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+class QObject;
+
+// The layout metrics every container and control reads: the space a window has and how
+// many objects of the standard width fit in a row. Recomputed by the object controller
+// when the main window changes size or the navigation bar comes or goes. Main thread.
+struct RZQ_Layout {
+    double ClientBreite = 0;
+    // The height a window has: the main window's client height less navigation bar and
+    // status line, less 4, truncated.
+    double ClientHoehe = 0;
+    // Navigation bar height plus 3; 0 without a navigation bar.
+    double NaviOffset = 0;
+    int ObjProZeile = 1;
+    double ObjDefBreite = 350;
+};
+
+// The gap between two objects of a row.
+inline constexpr double ObjAbstand = 5.0;
+// The standard object width.
+inline constexpr double Obj_Std_Width = 350.0;
+
+// The process-wide metrics.
+RZQ_Layout& ZQ_Layout();
+
+// The metrics for a main window's client area. naviHeight and statusHeight are negative
+// when there is no navigation bar or status line.
+RZQ_Layout Ctrl_CalcDimensions(double clientWidth, double clientHeight, double naviHeight, double statusHeight,
+                               double stdWidth = Obj_Std_Width);
+
+// The on-screen keyboard as the scroll boxes see it.
+struct RZQ_VKB {
+    bool VKB_Sichtbar = false;
+    double VKB_Hoehe = 0;
+};
+RZQ_VKB& ZQ_VKB();
+
+// How a control sends a change event to the server without knowing the object
+// controller. Empty until the event queue exists.
+using ZQChangeEventCallback = std::function<void(QObject* control, const QString& data)>;
+void ZQ_SetChangeEventCallback(ZQChangeEventCallback callback);
+// Sends through the callback; true when one was set.
+bool ZQ_SendChangeEvent(QObject* control, const QString& data);
