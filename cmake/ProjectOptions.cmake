@@ -43,8 +43,8 @@ function(pelmora_expose target folder scope)
 endfunction()
 
 # Each source folder is one library; a lower layer never links a higher one.
-# A layer whose services are still to come is an interface target, so that the
-# dependency chain already holds and its first source only changes this call.
+# A layer without sources yet is an interface target, so that the dependency chain
+# already holds and its first source only changes this call.
 function(pelmora_layer name)
   cmake_parse_arguments(ARG "" "FOLDER" "SOURCES;DEPS" ${ARGN})
   if(ARG_SOURCES)

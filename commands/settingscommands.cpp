@@ -91,15 +91,15 @@ void CZQSettingsCommands::wait(int millis) const
 
 // --- the second-level tables ------------------------------------------------------------
 
-// One command's second-level names. An unknown name is answered with unknownText, marked
-// as an error where markUnknown is set; where reportsUnknown is set it also goes through
-// the error handling (log, report, session end), because a server that sends it expects
-// something this client does not do.
 struct CZQSettingsCommands::SubCommand {
     QStringView name;
     QString (CZQSettingsCommands::*handle)(const QStringList& p);
 };
 
+// One command's second-level names. An unknown name is answered with unknownText, marked
+// as an error where markUnknown is set; where reportsUnknown is set it also goes through
+// the error handling (log, report, session end), because a server that sends it expects
+// something this client does not do.
 struct CZQSettingsCommands::SubTable {
     QStringView command;
     const char16_t* caller;

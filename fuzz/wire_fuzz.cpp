@@ -37,8 +37,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 const auto data = wire::DownloadDataBytes(*raw);
                 if (data && (data->data() < raw->data() || data->data() + data->size() > raw->data() + raw->size()))
                     __builtin_trap();
+                wire::UploadDataBytes(*raw);
                 const std::optional<QString> packet = wire::Decode(*raw);
-                wire::Classify(*packet);
+                // The bytes path takes exactly the messages the text path calls data.
+                if ((wire::Classify(*packet) == wire::PacketKind::DownloadData) != data.has_value())
+                    __builtin_trap();
                 wire::SizeAnnouncement(*packet);
                 if (const auto start = wire::ParseDownloadStart(*packet)) {
                     if (start->totalSize < 0 || start->totalSize > wire::MaxAnnouncedSize || start->blockSize < 0 ||

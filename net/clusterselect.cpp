@@ -57,7 +57,7 @@ QString CTCP_Client::TCPClientClusterSelect()
     if (reader.IsEmpty())
         return u"Keine Antwort auf ClusterSelect-Anfrage erhalten!"_s;
     const std::optional<wire::ClusterAnswer> parsed = reader.Answer();
-    if (!parsed || !reader.Text().startsWith(u"CL_CONN\x02"_s))
+    if (!parsed)
         return u"Unerwartete Antwort auf ClusterSelect-Anfrage erhalten!"_s;
     const QString address = parsed->address;
     bool isNumber = false;

@@ -113,10 +113,6 @@ bool CTCP_vantor_SendeVorgang::downloadPaket(const QString& packet, wire::Packet
         log(u"**R FILESEND gestartet: "_s + QString::number(read_Paket_Size));
         return true;
     }
-    if (offen && kind == wire::PacketKind::DownloadData) {
-        const QByteArray message = wire::Encode(packet);
-        return downloadDaten(message, wire::DownloadDataBytes(message).value_or(QByteArrayView()), empfangen);
-    }
     if (offen && kind == wire::PacketKind::DownloadEnd) {
         // A full disk often shows only when the data leaves the buffers.
         const bool flushed = file_stream->flush();

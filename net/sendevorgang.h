@@ -157,7 +157,7 @@ private:
     // maxLen bytes; nothing otherwise (timedOut tells a read time-out). Throws on other
     // read errors.
     std::optional<QString> naechstesPaket(double timeout, int maxLen, bool& timedOut);
-    // The same as the message's bytes: a view into the assembler, valid until its next use.
+    // The same as the message's bytes: a view into FAssembler, valid until its next call.
     std::optional<QByteArrayView> naechsteNachricht(double timeout, int maxLen, bool& timedOut);
     // Download handling of tcp_read; false ends the read with an error. empfangen counts
     // the bytes written to the file.

@@ -492,6 +492,27 @@ void AppendUploadDataMessage(QByteArray& out, const QByteArray& block)
     out += '\x01';
 }
 
+std::optional<QByteArrayView> UploadDataBytes(QByteArrayView message)
+{
+    static constexpr QByteArrayView kHead = "FILESEND_DATEN:";
+    if (!message.startsWith(kHead))
+        return std::nullopt;
+    return message.sliced(kHead.size());
+}
+
+void AppendDownloadDataMessage(QByteArray& out, QByteArrayView block, char separator)
+{
+    static constexpr QByteArrayView kHead = "FILESEND_DATEN";
+    const qsizetype at = out.size();
+    out.resize(at + kHead.size() + 1 + (block.size() + 2) / 3 * 4 + 1);
+    char* p = out.data() + at;
+    std::memcpy(p, kHead.data(), static_cast<size_t>(kHead.size()));
+    p += kHead.size();
+    *p++ = separator;
+    ZQBase64_EncodeInto(block, p);
+    out.back() = separator;
+}
+
 QString UploadEndMessages(const QString& requestText)
 {
     return Message(u"FILESEND_ENDE"_s) + Message(requestText);

@@ -242,6 +242,12 @@ QString UploadDataMessage(const QByteArray& block);
 // The same message as wire bytes, appended to out (an upload builds its writes this way,
 // without a detour through text).
 void AppendUploadDataMessage(QByteArray& out, const QByteArray& block);
+// The Base64 data of an upload data message (as AppendUploadDataMessage writes it, without
+// the end mark); nullopt for any other message. A view into message.
+std::optional<QByteArrayView> UploadDataBytes(QByteArrayView message);
+// A download data message, "FILESEND_DATEN" s Base64 s, appended to out without the end
+// mark (the server's side of DownloadDataBytes).
+void AppendDownloadDataMessage(QByteArray& out, QByteArrayView block, char separator);
 QString UploadEndMessages(const QString& requestText);
 
 } // namespace wire

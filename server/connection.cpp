@@ -170,8 +170,8 @@ bool Connection::SendRaw(const QString& text)
 
 bool Connection::SendMessageBytes(QByteArray message)
 {
-    FTranscript.Write(FEndpoint.localPort, FId, u"send"_s, Transcript::Abbreviated(QByteArrayView(message)));
     message.append(wire::EndOfMessage.toLatin1());
+    FTranscript.Write(FEndpoint.localPort, FId, u"send"_s, Transcript::Abbreviated(QByteArrayView(message)));
     return writeBytes(message);
 }
 

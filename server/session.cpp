@@ -12,7 +12,6 @@ namespace demo {
 namespace {
 
 const QString kSetSettings = u"FUNK"_s + wire::FieldSep + u"SET_SETTINGS"_s + wire::FieldSep;
-const QString kUploadData = u"FILESEND_DATEN:"_s;
 
 // Sets the session's connection for the length of one call.
 class Using {
@@ -69,6 +68,9 @@ Session::Outcome Session::HandleUploadBlock(QByteArrayView base64, Connection& c
     if (FOwner != connection.Id())
         return Outcome::Moved;
     const Using use(FConnection, connection);
+    // A running scenario sees every message, upload blocks included.
+    if (FRunner && !FRunner->Finished())
+        return dispatch(u"FILESEND_DATEN:"_s + wire::Decode(base64));
     addUploadBlock(base64);
     return Outcome::Handled;
 }
@@ -160,8 +162,8 @@ Session::Outcome Session::serveStandard(const QString& request)
     } else if (wire::IsUploadRequest(request)) {
         Note(u"upload"_s, FUpload.Finish());
         send(IdleReply());
-    } else if (request.startsWith(kUploadData)) {
-        addUploadBlock(wire::Encode(request.sliced(kUploadData.size())));
+    } else if (const QByteArray bytes = wire::Encode(request); wire::UploadDataBytes(bytes)) {
+        addUploadBlock(*wire::UploadDataBytes(bytes));
     } else if (request == u"FILESEND_START"_s) {
         FUpload.Start();
     } else if (request == u"FILESEND_ENDE"_s) {

@@ -5,6 +5,7 @@
 #include "server/packets.h"
 #include "server/session.h"
 #include "server/sessionregistry.h"
+#include "server/transcript.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -77,13 +78,12 @@ void SessionLink::OnMessage(const QString& message, Connection& connection)
 
 void SessionLink::OnMessageBytes(QByteArrayView message, Connection& connection)
 {
-    static const QByteArray kUploadData = "FILESEND_DATEN:";
-    if (FResuming || !FSession || !message.startsWith(kUploadData)) {
+    const std::optional<QByteArrayView> base64 = wire::UploadDataBytes(message);
+    if (FResuming || !FSession || !base64) {
         OnMessage(wire::Decode(message), connection);
         return;
     }
-    settle(FSession->HandleUploadBlock(message.sliced(kUploadData.size()), connection), u"FILESEND_DATEN:"_s,
-           connection);
+    settle(FSession->HandleUploadBlock(*base64, connection), Transcript::Abbreviated(message), connection);
 }
 
 void SessionLink::settle(Session::Outcome outcome, const QString& request, Connection& connection)

@@ -90,8 +90,7 @@ QString StreamDownload(qint64 size, const std::function<bool(QByteArray message)
     };
     Sha256 hash;
     QByteArray block;
-    const QByteArray head = "FILESEND_DATEN" + wire::Encode(QString(sep));
-    const QByteArray tail = wire::Encode(QString(sep));
+    const char separator = wire::Encode(QString(sep)).at(0);
     for (qint64 sent = 0; sent < size;) {
         const qint64 length = std::min(kDownloadBlock, size - sent);
         block.resize(length);
@@ -100,10 +99,8 @@ QString StreamDownload(qint64 size, const std::function<bool(QByteArray message)
             std::memcpy(block.data() + at, &word, static_cast<size_t>(std::min<qint64>(8, length - at)));
         }
         hash.Add(block);
-        QByteArray message(head.size() + (length + 2) / 3 * 4 + tail.size(), Qt::Uninitialized);
-        std::memcpy(message.data(), head.constData(), static_cast<size_t>(head.size()));
-        ZQBase64_EncodeInto(block, message.data() + head.size());
-        std::memcpy(message.data() + message.size() - tail.size(), tail.constData(), static_cast<size_t>(tail.size()));
+        QByteArray message;
+        wire::AppendDownloadDataMessage(message, block, separator);
         if (!send(std::move(message)))
             return {};
         sent += length;

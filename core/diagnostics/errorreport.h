@@ -12,7 +12,7 @@
 void ZQLogException(const QString& category, const QString& caller, const std::exception_ptr& e, bool show);
 void ZQFehlerbehandlung(const QString& caller, const QString& title, const QString& text);
 
-// Facts that later services contribute to crash reports; each may be left empty.
+// Facts that higher layers contribute to crash reports; each may be left empty.
 struct ZQCrashReportSources {
     std::function<QString()> osDescription;
     std::function<QString()> activeWindow;

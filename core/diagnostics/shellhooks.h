@@ -52,7 +52,8 @@ void SetSessionID(const QString& value);
 QString UserLoggedIn();
 void SetUserLoggedIn(const QString& value);
 QString VertProg();
-// The plain stores behind ZQMain_SetVertProg and its siblings, which also tell the window.
+// The plain stores behind ZQMain_SetVertProg and its siblings (which, VertProg excepted,
+// also tell the window).
 void SetVertProg(const QString& value);
 void SetTestUmgebung(const QString& value);
 void SetTestMandant(const QString& value);

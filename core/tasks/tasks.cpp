@@ -61,8 +61,11 @@ ZQTaskRef TZQTask::Run(int wartezeit, ZQProc action)
 
 void TZQTask::SetEndFlag(bool val)
 {
-    FBeenden.store(val);
-    if (val)
+    // Ending is asked for again and again while a caller waits; only the first time
+    // needs to wake the sleepers.
+    if (!val)
+        FBeenden.store(false);
+    else if (!FBeenden.exchange(true))
         ZQClock().Wake();
 }
 
@@ -197,8 +200,9 @@ ZQTaskRef ZQTask_NeuerTask(const QString& origin, ZQProc proc, ZQErrorProc proc_
                         waited = ZQClock().NowMs() - start;
                         if (waited >= self->GetWartezeit())
                             break;
-                        ZQClock_Sleep(
-                            static_cast<int>(std::min<qint64>(WaitStepMillis, self->GetWartezeit() - waited)));
+                        ZQClock().SleepUnless(
+                            static_cast<int>(std::min<qint64>(WaitStepMillis, self->GetWartezeit() - waited)),
+                            [self] { return self->GetEndFlag(); });
                         waited = ZQClock().NowMs() - start;
                         if (ZQDebug_Enabled(u"TASK"_s))
                             logTask(u"ZQTask_RUN"_s, taskText(self) + u" >> Wartet noch - Wartezeit bislang "_s +
@@ -332,7 +336,7 @@ void ZQTask_Beenden(ZQTaskRef& task, int timeout)
             break;
         }
         if (onMain && ZQTask_ServeSyncHandoffs(10))
-            ZQMain_RefreshScreen();
+            ZQMain_RefreshGUI();
         sleepMs(10);
         elapsed += 10;
     }

@@ -98,7 +98,7 @@ bool CZQManualClock::SleepUnless(int ms, const std::function<bool()>& stop)
     const auto entry = FUntil.insert(until);
     FChanged.wait(lock, [&] { return FNow >= until || (stop && stop()); });
     FUntil.erase(entry);
-    return FNow >= until;
+    return !(stop && stop());
 }
 
 void CZQManualClock::Wake()

@@ -19,7 +19,8 @@ public:
     // Blocks the calling thread until ms of this clock's time have passed.
     void Sleep(int ms) { SleepUnless(ms, {}); }
     // Like Sleep, but ends early when stop() holds after a Wake. stop is asked under the
-    // clock's lock, so a flag set before Wake is never missed. True when the time passed.
+    // clock's lock, so a flag set before Wake is never missed; it must be cheap and must
+    // not use the clock. False when stop ended the sleep or held at its end.
     virtual bool SleepUnless(int ms, const std::function<bool()>& stop) = 0;
     // Lets every sleeper ask its stop condition again (a task told to end).
     virtual void Wake() = 0;
@@ -46,8 +47,8 @@ public:
     void Wake() override;
     // Moves the time on and wakes the sleepers whose time has come.
     void Advance(int ms);
-    // Threads waiting for a time still to come (a thread woken by Advance or by its stop
-    // condition no longer counts until it waits again).
+    // Threads waiting for a time still to come. A thread woken by Advance no longer counts;
+    // one woken by its stop condition counts until it has left the wait.
     int Sleepers() const;
 
 private:

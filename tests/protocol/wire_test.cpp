@@ -442,6 +442,8 @@ TEST(Wire, DownloadPacketsUseTheirOwnSeparator)
         ASSERT_EQ(bytes.has_value(), c.data.has_value());
         const std::optional<QString> text = wire::DownloadData(wire::Decode(message));
         ASSERT_EQ(text.has_value(), c.data.has_value());
+        // The text path recognises a data message by its kind; both must agree.
+        EXPECT_EQ(wire::Classify(wire::Decode(message)) == wire::PacketKind::DownloadData, c.data.has_value());
         if (c.data) {
             EXPECT_EQ(bytes->toByteArray(), *c.data);
             EXPECT_EQ(*text, wire::Decode(*c.data));
@@ -863,6 +865,28 @@ TEST(Wire, UploadDataIsStandardBase64OfEveryLength)
         ASSERT_EQ(out, "headFILESEND_DATEN:" + block.toBase64() + '\x01') << n;
         block += static_cast<char>((n * 167 + 13) & 0xFF);
     }
+}
+
+TEST(Wire, DataMessagesBuiltAndReadBack)
+{
+    for (const QByteArray& block : {QByteArray(), QByteArray("a"), QByteArray("\x00\xff\x10\x02", 4)}) {
+        SCOPED_TRACE(block.toHex().toStdString());
+        QByteArray download("x");
+        wire::AppendDownloadDataMessage(download, block, '\x02');
+        EXPECT_EQ(download, "xFILESEND_DATEN\x02" + block.toBase64() + '\x02');
+        const std::optional<QByteArrayView> data = wire::DownloadDataBytes(QByteArrayView(download).sliced(1));
+        ASSERT_TRUE(data);
+        EXPECT_EQ(data->toByteArray(), block.toBase64());
+
+        QByteArray upload;
+        wire::AppendUploadDataMessage(upload, block);
+        upload.chop(1); // the end mark
+        const std::optional<QByteArrayView> base64 = wire::UploadDataBytes(upload);
+        ASSERT_TRUE(base64);
+        EXPECT_EQ(base64->toByteArray(), block.toBase64());
+    }
+    EXPECT_FALSE(wire::UploadDataBytes("FILESEND_DATEN\x02QUJD\x02"));
+    EXPECT_FALSE(wire::UploadDataBytes("FILESEND_START"));
 }
 
 TEST(Wire, UploadFraming)

@@ -45,7 +45,9 @@ TEST_F(DeploymentFile, HandWrittenFileReadsAsMeant)
         "# old address\r\n"
         "FixedIPv4=\r\n"
         "[Certificates]\r\n"
-        "Serial1=01AB\r\n");
+        "Serial1=01AB\r\n"
+        // A key given twice: the first stands, as in the settings files.
+        "Serial1=FFFF\r\n");
     struct Case {
         const char* section;
         const char* key;

@@ -98,8 +98,10 @@ TEST_F(TasksTest, SleepInATaskEndsWhenTheTaskIsEnded)
         if (driven) {
             ASSERT_TRUE(pumpUntil([&] { return (*clock)->Sleepers() == 1; }));
         }
-        ZQTask_Beenden(task, 5000);
-        EXPECT_EQ(task, nullptr) << "the task did not end";
+        // One request to end, not the repeated one of ZQTask_Beenden: a lost wake-up
+        // would leave the task asleep.
+        ZQTask_SetEnde(task);
+        EXPECT_TRUE(ZQTask_Warten(task, 5000)) << "the task did not end";
         EXPECT_EQ(slept.load(), 0);
     }
 }
