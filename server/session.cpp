@@ -49,7 +49,7 @@ Session::Outcome Session::Begin(const QString& message, Connection& connection)
     return Outcome::Handled;
 }
 
-Session::Outcome Session::Handle(const QString& message, Connection& connection)
+Session::Outcome Session::serve(Connection& connection, const std::function<Outcome()>& body)
 {
     const std::lock_guard lock(FMutex);
     if (FEnded)
@@ -57,22 +57,23 @@ Session::Outcome Session::Handle(const QString& message, Connection& connection)
     if (FOwner != connection.Id())
         return Outcome::Moved;
     const Using use(FConnection, connection);
-    return dispatch(message);
+    return body();
+}
+
+Session::Outcome Session::Handle(const QString& message, Connection& connection)
+{
+    return serve(connection, [&] { return dispatch(message); });
 }
 
 Session::Outcome Session::HandleUploadBlock(QByteArrayView base64, Connection& connection)
 {
-    const std::lock_guard lock(FMutex);
-    if (FEnded)
-        return Outcome::Ended;
-    if (FOwner != connection.Id())
-        return Outcome::Moved;
-    const Using use(FConnection, connection);
-    // A running scenario sees every message, upload blocks included.
-    if (FRunner && !FRunner->Finished())
-        return dispatch(u"FILESEND_DATEN:"_s + wire::Decode(base64));
-    addUploadBlock(base64);
-    return Outcome::Handled;
+    return serve(connection, [&] {
+        // A running scenario sees every message, upload blocks included.
+        if (FRunner && !FRunner->Finished())
+            return dispatch(u"FILESEND_DATEN:"_s + wire::Decode(base64));
+        addUploadBlock(base64);
+        return Outcome::Handled;
+    });
 }
 
 void Session::addUploadBlock(QByteArrayView base64)

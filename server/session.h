@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -55,6 +56,8 @@ public:
     void End(const QString& reason, Connection& connection);
 
 private:
+    // Runs body for a request on connection, unless the session ended or moved on.
+    Outcome serve(Connection& connection, const std::function<Outcome()>& body);
     void addUploadBlock(QByteArrayView base64);
     // IScenarioHost, with FConnection set.
     void Send(const QString& text) override;
