@@ -1,0 +1,229 @@
+#include "ui/widgets/ctrlbase.h"
+
+#include "core/diagnostics/knownfolders.h"
+#include "tests/support/drivenclock.h"
+#include "tests/support/qtprint.h"
+#include "tests/support/shellfixture.h"
+#include "ui/model/layout.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QMouseEvent>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// A control that counts its layouts and has a fixed content height.
+class Probe : public CZQCtrl_Base {
+public:
+    using CZQCtrl_Base::CZQCtrl_Base;
+    int layouts = 0;
+    double contentHeight = 30;
+
+protected:
+    double ZQ_DoResize() override
+    {
+        ++layouts;
+        return contentHeight + ZQ_Frame_Rand();
+    }
+};
+
+class CtrlBaseTest : public ShellFixture {
+protected:
+    void SetUp() override
+    {
+        ShellFixture::SetUp();
+        knownfolders::setResourcesFolder(QString());
+        ASSERT_TRUE(Style_Laden(u"STANDARD"_s));
+    }
+    void TearDown() override
+    {
+        Style_Freigeben();
+        ShellFixture::TearDown();
+    }
+
+    static QImage shot(QWidget& w) { return w.grab().toImage(); }
+};
+
+TEST_F(CtrlBaseTest, PaintsItsStyledFrameOnceApplied)
+{
+    Probe button;
+    button.ZQ_SetStyleName(u"Button"_s);
+    EXPECT_TRUE(button.HasState(TZQBaseState::tzqbs_NeedApplyChanges));
+    EXPECT_DOUBLE_EQ(button.ZQ_Resize(120, -1), 30 + 4);
+    ASSERT_EQ(button.size(), QSize(120, 34));
+    const QImage image = shot(button);
+    // Border 150 150 150 on every side, white at the top of the gradient to 200 at the
+    // bottom; padding 2 because the control has a fill and a border.
+    EXPECT_EQ(QColor(image.pixel(0, 17)), QColor(150, 150, 150));
+    EXPECT_EQ(QColor(image.pixel(119, 17)), QColor(150, 150, 150));
+    EXPECT_EQ(QColor(image.pixel(60, 0)), QColor(150, 150, 150));
+    EXPECT_EQ(QColor(image.pixel(60, 33)), QColor(150, 150, 150));
+    EXPECT_GT(qRed(image.pixel(60, 2)), 245);
+    EXPECT_LT(qRed(image.pixel(60, 31)), 210);
+    EXPECT_EQ(button.contentsMargins(), QMargins(2, 2, 2, 2));
+    EXPECT_FALSE(button.HasState(TZQBaseState::tzqbs_NeedApplyChanges));
+}
+
+TEST_F(CtrlBaseTest, OwnValuesWinAndChangesApplyAtTheNextPaint)
+{
+    Probe control;
+    control.ZQ_SetStyleName(u"Button"_s);
+    control.ZQ_Resize(60, -1);
+    // Only a visible control applies its changes when painted.
+    control.show();
+    shot(control);
+    control.ZQ_Frame().SetFuellFarbe(u"RGB:10 20 30"_s);
+    control.ZQ_Frame().SetFuellFarbeVerlauf(u"NONE"_s);
+    control.ZQ_Frame().SetRandFarbe(u"NONE"_s);
+    control.ZQ_Frame().SetRandAbstand(0);
+    // Only marked: nothing is applied before the control is painted.
+    EXPECT_TRUE(control.HasState(TZQBaseState::tzqbs_NeedApplyChanges));
+    EXPECT_EQ(control.FrameLook().fill, QColor(255, 255, 255));
+    const QImage image = shot(control);
+    EXPECT_EQ(QColor(image.pixel(0, 0)), QColor(10, 20, 30));
+    EXPECT_EQ(QColor(image.pixel(30, 10)), QColor(10, 20, 30));
+    EXPECT_EQ(control.contentsMargins(), QMargins());
+}
+
+TEST_F(CtrlBaseTest, HoverSelectsTheStyleRowOnlyWhereTheClassHasOne)
+{
+    struct Case {
+        const char* cls;
+        bool hovers;
+        QColor gradient;
+    };
+    const Case cases[] = {
+        {"Button", true, QColor(34, 187, 170)},
+        // A badge switches its hover row off: it keeps its base look.
+        {"Badge", false, QColor()},
+        {"Text", false, QColor()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cls);
+        Probe control;
+        control.ZQ_SetStyleName(QString::fromLatin1(c.cls));
+        control.ZQ_ApplyChanges();
+        control.ZQ_DoHover();
+        EXPECT_EQ(control.HasState(TZQBaseState::tzqbs_hovered), c.hovers);
+        EXPECT_EQ(control.FrameLook().gradient, c.gradient);
+        control.ZQ_LeaveHover();
+        EXPECT_FALSE(control.HasState(TZQBaseState::tzqbs_hovered));
+    }
+}
+
+TEST_F(CtrlBaseTest, SameWidthWithoutARequestSkipsTheLayout)
+{
+    Probe control;
+    control.ZQ_Resize(200, -1);
+    EXPECT_EQ(control.layouts, 1);
+    control.contentHeight = 80;
+    EXPECT_DOUBLE_EQ(control.ZQ_Resize(200, -1), 30);
+    EXPECT_EQ(control.layouts, 1);
+    control.ZQ_NeedResize();
+    EXPECT_DOUBLE_EQ(control.ZQ_Resize(200, -1), 80);
+    EXPECT_EQ(control.layouts, 2);
+    EXPECT_DOUBLE_EQ(control.ZQ_Resize(150, -1), 80);
+    EXPECT_EQ(control.layouts, 3);
+}
+
+TEST_F(CtrlBaseTest, ANeedForResizeRisesToTheOutermostControl)
+{
+    CZQFrame outer;
+    auto* inner = new Probe(&outer);
+    outer.ZQ_Resize(300, -1);
+    EXPECT_FALSE(outer.HasState(TZQBaseState::tzqbs_needResize));
+    EXPECT_FALSE(inner->HasState(TZQBaseState::tzqbs_needResize));
+    // The outer control hands its inner width down (300 less no padding).
+    EXPECT_EQ(inner->width(), 300);
+    EXPECT_EQ(outer.height(), 30);
+    inner->contentHeight = 50;
+    inner->ZQ_NeedResize();
+    EXPECT_TRUE(outer.HasState(TZQBaseState::tzqbs_needResize));
+    const int before = inner->layouts;
+    inner->ZQ_ResizeNow(false);
+    EXPECT_EQ(inner->layouts, before + 1);
+    EXPECT_FALSE(inner->HasState(TZQBaseState::tzqbs_needResize));
+    EXPECT_FALSE(outer.HasState(TZQBaseState::tzqbs_needResize));
+    // The parent takes the child's new height.
+    EXPECT_EQ(outer.height(), 50);
+}
+
+TEST_F(CtrlBaseTest, RequestsWithinTheDelayCostOneLayout)
+{
+    DrivenClock clock;
+    Probe control;
+    control.ZQ_Resize(100, -1);
+    const int before = control.layouts;
+    control.ZQ_ResizeNow(true);
+    ASSERT_TRUE(pumpUntil([&] { return clock->Sleepers() == 1; }));
+    clock->Advance(5);
+    control.ZQ_ResizeNow(true);
+    EXPECT_EQ(control.layouts, before);
+    clock->Advance(CZQCtrl_Base::ResizeDelayMs);
+    ASSERT_TRUE(pumpUntil([&] { return control.layouts == before + 1; }));
+    pumpFor(20);
+    EXPECT_EQ(control.layouts, before + 1);
+    EXPECT_EQ(clock->Sleepers(), 0);
+}
+
+TEST_F(CtrlBaseTest, ADestroyedControlIsNotResizedLater)
+{
+    DrivenClock clock;
+    auto control = std::make_unique<Probe>();
+    control->ZQ_ResizeNow(true);
+    ASSERT_TRUE(pumpUntil([&] { return clock->Sleepers() == 1; }));
+    control.reset();
+    clock->Advance(CZQCtrl_Base::ResizeDelayMs);
+    pumpFor(20);
+    EXPECT_TRUE(reports().isEmpty());
+}
+
+TEST_F(CtrlBaseTest, RightClickGoesToTheServerOnlyWhenAsked)
+{
+    QStringList events;
+    ZQ_SetChangeEventCallback([&](QObject*, const QString& data) { events.append(data); });
+    Probe control;
+    control.setObjectName(u"Feld1"_s);
+    control.resize(50, 20);
+    const auto rightClick = [&] {
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 5), QPointF(5, 5), Qt::RightButton, Qt::NoButton,
+                            Qt::NoModifier);
+        QApplication::sendEvent(&control, &release);
+        return release.isAccepted();
+    };
+    EXPECT_FALSE(rightClick());
+    EXPECT_TRUE(events.isEmpty());
+    control.SetSendRKlickToServer(true);
+    EXPECT_TRUE(rightClick());
+    EXPECT_EQ(events, QStringList{u"*RKLICK*\u0002Feld1\u0002"_s});
+    ZQ_SetChangeEventCallback({});
+}
+
+TEST_F(CtrlBaseTest, ContentAreasStartWithoutFrameAndChildrenAreNamed)
+{
+    QWidget window;
+    window.setObjectName(u"Fenster"_s);
+    CZQContent content(&window);
+    EXPECT_EQ(content.objectName(), u"Fenster_child"_s);
+    content.ZQ_ApplyChanges();
+    EXPECT_FALSE(content.FrameLook().fill.isValid());
+    EXPECT_FALSE(content.FrameLook().border.isValid());
+    EXPECT_EQ(content.contentsMargins(), QMargins());
+}
+
+TEST(CtrlHelpers, InnerSizesLeaveThePaddingOut)
+{
+    QWidget w;
+    w.resize(100, 50);
+    w.setContentsMargins(3, 4, 5, 6);
+    EXPECT_DOUBLE_EQ(EU_Ctrl_InnerWidth(&w, 0), 92);
+    EXPECT_DOUBLE_EQ(EU_Ctrl_InnerWidth(&w, 40), 32);
+    EXPECT_DOUBLE_EQ(EU_Ctrl_InnerWidth(&w, 5), 1);
+    EXPECT_DOUBLE_EQ(EU_Ctrl_InnerHeight(&w, 0), 40);
+}
+
+} // namespace

@@ -1,0 +1,378 @@
+#include "ui/widgets/ctrlbase.h"
+
+#include "core/diagnostics/jumphistory.h"
+#include "ui/model/layout.h"
+
+#include <QApplication>
+#include <QLinearGradient>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <cmath>
+
+using namespace Qt::Literals::StringLiterals;
+
+CZQCtrl_Base::CZQCtrl_Base(QWidget* parent) : QWidget(parent), FZQFrame(this)
+{
+    // Controls take the focus through their inner parts, never themselves.
+    setFocusPolicy(Qt::NoFocus);
+    if (objectName().isEmpty() && parent && !parent->objectName().isEmpty())
+        setObjectName(parent->objectName() + u"_child"_s);
+    FZQBase.State = unsigned(TZQBaseState::tzqbs_NeedApplyChanges) | unsigned(TZQBaseState::tzqbs_needResize);
+}
+
+CZQCtrl_Base::~CZQCtrl_Base()
+{
+    // The pending resize checks the control's life itself; it only must not outlive
+    // the program's end by much.
+    if (FZQBase.ResizeDelayTask)
+        ZQTask_Beenden(FZQBase.ResizeDelayTask, 100);
+}
+
+void CZQCtrl_Base::setState(TZQBaseState s, bool on)
+{
+    if (on)
+        FZQBase.State |= unsigned(s);
+    else
+        FZQBase.State &= ~unsigned(s);
+}
+
+CZQCtrl_Base* CZQCtrl_Base::enclosingControl() const
+{
+    return ZQ_EnclosingCtrl(this);
+}
+
+// --- lazy application ----------------------------------------------------------------
+
+void CZQCtrl_Base::ZQ_NeedApplyChanges()
+{
+    setState(TZQBaseState::tzqbs_NeedApplyChanges, true);
+    update();
+}
+
+void CZQCtrl_Base::updateStyleState()
+{
+    ZQ_StyleUpdateState(FZQBase.Style, HasState(TZQBaseState::tzqbs_focussed), HasState(TZQBaseState::tzqbs_hovered));
+}
+
+void CZQCtrl_Base::ZQ_ApplyChanges()
+{
+    const bool outer = !HasState(TZQBaseState::tzqbs_ApplyChanges);
+    setState(TZQBaseState::tzqbs_ApplyChanges, true);
+    setState(TZQBaseState::tzqbs_NeedApplyChanges, false);
+
+    updateStyleState();
+    FZQFrame.SetCurrentStyle(FZQBase.Style.StyleZusatz);
+    if (FZQFrame.GetChanged())
+        ZQ_Frame_ApplyChanges();
+    FZQFrame.SetChanged(false);
+    ZQ_ValueApplyChanges();
+    ZQ_Text_ApplyChanges();
+    ZQ_Bild_ApplyChanges();
+    // Groups can be changed while they are applied; one more round takes those along.
+    if (HasState(TZQBaseState::tzqbs_NeedApplyChanges) && !HasState(TZQBaseState::tzqbs_ApplyChangesAgain)) {
+        setState(TZQBaseState::tzqbs_ApplyChangesAgain, true);
+        ZQ_ApplyChanges();
+        setState(TZQBaseState::tzqbs_ApplyChangesAgain, false);
+    }
+    if (!outer)
+        return;
+    // Descendants of the kit apply theirs; foreign widgets are looked through.
+    QList<QWidget*> pending = findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    while (!pending.isEmpty()) {
+        QWidget* child = pending.takeFirst();
+        if (auto* control = dynamic_cast<CZQCtrl_Base*>(child)) {
+            control->ZQ_ApplyChanges();
+            continue;
+        }
+        pending += child->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    }
+    setState(TZQBaseState::tzqbs_ApplyChanges, false);
+}
+
+void CZQCtrl_Base::ZQ_Frame_ApplyChanges()
+{
+    FLook = ZQ_FrameLook(FZQFrame, FZQBase.Style, HasState(TZQBaseState::tzqbs_focussed),
+                         HasState(TZQBaseState::tzqbs_hovered));
+    const QMargins padding(FLook.padding, FLook.padding, FLook.padding, FLook.padding);
+    if (contentsMargins() != padding) {
+        setContentsMargins(padding);
+        ZQ_NeedResize();
+    }
+    update();
+}
+
+int CZQCtrl_Base::ZQ_Frame_Rand()
+{
+    if (FZQFrame.GetChanged()) {
+        ZQ_Frame_ApplyChanges();
+        FZQFrame.SetChanged(false);
+    }
+    const QMargins m = contentsMargins();
+    return m.top() + m.bottom();
+}
+
+// --- resize cycle --------------------------------------------------------------------
+
+double CZQCtrl_Base::ZQ_Resize(double breite, double hoehe)
+{
+    setState(TZQBaseState::tzqbs_Resizing, true);
+    if (breite != -1)
+        FZQBase.ResizeBreite = breite;
+    if (hoehe != -1)
+        FZQBase.ResizeHoehe = hoehe;
+    ZQ_ApplyChanges();
+    ZQ_PreResize();
+    if (FZQBase.ResizeBreite == 0)
+        FZQBase.ResizeBreite = width();
+    if (FZQBase.ResizeHoehe == 0) {
+        FZQBase.ResizeHoehe = 0.3 * ZQ_Layout().ClientHoehe;
+        if (FZQBase.ResizeHoehe == 0)
+            FZQBase.ResizeHoehe = height();
+    }
+    if (FZQBase.ResizeBreite != FZQBase.ResizeLastCalcBreite) {
+        const int w = static_cast<int>(std::lround(FZQBase.ResizeBreite));
+        if (w != width())
+            resize(w, height());
+        setState(TZQBaseState::tzqbs_needResize, true);
+    }
+    if (width() == 0) {
+        resize(static_cast<int>(std::lround(FZQBase.ResizeBreite)), height());
+        setState(TZQBaseState::tzqbs_needResize, true);
+    }
+    if (HasState(TZQBaseState::tzqbs_needResize)) {
+        const double h = ZQ_DoResize();
+        FZQBase.ResizeLastCalcBreite = FZQBase.ResizeBreite;
+        if (h != -1)
+            FZQBase.ResizeLastCalcHoehe = h;
+        const int newHeight = static_cast<int>(std::lround(FZQBase.ResizeLastCalcHoehe));
+        if (newHeight != height())
+            resize(width(), newHeight);
+        update();
+    }
+    const double result = FZQBase.ResizeLastCalcHoehe;
+    FZQBase.ResizeBreite = 0;
+    FZQBase.ResizeHoehe = 0;
+    setState(TZQBaseState::tzqbs_Resizing, false);
+    setState(TZQBaseState::tzqbs_needResize, false);
+    ZQ_AfterResize();
+    return result;
+}
+
+double CZQCtrl_Base::ZQ_DoResize()
+{
+    ZQ_ApplyChanges();
+    const double w = EU_Ctrl_InnerWidth(this, FZQBase.ResizeBreite);
+    const QMargins m = contentsMargins();
+    double bottom = 0;
+    double right = 0;
+    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (child->isHidden())
+            continue;
+        if (auto* control = dynamic_cast<CZQCtrl_Base*>(child))
+            control->ZQ_Resize(w, -1);
+        else
+            child->resize(static_cast<int>(std::lround(w)), child->height());
+        bottom = std::max<double>(bottom, child->height() + child->y());
+        right = std::max<double>(right, child->width() + child->x());
+    }
+    if (bottom == 0)
+        bottom = 10;
+    if (right != 0)
+        resize(static_cast<int>(std::lround(right)), height());
+    return m.top() + bottom + m.bottom();
+}
+
+void CZQCtrl_Base::ZQ_NeedResize()
+{
+    setState(TZQBaseState::tzqbs_needResize, true);
+    update();
+    if (CZQCtrl_Base* parent = enclosingControl())
+        parent->ZQ_NeedResize();
+}
+
+void CZQCtrl_Base::ZQ_ResizeNow(bool delayed)
+{
+    if (!HasState(TZQBaseState::tzqbs_needResize))
+        ZQ_NeedResize();
+    if (!delayed) {
+        CZQCtrl_Base* outermost = this;
+        while (CZQCtrl_Base* up = outermost->enclosingControl())
+            outermost = up;
+        outermost->ZQ_Resize(-1, -1);
+        return;
+    }
+    // One resize for every request within the delay.
+    if (ZQTask_Aktiv(FZQBase.ResizeDelayTask))
+        return;
+    const QPointer<CZQCtrl_Base> self(this);
+    FZQBase.ResizeDelayTask = ZQTask_NeuerTask(
+        u"CZQCtrl_Base.ZQ_ResizeNow"_s,
+        [self] {
+            ZQTask_SyncToMain(u"CZQCtrl_Base.ZQ_ResizeNow|Delayed"_s, [self] {
+                if (self && self->HasState(TZQBaseState::tzqbs_needResize))
+                    self->ZQ_ResizeNow(false);
+            });
+        },
+        {}, true, ResizeDelayMs);
+}
+
+// --- style ---------------------------------------------------------------------------
+
+void CZQCtrl_Base::ZQ_SetStyleName(const QString& name)
+{
+    FZQBase.Style.StyleName = name;
+    FZQBase.Style.StyleZusatz.clear();
+    FZQFrame.SetChanged(true);
+}
+
+QString CZQCtrl_Base::ZQ_StyleGet(const QString& property, const QString& defaultValue, bool record)
+{
+    return ::ZQ_StyleGet(FZQBase.Style, HasState(TZQBaseState::tzqbs_focussed), HasState(TZQBaseState::tzqbs_hovered),
+                         property, defaultValue, record);
+}
+
+bool CZQCtrl_Base::ZQ_StyleIsOn(const QString& property, bool record)
+{
+    return ::ZQ_StyleIsOn(FZQBase.Style, HasState(TZQBaseState::tzqbs_focussed), HasState(TZQBaseState::tzqbs_hovered),
+                          property, record);
+}
+
+int CZQCtrl_Base::ZQ_StyleGetInt(const QString& property, int defaultValue, bool record)
+{
+    return ::ZQ_StyleGetInt(FZQBase.Style, HasState(TZQBaseState::tzqbs_focussed),
+                            HasState(TZQBaseState::tzqbs_hovered), property, defaultValue, record);
+}
+
+// --- hover and right click -----------------------------------------------------------
+
+void CZQCtrl_Base::ZQ_DoHover()
+{
+    // TODO(tooltips): show the tooltip (ZQ_Tooltip_Anzeigen).
+    setState(TZQBaseState::tzqbs_hovered, true);
+    updateStyleState();
+    if (FZQBase.Style.StyleAktiv)
+        ZQ_ApplyChanges();
+    else
+        setState(TZQBaseState::tzqbs_hovered, false);
+}
+
+void CZQCtrl_Base::ZQ_LeaveHover()
+{
+    // TODO(tooltips): hide the tooltip.
+    if (!HasState(TZQBaseState::tzqbs_hovered))
+        return;
+    setState(TZQBaseState::tzqbs_hovered, false);
+    ZQ_ApplyChanges();
+}
+
+bool CZQCtrl_Base::ZQ_OnRechtsKlick()
+{
+    if (!FZQBase.SendRKlickToServer)
+        return false;
+    const QChar sep(0x0002);
+    return ZQ_SendChangeEvent(this, u"*RKLICK*"_s + sep + objectName() + sep);
+}
+
+// --- events --------------------------------------------------------------------------
+
+void CZQCtrl_Base::paintEvent(QPaintEvent*)
+{
+    if (isVisible() && !HasState(TZQBaseState::tzqbs_ApplyChanges) && !HasState(TZQBaseState::tzqbs_Resizing)) {
+        if (HasState(TZQBaseState::tzqbs_NeedApplyChanges))
+            ZQ_ApplyChanges();
+        if (HasState(TZQBaseState::tzqbs_needResize))
+            ZQ_ResizeNow(true);
+    }
+    QPainter painter(this);
+    paintFrame(painter);
+}
+
+void CZQCtrl_Base::paintFrame(QPainter& painter) const
+{
+    painter.setOpacity(FLook.opacity);
+    const QRectF area = QRectF(rect());
+    if (FLook.fill.isValid()) {
+        if (FLook.gradient.isValid()) {
+            QLinearGradient gradient(area.topLeft(), area.bottomLeft());
+            gradient.setColorAt(0, FLook.fill);
+            gradient.setColorAt(1, FLook.gradient);
+            painter.fillRect(area, gradient);
+        } else {
+            painter.fillRect(area, FLook.fill);
+        }
+    }
+    if (FLook.border.isValid() && FLook.borderWidth > 0) {
+        // Each visible side as a band inside the control, so that neighbours do not
+        // paint over each other's borders.
+        const double b = FLook.borderWidth;
+        if (FLook.top)
+            painter.fillRect(QRectF(area.left(), area.top(), area.width(), b), FLook.border);
+        if (FLook.bottom)
+            painter.fillRect(QRectF(area.left(), area.bottom() - b, area.width(), b), FLook.border);
+        if (FLook.left)
+            painter.fillRect(QRectF(area.left(), area.top(), b, area.height()), FLook.border);
+        if (FLook.right)
+            painter.fillRect(QRectF(area.right() - b, area.top(), b, area.height()), FLook.border);
+    }
+    painter.setOpacity(1);
+}
+
+void CZQCtrl_Base::enterEvent(QEnterEvent* event)
+{
+    ZQ_DoHover();
+    QWidget::enterEvent(event);
+}
+
+void CZQCtrl_Base::leaveEvent(QEvent* event)
+{
+    ZQ_LeaveHover();
+    QWidget::leaveEvent(event);
+}
+
+void CZQCtrl_Base::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::RightButton && ZQ_OnRechtsKlick()) {
+        event->accept();
+        return;
+    }
+    // Not handled here: the enclosing control gets it.
+    event->ignore();
+}
+
+// --- helpers -------------------------------------------------------------------------
+
+CZQCtrl_Base* ZQ_EnclosingCtrl(const QWidget* widget)
+{
+    for (QWidget* up = widget ? widget->parentWidget() : nullptr; up; up = up->parentWidget())
+        if (auto* control = dynamic_cast<CZQCtrl_Base*>(up))
+            return control;
+    return nullptr;
+}
+
+double EU_Ctrl_InnerWidth(const QWidget* c, double w)
+{
+    const QMargins m = c->contentsMargins();
+    return std::max(1.0, (w == 0 ? c->width() : w) - m.left() - m.right());
+}
+
+double EU_Ctrl_InnerHeight(const QWidget* c, double h)
+{
+    const QMargins m = c->contentsMargins();
+    return std::max(1.0, (h == 0 ? c->height() : h) - std::max(m.top(), 0) - std::max(m.bottom(), 0));
+}
+
+QWidget* EU_Ctrl_FocusedChild(QWidget* c)
+{
+    if (!c)
+        return nullptr;
+    if (c->hasFocus())
+        return c;
+    QWidget* focused = QApplication::focusWidget();
+    return focused && c->isAncestorOf(focused) ? focused : nullptr;
+}
+
+CZQContent::CZQContent(QWidget* parent) : CZQCtrl_Base(parent)
+{
+    FZQFrame.Hide();
+}

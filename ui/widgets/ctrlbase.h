@@ -1,0 +1,135 @@
+#pragma once
+
+#include "core/tasks/tasks.h"
+#include "ui/model/ctrlprops.h"
+#include "ui/model/style.h"
+
+#include <QPointer>
+#include <QWidget>
+
+// The base of every control the server's windows are made of. A control paints its
+// own frame from its property groups merged with its style, applies changed groups
+// lazily (once, when it is painted next), and computes its height from a given width,
+// children first: the parent hands a width down, the child returns its height, the
+// parent places it. Main thread.
+
+enum class TZQBaseState : unsigned {
+    tzqbs_NeedApplyChanges = 1u << 0,
+    tzqbs_ApplyChanges = 1u << 1, // applying now
+    tzqbs_ApplyChangesAgain = 1u << 2,
+    tzqbs_needResize = 1u << 3,
+    tzqbs_Resizing = 1u << 4,
+    tzqbs_focussed = 1u << 5,
+    tzqbs_hovered = 1u << 6,
+};
+
+// The resize and style state of a control.
+struct RZQCtrl_Base {
+    double ResizeBreite = 0;
+    double ResizeHoehe = 0;
+    double ResizeLastCalcBreite = 0;
+    double ResizeLastCalcHoehe = 0;
+    ZQTaskRef ResizeDelayTask;
+    unsigned State = 0;
+    TZQStyleState Style;
+    bool SendRKlickToServer = false;
+};
+
+class CZQCtrl_Base : public QWidget, public IZQPropsOwner {
+public:
+    explicit CZQCtrl_Base(QWidget* parent = nullptr);
+    ~CZQCtrl_Base() override;
+    CZQCtrl_Base(const CZQCtrl_Base&) = delete;
+    CZQCtrl_Base& operator=(const CZQCtrl_Base&) = delete;
+
+    // How long a control waits before a requested resize, so that requests that come
+    // together cost one layout.
+    static constexpr int ResizeDelayMs = 20;
+
+    bool HasState(TZQBaseState s) const { return (FZQBase.State & unsigned(s)) != 0; }
+
+    // --- lazy application ------------------------------------------------------------
+    void ZQ_NeedApplyChanges() override;
+    virtual void ZQ_ApplyChanges();
+    // Merges the own frame values with the style and takes the result for painting.
+    void ZQ_Frame_ApplyChanges();
+    // The rounded sum of top and bottom padding (a changed frame is applied first).
+    int ZQ_Frame_Rand();
+
+    // --- resize cycle ----------------------------------------------------------------
+    // Lays the control out for this width and returns its height; -1 keeps the value
+    // requested before.
+    double ZQ_Resize(double breite, double hoehe);
+    // Marks the control and every enclosing control as needing a new layout.
+    virtual void ZQ_NeedResize();
+    // Lays out the outermost control now, or once after ResizeDelayMs.
+    void ZQ_ResizeNow(bool delayed);
+
+    // --- style -----------------------------------------------------------------------
+    virtual void ZQ_SetStyleName(const QString& name);
+    QString StyleName() const { return FZQBase.Style.StyleName; }
+    QString ZQ_StyleGet(const QString& property, const QString& defaultValue, bool record);
+    bool ZQ_StyleIsOn(const QString& property, bool record);
+    int ZQ_StyleGetInt(const QString& property, int defaultValue, bool record);
+
+    // --- hover and right click -------------------------------------------------------
+    void ZQ_DoHover();
+    void ZQ_LeaveHover();
+    void SetSendRKlickToServer(bool send) { FZQBase.SendRKlickToServer = send; }
+    // Reports a right click to the server when the control asks for it; true when it
+    // was reported.
+    virtual bool ZQ_OnRechtsKlick();
+
+    CZQCtrl_Frame_Props& ZQ_Frame() { return FZQFrame; }
+    CZQCtrl_Tooltip_Props& ZQ_Tooltip() { return FZQTooltip; }
+    const TZQFrameLook& FrameLook() const { return FLook; }
+    const RZQCtrl_Base& BaseState() const { return FZQBase; }
+
+protected:
+    // Subclass hooks of the application and the layout.
+    virtual void ZQ_ValueApplyChanges() {}
+    virtual void ZQ_Text_ApplyChanges() {}
+    virtual void ZQ_Bild_ApplyChanges() {}
+    virtual void ZQ_PreResize() {}
+    virtual double ZQ_DoResize();
+    virtual void ZQ_AfterResize() {}
+
+    void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+    // Paints the frame (fill, gradient, border on its sides) with the control's opacity.
+    void paintFrame(QPainter& painter) const;
+
+    CZQCtrl_Frame_Props FZQFrame;
+    CZQCtrl_Tooltip_Props FZQTooltip;
+    RZQCtrl_Base FZQBase;
+
+private:
+    void setState(TZQBaseState s, bool on);
+    void updateStyleState();
+    CZQCtrl_Base* enclosingControl() const;
+
+    TZQFrameLook FLook;
+};
+
+// The nearest enclosing control of the kit, or null.
+CZQCtrl_Base* ZQ_EnclosingCtrl(const QWidget* widget);
+// w (or the control's width when w is 0) less its left and right padding; at least 1.
+double EU_Ctrl_InnerWidth(const QWidget* c, double w);
+// The same with the height and the top and bottom padding.
+double EU_Ctrl_InnerHeight(const QWidget* c, double h);
+// The control that has the focus: c itself or a descendant; null for none.
+QWidget* EU_Ctrl_FocusedChild(QWidget* c);
+
+// A content area (flow, vertical, grid, scroll box): its frame starts hidden.
+class CZQContent : public CZQCtrl_Base {
+public:
+    explicit CZQContent(QWidget* parent = nullptr);
+};
+
+class CZQFrame : public CZQCtrl_Base {
+public:
+    using CZQCtrl_Base::CZQCtrl_Base;
+};
