@@ -1,45 +1,14 @@
 #include "ui/model/ctrlprops.h"
 
+#include "core/base/textforms.h"
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
 const QString kNone = u"NONE"_s;
 
-bool isLineBreak(QChar c)
-{
-    return c == u'\r' || c == u'\n';
-}
-
 } // namespace
-
-QString ZQ_AnzeigeText(const QString& text)
-{
-    QString out;
-    out.reserve(text.size() + 8);
-    for (const QChar c : text) {
-        switch (c.unicode()) {
-        case 0x0080:
-            out += QChar(0x20AC);
-            break;
-        case 0x008A:
-            out += u"\r\n"_s;
-            break;
-        case 0x009B:
-            out += QChar(0x203A);
-            break;
-        default:
-            out += c;
-        }
-    }
-    qsizetype begin = 0;
-    qsizetype end = out.size();
-    while (begin < end && isLineBreak(out.at(begin)))
-        ++begin;
-    while (end > begin && isLineBreak(out.at(end - 1)))
-        --end;
-    return out.mid(begin, end - begin);
-}
 
 void CZQCtrl_Base_Props::SetChanged(bool changed)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/base/textforms.h"
 #include "ui/model/style.h"
 
 #include <QColor>
@@ -15,10 +16,6 @@ public:
     virtual ~IZQPropsOwner() = default;
     virtual void ZQ_NeedApplyChanges() = 0;
 };
-
-// Server text in its display form: U+0080 is "€", LB (U+008A) a line break (CR LF),
-// U+009B "›"; line breaks at the start and at the end go.
-QString ZQ_AnzeigeText(const QString& text);
 
 class CZQCtrl_Base_Props {
 public:
@@ -89,8 +86,8 @@ class CZQCtrl_Text_Props : public CZQCtrl_Base_Props {
 public:
     using CZQCtrl_Base_Props::CZQCtrl_Base_Props;
 
-    // Stores the display form (ZQ_AnzeigeText).
-    void SetText(const QString& value) { change(FText, ZQ_AnzeigeText(value)); }
+    // Stores the display form (ZQ_DisplayText).
+    void SetText(const QString& value) { change(FText, ZQ_DisplayText(value)); }
     QString GetText() const { return FText; }
     void SetSchriftart(const QString& value) { change(FSchriftart, value); }
     QString GetSchriftart() const { return FSchriftart; }
@@ -162,9 +159,9 @@ private:
 // The tooltip's texts; no group, nothing to apply.
 class CZQCtrl_Tooltip_Props {
 public:
-    void SetText(const QString& value) { FText = ZQ_AnzeigeText(value); }
+    void SetText(const QString& value) { FText = ZQ_DisplayText(value); }
     QString GetText() const { return FText; }
-    void SetHinweis(const QString& value) { FHinweis = ZQ_AnzeigeText(value); }
+    void SetHinweis(const QString& value) { FHinweis = ZQ_DisplayText(value); }
     QString GetHinweis() const { return FHinweis; }
 
 private:

@@ -26,7 +26,6 @@ TEST(DisplayText, ServerCharactersAndOuterLineBreaks)
         {QString(), QString()},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(ZQ_AnzeigeText(c.in), c.out);
         CZQCtrl_Text_Props text;
         text.SetText(c.in);
         EXPECT_EQ(text.GetText(), c.out);
