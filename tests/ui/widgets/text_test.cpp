@@ -1,0 +1,124 @@
+#include "ui/widgets/text.h"
+
+#include "core/diagnostics/knownfolders.h"
+#include "tests/support/qtprint.h"
+
+#include <QApplication>
+#include <QFontMetricsF>
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+class TextTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        knownfolders::setResourcesFolder(QString());
+        ASSERT_TRUE(Style_Laden(u"STANDARD"_s));
+    }
+    void TearDown() override { Style_Freigeben(); }
+};
+
+TEST(TextSize, FactorAbsoluteOrStandard)
+{
+    struct Case {
+        const char* text;
+        double size;
+    };
+    const Case cases[] = {{"1.5", 18}, {"1,5", 18}, {"-9", 9}, {"", 12}, {"0", 12}, {"x", 12}, {"0.9", 10.8}};
+    for (const Case& c : cases)
+        EXPECT_DOUBLE_EQ(ZQ_TextGroesse(QString::fromLatin1(c.text), 12), c.size) << c.text;
+}
+
+TEST_F(TextTest, TheStyleFillsWhatTheGroupLeavesOpen)
+{
+    CZQText title;
+    title.ZQ_SetStyleName(u"Titel"_s);
+    title.ZQ_Text().SetText(u"Kunden"_s);
+    title.ZQ_ApplyChanges();
+    EXPECT_TRUE(title.TextFont().bold());
+    EXPECT_EQ(title.TextColour(), QColor(255, 255, 255));
+    EXPECT_EQ(title.TextAlignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+    EXPECT_DOUBLE_EQ(title.TextFont().pointSizeF(), QApplication::font().pointSizeF() * 1.1);
+
+    // The control's own values win.
+    title.ZQ_Text().SetFarbe(u"RGB:1 2 3"_s);
+    title.ZQ_Text().SetAusrichtung(u"R"_s);
+    title.ZQ_Text().SetGroesse(u"-20"_s);
+    title.ZQ_ApplyChanges();
+    EXPECT_EQ(title.TextColour(), QColor(1, 2, 3));
+    EXPECT_EQ(title.TextAlignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
+    EXPECT_DOUBLE_EQ(title.TextFont().pointSizeF(), 20);
+
+    // An unstyled text: left, top, no limit.
+    CZQText plain;
+    plain.ZQ_Text().SetText(u"x"_s);
+    plain.ZQ_ApplyChanges();
+    EXPECT_EQ(plain.TextAlignment(), Qt::AlignLeft | Qt::AlignTop);
+    EXPECT_FALSE(plain.TextFont().bold());
+    EXPECT_DOUBLE_EQ(plain.MaxTextHoehe(), 0);
+}
+
+TEST_F(TextTest, ALineLimitCutsWithAnEllipsis)
+{
+    CZQText text;
+    const QChar lb(0x008A);
+    text.ZQ_Text().SetText(u"eins"_s + lb + u"zwei"_s + lb + u"drei"_s + lb + u"vier"_s);
+    text.ZQ_Text().SetZeilenBegrenzung(2);
+    const double height = text.ZQ_Resize(200, -1);
+    const QFontMetricsF metrics(text.TextFont());
+    EXPECT_DOUBLE_EQ(text.MaxTextHoehe(), std::ceil(2 * metrics.lineSpacing()));
+    EXPECT_DOUBLE_EQ(height, std::ceil(2 * metrics.lineSpacing()));
+    const CZQText::Lines lines = text.LayoutFor(200);
+    ASSERT_EQ(lines.lines.size(), 2);
+    EXPECT_EQ(lines.lines.at(0), u"eins"_s);
+    EXPECT_TRUE(lines.lines.at(1).startsWith(u"zwei"_s));
+    EXPECT_TRUE(lines.lines.at(1).endsWith(QChar(0x2026))) << lines.lines.at(1).toStdString();
+
+    // Without a limit every line counts; an empty text is still 10 high.
+    text.ZQ_Text().SetZeilenBegrenzung(0);
+    EXPECT_DOUBLE_EQ(text.ZQ_Resize(200, -1), std::ceil(4 * metrics.lineSpacing()));
+    text.ZQ_Text().SetText(QString());
+    EXPECT_DOUBLE_EQ(text.ZQ_Resize(200, -1), std::max(10.0, std::ceil(metrics.lineSpacing())));
+}
+
+TEST_F(TextTest, LongWordsWrapToTheWidth)
+{
+    CZQText text;
+    text.ZQ_Text().SetText(u"ein sehr langer Satz, der nicht in eine schmale Zeile passt"_s);
+    text.ZQ_ApplyChanges();
+    const CZQText::Lines narrow = text.LayoutFor(60);
+    const CZQText::Lines wide = text.LayoutFor(2000);
+    EXPECT_GT(narrow.lines.size(), 2);
+    EXPECT_EQ(wide.lines.size(), 1);
+    EXPECT_GT(narrow.height, wide.height);
+}
+
+TEST_F(TextTest, TheBottomLineStylePaintsWhiteOnGrey)
+{
+    CZQText line;
+    line.ZQ_SetStyleName(u"Navi"_s);
+    line.ZQ_Text().SetText(u"pelmora 1.6"_s);
+    line.ZQ_Text().SetGroesse(u"0.8"_s);
+    line.resize(300, 30);
+    line.ZQ_Resize(300, -1);
+    line.show();
+    const QImage image = line.grab().toImage();
+    // Border white, fill 100 100 100 inside, white letters in the middle.
+    EXPECT_EQ(QColor(image.pixel(0, 0)), QColor(255, 255, 255));
+    EXPECT_EQ(QColor(image.pixel(3, image.height() / 2)), QColor(100, 100, 100));
+    int white = 0;
+    for (int x = 100; x < 200; ++x)
+        for (int y = 2; y < image.height() - 2; ++y)
+            if (qRed(image.pixel(x, y)) > 220)
+                ++white;
+    EXPECT_GT(white, 20);
+}
+
+} // namespace

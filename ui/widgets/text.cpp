@@ -1,0 +1,164 @@
+#include "ui/widgets/text.h"
+
+#include <QApplication>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QTextLayout>
+
+#include <cmath>
+
+using namespace Qt::Literals::StringLiterals;
+
+double ZQ_TextGroesse(const QString& text, double standardSize)
+{
+    bool ok = false;
+    const double value = QString(text).replace(u',', u'.').toDouble(&ok);
+    if (!ok || value == 0)
+        return standardSize;
+    return value > 0 ? standardSize * value : -value;
+}
+
+CZQText::CZQText(QWidget* parent) : CZQCtrl_Base(parent), FECText(this)
+{
+    ZQ_SetStyleName(u"Text"_s);
+}
+
+void CZQText::ZQ_Text_ApplyChanges()
+{
+    FECText.SetCurrentStyle(FZQBase.Style.StyleZusatz);
+    if (!FECText.GetChanged())
+        return;
+    FECText.SetChanged(false);
+    // What the group leaves open, the style fills in.
+    const auto style = [this](const QString& property, const QString& fallback, bool record) {
+        return ZQ_StyleGet(property, fallback, record);
+    };
+    QString text = FECText.GetText();
+    if (text.isEmpty())
+        text = ZQ_DisplayText(style(u"Text"_s, QString(), false));
+    QString family = FECText.GetSchriftart();
+    if (family.isEmpty())
+        family = style(u"Text_Schriftart"_s, QString(), false);
+    QString size = FECText.GetGroesse();
+    if (size.isEmpty())
+        size = style(u"Text_Groesse"_s, u"1"_s, false);
+    QString colour = FECText.GetFarbe();
+    if (colour.isEmpty())
+        colour = style(u"Text_Farbe"_s, QString(), true);
+    const bool bold = FECText.GetFett() || ZQ_StyleIsOn(u"Text_Fett"_s, true);
+    const bool italic = FECText.GetKursiv() || ZQ_StyleIsOn(u"Text_Kursiv"_s, false);
+    const bool underline = FECText.GetUnterstrichen() || ZQ_StyleIsOn(u"Text_Unterstrichen"_s, false);
+    QString align = FECText.GetAusrichtung();
+    if (align.isEmpty())
+        align = style(u"Text_Ausrichtung"_s, u"L"_s, true);
+    QString vertAlign = FECText.GetVertAusrichtung();
+    if (vertAlign.isEmpty())
+        vertAlign = style(u"Text_VertAusrichtung"_s, u"H"_s, false);
+    int maxLines = FECText.GetZeilenBegrenzung();
+    if (maxLines == 0)
+        maxLines = ZQ_StyleGetInt(u"Text_ZeilenBegrenzung"_s, 0, false);
+
+    FShownText = text;
+    FMaxLines = std::max(maxLines, 0);
+    QFont font = QApplication::font();
+    if (!family.isEmpty())
+        font.setFamily(family);
+    font.setPointSizeF(ZQ_TextGroesse(size, QApplication::font().pointSizeF()));
+    font.setBold(bold);
+    font.setItalic(italic);
+    font.setUnderline(underline);
+    FFont = font;
+    FColour = colour.isEmpty() || colour == u"NONE"_s ? palette().color(QPalette::WindowText) : ZQStyle_Farbe(colour);
+    Qt::Alignment h = Qt::AlignLeft;
+    if (align == u"C"_s)
+        h = Qt::AlignHCenter;
+    else if (align == u"R"_s)
+        h = Qt::AlignRight;
+    Qt::Alignment v = Qt::AlignTop;
+    if (vertAlign == u"M"_s)
+        v = Qt::AlignVCenter;
+    else if (vertAlign == u"T"_s)
+        v = Qt::AlignBottom;
+    FAlignment = h | v;
+
+    // The limit's height is fixed while no focus or hover row is in use, so that a text
+    // does not change its height when the mouse passes over it.
+    if (!FZQBase.Style.StyleAktiv) {
+        const QFontMetricsF metrics(FFont);
+        FMaxTextHoehe = FMaxLines > 0 ? std::ceil(metrics.lineSpacing() * FMaxLines) : 0;
+        ZQ_NeedResize();
+    }
+    update();
+}
+
+CZQText::Lines CZQText::LayoutFor(double width) const
+{
+    Lines result;
+    const QFontMetricsF metrics(FFont);
+    const bool wrap = FMaxLines != 1;
+    const QStringList paragraphs = QString(FShownText).replace(u"\r\n"_s, u"\n"_s).split(u'\n');
+    for (const QString& paragraph : paragraphs) {
+        if (!wrap || paragraph.isEmpty()) {
+            result.lines.append(paragraph);
+            continue;
+        }
+        QTextLayout layout(paragraph, FFont);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            result.lines.append(paragraph.mid(line.textStart(), line.textLength()).trimmed());
+        }
+        layout.endLayout();
+    }
+    if (FMaxLines > 0 && result.lines.size() > FMaxLines) {
+        // The last line shown says that more follows, whether or not it is full.
+        const QString ellipsis(QChar(0x2026));
+        result.lines = result.lines.mid(0, FMaxLines);
+        QString last = metrics.elidedText(result.lines.last(), Qt::ElideRight,
+                                          std::max(0.0, width - metrics.horizontalAdvance(ellipsis)));
+        if (!last.endsWith(ellipsis))
+            last += ellipsis;
+        result.lines.last() = last;
+    } else if (!wrap) {
+        for (QString& line : result.lines)
+            line = metrics.elidedText(line, Qt::ElideRight, width);
+    }
+    result.height = std::ceil(metrics.lineSpacing() * result.lines.size());
+    return result;
+}
+
+double CZQText::ZQ_DoResize()
+{
+    ZQ_ApplyChanges();
+    const double width = EU_Ctrl_InnerWidth(this, FZQBase.ResizeBreite);
+    double height = LayoutFor(width).height;
+    if (FMaxTextHoehe > 0)
+        height = std::min(height, FMaxTextHoehe);
+    return std::max(height, 10.0) + ZQ_Frame_Rand();
+}
+
+void CZQText::paintEvent(QPaintEvent* event)
+{
+    CZQCtrl_Base::paintEvent(event);
+    const QRectF area = contentsRect();
+    const Lines laid = LayoutFor(area.width());
+    const QFontMetricsF metrics(FFont);
+    double y = area.top();
+    if (FAlignment & Qt::AlignVCenter)
+        y += (area.height() - laid.height) / 2;
+    else if (FAlignment & Qt::AlignBottom)
+        y += area.height() - laid.height;
+    QPainter painter(this);
+    painter.setFont(FFont);
+    painter.setPen(FColour);
+    painter.setClipRect(area);
+    const Qt::Alignment horizontal = FAlignment & Qt::AlignHorizontal_Mask;
+    for (const QString& line : laid.lines) {
+        painter.drawText(QRectF(area.left(), y, area.width(), metrics.lineSpacing()), horizontal | Qt::AlignVCenter,
+                         line);
+        y += metrics.lineSpacing();
+    }
+}

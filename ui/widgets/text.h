@@ -1,0 +1,52 @@
+#pragma once
+
+#include "ui/widgets/ctrlbase.h"
+
+#include <QColor>
+#include <QFont>
+#include <QStringList>
+
+// A text with the text properties of its group, completed from the style: font,
+// size factor, colour, weight, alignment and a line limit whose last line ends in an
+// ellipsis. Paints itself; no label child. Main thread.
+class CZQText : public CZQCtrl_Base {
+public:
+    explicit CZQText(QWidget* parent = nullptr);
+
+    CZQCtrl_Text_Props& ZQ_Text() { return FECText; }
+
+    // The text as it is laid out for a width: the lines shown (the last one elided when
+    // the limit cut the text) and their height.
+    struct Lines {
+        QStringList lines;
+        double height = 0;
+    };
+    Lines LayoutFor(double width) const;
+
+    // What the text group and the style resolved to, for painting and tests.
+    const QFont& TextFont() const { return FFont; }
+    QColor TextColour() const { return FColour; }
+    Qt::Alignment TextAlignment() const { return FAlignment; }
+    double MaxTextHoehe() const { return FMaxTextHoehe; }
+    QString ShownText() const { return FShownText; }
+
+protected:
+    void ZQ_Text_ApplyChanges() override;
+    double ZQ_DoResize() override;
+    void paintEvent(QPaintEvent* event) override;
+
+    CZQCtrl_Text_Props FECText;
+
+private:
+    QString FShownText;
+    QFont FFont;
+    QColor FColour;
+    Qt::Alignment FAlignment = Qt::AlignLeft | Qt::AlignTop;
+    int FMaxLines = 0;
+    // The height of FMaxLines lines; 0 without a limit.
+    double FMaxTextHoehe = 0;
+};
+
+// The font size a size text gives: empty or 0 the standard size, a positive factor of
+// it, a negative value an absolute size. "." is the decimal separator.
+double ZQ_TextGroesse(const QString& text, double standardSize);
