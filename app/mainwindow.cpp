@@ -15,6 +15,7 @@
 #include "core/threading/projectlock.h"
 #include "core/threading/threads.h"
 #include "ui/model/style.h"
+#include "ui/widgets/text.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -26,6 +27,7 @@
 #include <QRegularExpression>
 #include <QThread>
 
+#include <cmath>
 #include <mutex>
 #include <utility>
 
@@ -195,8 +197,7 @@ void TMain::PlaceChildren()
 {
     int bottom = height();
     if (FBottomInfo) {
-        const int h = FBottomInfo->heightForWidth(width());
-        const int lineHeight = h > 0 ? h : FBottomInfo->sizeHint().height();
+        const int lineHeight = static_cast<int>(std::ceil(FBottomInfo->ZQ_Resize(width(), -1)));
         bottom -= lineHeight;
         FBottomInfo->setGeometry(0, bottom, width(), lineHeight);
     }
@@ -404,26 +405,17 @@ void TMain::UpdateBottomInfo()
     text.remove(0, 1);
 
     if (!FBottomInfo) {
-        FBottomInfo = new QLabel(this);
+        FBottomInfo = new CZQText(this);
         FBottomInfo->setObjectName(u"BottomInfo"_s);
-        FBottomInfo->setAlignment(Qt::AlignCenter);
-        FBottomInfo->setTextFormat(Qt::PlainText);
-        FBottomInfo->setWordWrap(true);
-        FBottomInfo->setContentsMargins(4, 2, 4, 2);
-        QFont font = FBottomInfo->font();
-        font.setPointSizeF(font.pointSizeF() * 0.8);
-        FBottomInfo->setFont(font);
+        FBottomInfo->ZQ_SetStyleName(u"Navi"_s);
+        FBottomInfo->ZQ_Text().SetGroesse(u"0.8"_s);
         FBottomInfo->show();
     }
-    // No colour: the line keeps the window's own background.
-    const QColor fill = colour.isEmpty() ? QColor() : ZQStyle_Farbe(colour);
-    FBottomInfo->setProperty("fillColour", colour);
-    FBottomInfo->setAutoFillBackground(fill.isValid());
-    QPalette pal = FBottomInfo->palette();
-    pal.setColor(QPalette::Window, fill.isValid() ? fill : palette().color(QPalette::Window));
-    pal.setColor(QPalette::WindowText, fill.isValid() ? QColor(Qt::white) : palette().color(QPalette::WindowText));
-    FBottomInfo->setPalette(pal);
-    FBottomInfo->setText(ZQ_DisplayText(text));
+    // No colour of its own: the style's ("Navi") fills the line.
+    FBottomInfo->ZQ_Frame().SetFuellFarbe(colour);
+    FBottomInfo->ZQ_Text().SetText(text);
+    // TODO(text-export): the text-export flag from "ZQCTRL_TextRKAutoExport".
+    FBottomInfo->ZQ_NeedResize();
     PlaceChildren();
 }
 

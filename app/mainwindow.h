@@ -8,7 +8,7 @@
 #include <QStringList>
 #include <QWidget>
 
-class QLabel;
+class CZQText;
 class RStart;
 
 // The main window: hub of the program. It fills the shell hooks, shows the start
@@ -47,7 +47,7 @@ public:
 
     // What the window shows, for the shell's own checks and tests.
     RStart* StartScreen() const { return FRStart; }
-    QLabel* BottomInfo() const { return FBottomInfo; }
+    CZQText* BottomInfo() const { return FBottomInfo; }
     bool Main_Init() const { return FMain_Init; }
     bool SessionRestart() const { return FSessionRestart; }
     const ZQTaskRef& StartTask() const { return FTask_Start; }
@@ -101,5 +101,5 @@ private:
     std::unique_ptr<IZQDatenbank> FDatenbank;
 
     RStart* FRStart = nullptr;
-    QLabel* FBottomInfo = nullptr;
+    CZQText* FBottomInfo = nullptr;
 };

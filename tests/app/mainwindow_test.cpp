@@ -1,4 +1,5 @@
 #include "app/mainwindow.h"
+
 #include "app/startscreen.h"
 #include "core/base/appinfo.h"
 #include "core/diagnostics/knownfolders.h"
@@ -11,10 +12,13 @@
 #include "tests/support/demoserverprocess.h"
 #include "tests/support/shellfixture.h"
 #include "tests/support/stallingpeer.h"
+#include "ui/widgets/text.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QFontMetrics>
+#include <QImage>
 #include <QLabel>
 #include <QMutex>
 
@@ -231,22 +235,29 @@ TEST_F(MainWindowTest, BottomLineShowsTestEnvironmentFirstAndTheClientColour)
 {
     startUp();
     ZQMain_SetTestUmgebung(u"QS-System"_s);
-    EXPECT_EQ(FWindow->BottomInfo()->property("fillColour").toString(), u"RGB:220 020 020"_s);
+    ASSERT_TRUE(pumpUntil([&] { return FWindow->BottomInfo()->ZQ_Frame().GetFuellFarbe() == u"RGB:220 020 020"_s; }));
     ZQMain_SetTestMandant(u"Mandant 7"_s);
     ZQMain_SetUmgebungsinfo(u"Build 12"_s);
-    EXPECT_EQ(FWindow->BottomInfo()->property("fillColour").toString(), u"RGB:220 020 060"_s);
-    const QString text = FWindow->BottomInfo()->text();
+    ASSERT_TRUE(pumpUntil([&] { return FWindow->BottomInfo()->ZQ_Frame().GetFuellFarbe() == u"RGB:220 020 060"_s; }));
+    const QString text = FWindow->BottomInfo()->ZQ_Text().GetText();
     EXPECT_TRUE(text.startsWith(u"Testumgebung: QS-System\r\nMandant 7\r\nBuild 12\r\npelmora 1.6.1.18555(64Bit) ("_s))
         << text.toStdString();
-    EXPECT_TRUE(FWindow->BottomInfo()->autoFillBackground());
+    // Painted in the test colour, three lines and the client line high.
+    const QImage image = FWindow->BottomInfo()->grab().toImage();
+    EXPECT_EQ(QColor(image.pixel(3, image.height() / 2)), QColor(220, 20, 60));
+    EXPECT_GE(FWindow->BottomInfo()->height(), 4 * QFontMetrics(FWindow->BottomInfo()->TextFont()).lineSpacing());
 }
 
 TEST_F(MainWindowTest, PlainBottomLineHasNoFill)
 {
     startUp();
-    EXPECT_TRUE(FWindow->BottomInfo()->property("fillColour").toString().isEmpty());
-    EXPECT_FALSE(FWindow->BottomInfo()->autoFillBackground());
-    EXPECT_TRUE(FWindow->BottomInfo()->text().startsWith(u"pelmora 1.6.1.18555(64Bit) ("_s));
+    // No colour of its own: the "Navi" style's grey with white bold text.
+    EXPECT_TRUE(FWindow->BottomInfo()->ZQ_Frame().GetFuellFarbe().isEmpty());
+    EXPECT_TRUE(FWindow->BottomInfo()->ZQ_Text().GetText().startsWith(u"pelmora 1.6.1.18555(64Bit) ("_s));
+    const QImage image = FWindow->BottomInfo()->grab().toImage();
+    EXPECT_EQ(QColor(image.pixel(3, image.height() / 2)), QColor(100, 100, 100));
+    EXPECT_TRUE(FWindow->BottomInfo()->TextFont().bold());
+    EXPECT_EQ(FWindow->BottomInfo()->TextColour(), QColor(255, 255, 255));
 }
 
 struct DbFailureCase {
