@@ -162,3 +162,42 @@ void CZQText::paintEvent(QPaintEvent* event)
         y += metrics.lineSpacing();
     }
 }
+
+ZQ_Badge::ZQ_Badge(QWidget* parent) : CZQText(parent)
+{
+    ZQ_SetStyleName(u"Badge"_s);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    move(0, 0);
+    hide();
+}
+
+void ZQ_Badge::SetBadge(const QString& text)
+{
+    bool ok = false;
+    const int count = text.trimmed().toInt(&ok);
+    SetBadge(ok ? count : 0);
+}
+
+void ZQ_Badge::SetBadge(int count)
+{
+    FCount = count;
+    if (count <= 0) {
+        hide();
+        return;
+    }
+    FECText.SetText(count > 9 ? u"9+"_s : QString::number(count));
+    ZQ_NeedResize();
+    show();
+}
+
+double ZQ_Badge::ZQ_DoResize()
+{
+    // Measured on one line, then made square: a bubble, not a label.
+    ZQ_ApplyChanges();
+    const QFontMetricsF metrics(TextFont());
+    const double side =
+        std::ceil(std::max(metrics.lineSpacing(), metrics.horizontalAdvance(ShownText()) + 4)) + ZQ_Frame_Rand();
+    resize(static_cast<int>(side), static_cast<int>(side));
+    FZQBase.ResizeBreite = side;
+    return side;
+}

@@ -50,3 +50,20 @@ private:
 // The font size a size text gives: empty or 0 the standard size, a positive factor of
 // it, a negative value an absolute size. "." is the decimal separator.
 double ZQ_TextGroesse(const QString& text, double standardSize);
+
+// The small counter bubble of buttons and navigation: hidden at 0, "9+" above 9, as
+// wide as it is high. Sits at the top left corner of its owner.
+class ZQ_Badge : public CZQText {
+public:
+    explicit ZQ_Badge(QWidget* parent = nullptr);
+    // Text that is not a number counts as 0.
+    void SetBadge(const QString& text);
+    void SetBadge(int count);
+    int Count() const { return FCount; }
+
+protected:
+    double ZQ_DoResize() override;
+
+private:
+    int FCount = 0;
+};

@@ -121,4 +121,35 @@ TEST_F(TextTest, TheBottomLineStylePaintsWhiteOnGrey)
     EXPECT_GT(white, 20);
 }
 
+TEST_F(TextTest, BadgeCountsUpToNinePlusAndHidesAtZero)
+{
+    QWidget owner;
+    ZQ_Badge badge(&owner);
+    EXPECT_TRUE(badge.isHidden());
+    struct Case {
+        const char* text;
+        bool shown;
+        QString shownText;
+    };
+    const Case cases[] = {{"3", true, u"3"_s},     {"12", true, u"9+"_s}, {"0", false, QString()},
+                          {"x", false, QString()}, {" 7 ", true, u"7"_s}, {"-2", false, QString()}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        badge.SetBadge(QString::fromLatin1(c.text));
+        EXPECT_EQ(!badge.isHidden(), c.shown);
+        if (c.shown) {
+            badge.ZQ_Resize(0, -1);
+            EXPECT_EQ(badge.ShownText(), c.shownText);
+            EXPECT_EQ(badge.width(), badge.height());
+            EXPECT_EQ(badge.pos(), QPoint(0, 0));
+        }
+    }
+    // White bold text on red, per the style.
+    badge.SetBadge(5);
+    badge.ZQ_Resize(0, -1);
+    EXPECT_EQ(badge.TextColour(), QColor(255, 255, 255));
+    EXPECT_TRUE(badge.TextFont().bold());
+    EXPECT_EQ(badge.FrameLook().fill, QColor(220, 20, 20));
+}
+
 } // namespace
