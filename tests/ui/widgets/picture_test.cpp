@@ -1,0 +1,114 @@
+#include "ui/widgets/picture.h"
+
+#include "core/diagnostics/knownfolders.h"
+#include "tests/support/qtprint.h"
+
+#include <QDir>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+class PictureTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(FDir.isValid());
+        FResources = FDir.path() + u"/"_s;
+        knownfolders::setResourcesFolder(FResources);
+        ASSERT_TRUE(Style_Laden(u"STANDARD"_s));
+    }
+    void TearDown() override
+    {
+        Style_Freigeben();
+        knownfolders::setResourcesFolder(QString());
+    }
+
+    // A picture w by h: a white background with a red square in the middle.
+    QString writePicture(const QString& relative, int w, int h)
+    {
+        const QString path = FResources + relative;
+        QDir().mkpath(QFileInfo(path).path());
+        QImage image(w, h, QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        for (int y = h / 4; y < 3 * h / 4; ++y)
+            for (int x = w / 4; x < 3 * w / 4; ++x)
+                image.setPixel(x, y, qRgb(255, 0, 0));
+        EXPECT_TRUE(image.save(path, "PNG"));
+        return path;
+    }
+
+    QTemporaryDir FDir;
+    QString FResources;
+};
+
+TEST_F(PictureTest, NamesAreFoundInTheirOrder)
+{
+    const QString plain = writePicture(u"LOGO.png"_s, 8, 8);
+    const QString icon = writePicture(u"IMAGES/ICONS/IP_32_HELP.PNG"_s, 8, 8);
+    EXPECT_EQ(ZQ_BildDatei(u"*Resources*LOGO.png"_s), plain);
+    EXPECT_EQ(ZQ_BildDatei(plain), plain);
+    EXPECT_EQ(ZQ_BildDatei(u"LOGO.png"_s), plain);
+    EXPECT_EQ(ZQ_BildDatei(u"IP_32_HELP"_s), icon);
+    EXPECT_EQ(ZQ_BildDatei(u"IMAGES\\ICONS\\IP_32_HELP.PNG"_s), icon);
+    EXPECT_EQ(ZQ_BildDatei(u"GIBTSNICHT"_s), QString());
+    EXPECT_EQ(ZQ_BildDatei(QString()), QString());
+}
+
+TEST_F(PictureTest, UnknownNamesShowTheFallbackAndTransparencyKeysOnTheCorner)
+{
+    EXPECT_TRUE(ZQ_BildLaden(QString(), false).isNull());
+    const QImage fallback = ZQ_BildLaden(u"GIBTSNICHT"_s, false);
+    EXPECT_EQ(fallback.size(), QSize(32, 32));
+
+    writePicture(u"LOGO.png"_s, 8, 8);
+    const QImage opaque = ZQ_BildLaden(u"LOGO.png"_s, false);
+    EXPECT_EQ(qAlpha(opaque.pixel(0, 0)), 255);
+    const QImage keyed = ZQ_BildLaden(u"LOGO.png"_s, true);
+    EXPECT_EQ(qAlpha(keyed.pixel(0, 0)), 0);
+    EXPECT_EQ(qAlpha(keyed.pixel(7, 7)), 0);
+    EXPECT_EQ(keyed.pixel(4, 4), qRgb(255, 0, 0));
+}
+
+TEST_F(PictureTest, PictureHeightFollowsWidthAndAspect)
+{
+    writePicture(u"WIDE.png"_s, 100, 50);
+    struct Case {
+        const char* name;
+        bool singleLine;
+        double width;
+        double height;
+    };
+    const Case cases[] = {
+        {"WIDE.png", false, 60, 30},
+        // Never wider than the picture itself.
+        {"WIDE.png", false, 200, 50},
+        {"WIDE.png", true, 60, 16},
+        {"", false, 60, 16},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CZQBild picture;
+        picture.ZQ_Bild().SetBild(QString::fromLatin1(c.name));
+        picture.SetSingleLine(c.singleLine);
+        EXPECT_DOUBLE_EQ(picture.ZQ_Resize(c.width, -1), c.height);
+    }
+}
+
+TEST_F(PictureTest, IconsAreAlwaysThirtyTwoSquareAndPaintThePicture)
+{
+    writePicture(u"IMAGES/ICONS/IP_32_HELP.PNG"_s, 32, 32);
+    CZQIcon icon;
+    icon.ZQ_Bild().SetBild(u"IP_32_HELP"_s);
+    EXPECT_DOUBLE_EQ(icon.ZQ_Resize(300, -1), 32);
+    EXPECT_EQ(icon.size(), QSize(32, 32));
+    icon.show();
+    const QImage shot = icon.grab().toImage();
+    EXPECT_EQ(QColor(shot.pixel(16, 16)), QColor(255, 0, 0));
+}
+
+} // namespace

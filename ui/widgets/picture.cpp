@@ -1,0 +1,168 @@
+#include "ui/widgets/picture.h"
+
+#include "core/diagnostics/knownfolders.h"
+#include "core/files/pathresolver.h"
+
+#include <QFileInfo>
+#include <QPainter>
+
+#include <cmath>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+bool isFile(const QString& path)
+{
+    return !path.isEmpty() && QFileInfo(path).isFile();
+}
+
+// Drawn rather than shipped: a light tile with a question mark, so that a picture the
+// server named but did not deliver is visibly missing without looking broken.
+QImage fallbackPicture()
+{
+    QImage image(32, 32, QImage::Format_ARGB32_Premultiplied);
+    image.fill(QColor(235, 235, 235));
+    QPainter painter(&image);
+    painter.setPen(QColor(150, 150, 150));
+    painter.drawRect(0, 0, 31, 31);
+    QFont font = painter.font();
+    font.setPixelSize(20);
+    font.setBold(true);
+    painter.setFont(font);
+    painter.drawText(QRect(0, 0, 32, 32), Qt::AlignCenter, u"?"_s);
+    return image;
+}
+
+} // namespace
+
+QString ZQ_BildDatei(const QString& name)
+{
+    if (name.isEmpty())
+        return {};
+    try {
+        if (const QString path = ZQFile_Pfad(name); isFile(path))
+            return path;
+    } catch (const EZQFile_Exception&) {
+        // Not a path: a name to look up in the Resources folder.
+    }
+    const QString resources = knownfolders::resourcesFolder();
+    if (resources.isEmpty())
+        return {};
+    const QString plain = QString(name).replace(u'\\', u'/');
+    if (isFile(resources + plain))
+        return resources + plain;
+    if (const QString icon = resources + u"IMAGES/ICONS/"_s + plain + u".PNG"_s; isFile(icon))
+        return icon;
+    return {};
+}
+
+QImage ZQ_BildLaden(const QString& name, bool transparent)
+{
+    if (name.isEmpty())
+        return {};
+    QImage image;
+    if (const QString file = ZQ_BildDatei(name); !file.isEmpty())
+        image.load(file);
+    if (image.isNull())
+        image.load(u":/images/"_s + name);
+    if (image.isNull())
+        image = fallbackPicture();
+    image = image.convertToFormat(QImage::Format_ARGB32);
+    if (transparent && !image.isNull()) {
+        const QRgb key = image.pixel(0, 0);
+        if (qAlpha(key) != 0) {
+            for (int y = 0; y < image.height(); ++y) {
+                auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+                for (int x = 0; x < image.width(); ++x)
+                    if (line[x] == key)
+                        line[x] = 0;
+            }
+        }
+    }
+    return image;
+}
+
+CZQBild::CZQBild(QWidget* parent) : CZQCtrl_Base(parent), FECBild(this)
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void CZQBild::SetSingleLine(bool singleLine)
+{
+    if (singleLine == FSingleLine)
+        return;
+    FSingleLine = singleLine;
+    ZQ_NeedResize();
+}
+
+void CZQBild::ZQ_Bild_ApplyChanges()
+{
+    if (!FECBild.GetChanged())
+        return;
+    FECBild.SetChanged(false);
+    // A picture control looks for an icon of that name before a plain file.
+    QString name = FECBild.GetBild();
+    const QString resources = knownfolders::resourcesFolder();
+    if (!name.isEmpty() && !isFile(name) && !resources.isEmpty()) {
+        const QString plain = QString(name).replace(u'\\', u'/');
+        const QStringList candidates{resources + u"IMAGES/ICONS/"_s + plain + u".PNG"_s, resources + plain};
+        for (const QString& candidate : candidates) {
+            if (isFile(candidate)) {
+                name = candidate;
+                break;
+            }
+        }
+    }
+    FImage = ZQ_BildLaden(name, FECBild.GetTransparent());
+    ZQ_NeedResize();
+    update();
+}
+
+double CZQBild::ZQ_DoResize()
+{
+    ZQ_ApplyChanges();
+    const double rand = ZQ_Frame_Rand();
+    if (FImage.isNull() || FSingleLine)
+        return 16 + rand;
+    const double width = std::min<double>(EU_Ctrl_InnerWidth(this, FZQBase.ResizeBreite), FImage.width());
+    double height = width * FImage.height() / std::max(1, FImage.width());
+    if (FZQBase.ResizeHoehe > 0)
+        height = std::min(height, FZQBase.ResizeHoehe);
+    return std::ceil(height) + rand;
+}
+
+void CZQBild::paintEvent(QPaintEvent* event)
+{
+    CZQCtrl_Base::paintEvent(event);
+    if (FImage.isNull())
+        return;
+    const QRectF area = contentsRect();
+    // Fitted into the area with its aspect ratio, never enlarged, centred.
+    const double scale = std::min({1.0, area.width() / FImage.width(), area.height() / FImage.height()});
+    const QSizeF size(FImage.width() * scale, FImage.height() * scale);
+    const QRectF target(area.left() + (area.width() - size.width()) / 2,
+                        area.top() + (area.height() - size.height()) / 2, size.width(), size.height());
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, FSmooth);
+    painter.drawImage(target, FImage);
+}
+
+CZQIcon::CZQIcon(QWidget* parent) : CZQBild(parent)
+{
+    FSmooth = false;
+    FSingleLine = true;
+    FECBild.SetTransparent(true);
+}
+
+void CZQIcon::ZQ_PreResize()
+{
+    FZQBase.ResizeBreite = 32;
+    FZQBase.ResizeHoehe = 32;
+}
+
+double CZQIcon::ZQ_DoResize()
+{
+    ZQ_ApplyChanges();
+    return 32;
+}

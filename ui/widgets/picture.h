@@ -1,0 +1,48 @@
+#pragma once
+
+#include "ui/widgets/ctrlbase.h"
+
+#include <QImage>
+
+// A picture by its name: a file path (placeholders of the path resolver allowed), a file
+// in the Resources folder, an icon "IMAGES/ICONS/<name>.PNG" there, a picture embedded in
+// the program (":/images/<name>"), else the program's fallback picture. With transparent,
+// every pixel of the top left pixel's colour becomes see-through. An empty name gives a
+// null image. Main thread.
+QImage ZQ_BildLaden(const QString& name, bool transparent);
+// The file a picture name stands for, or empty when none exists.
+QString ZQ_BildDatei(const QString& name);
+
+// A picture control: the picture at the inner width, keeping its aspect ratio, never
+// wider than the picture itself; 16 high without a picture or on a single line.
+class CZQBild : public CZQCtrl_Base {
+public:
+    explicit CZQBild(QWidget* parent = nullptr);
+
+    CZQCtrl_Bild_Props& ZQ_Bild() { return FECBild; }
+    void SetSingleLine(bool singleLine);
+    void SetInterpolation(bool smooth) { FSmooth = smooth; }
+    const QImage& Image() const { return FImage; }
+
+protected:
+    void ZQ_Bild_ApplyChanges() override;
+    double ZQ_DoResize() override;
+    void paintEvent(QPaintEvent* event) override;
+
+    CZQCtrl_Bild_Props FECBild;
+    bool FSingleLine = false;
+    bool FSmooth = true;
+
+private:
+    QImage FImage;
+};
+
+// A small picture: always 32 by 32, transparent background, no smoothing.
+class CZQIcon : public CZQBild {
+public:
+    explicit CZQIcon(QWidget* parent = nullptr);
+
+protected:
+    void ZQ_PreResize() override;
+    double ZQ_DoResize() override;
+};
