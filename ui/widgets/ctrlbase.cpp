@@ -330,6 +330,19 @@ void CZQCtrl_Base::leaveEvent(QEvent* event)
     QWidget::leaveEvent(event);
 }
 
+bool CZQCtrl_Base::ZQ_CtrlGotMoved() const
+{
+    const QPointF now = mapToGlobal(QPointF(0, 0));
+    return std::hypot(now.x() - FAbsPosMouseDown.x(), now.y() - FAbsPosMouseDown.y()) > 10;
+}
+
+void CZQCtrl_Base::mousePressEvent(QMouseEvent* event)
+{
+    FAbsPosMouseDown = mapToGlobal(QPointF(0, 0));
+    // The enclosing control (a scroll box) may start a drag from here.
+    event->ignore();
+}
+
 void CZQCtrl_Base::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::RightButton && ZQ_OnRechtsKlick()) {

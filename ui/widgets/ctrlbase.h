@@ -79,6 +79,9 @@ public:
     // Reports a right click to the server when the control asks for it; true when it
     // was reported.
     virtual bool ZQ_OnRechtsKlick();
+    // The control moved more than 10 since the mouse went down on it (its content was
+    // dragged, so the release is no click).
+    bool ZQ_CtrlGotMoved() const;
 
     CZQCtrl_Frame_Props& ZQ_Frame() { return FZQFrame; }
     CZQCtrl_Tooltip_Props& ZQ_Tooltip() { return FZQTooltip; }
@@ -97,6 +100,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
     // Paints the frame (fill, gradient, border on its sides) with the control's opacity.
@@ -105,6 +109,7 @@ protected:
     CZQCtrl_Frame_Props FZQFrame;
     CZQCtrl_Tooltip_Props FZQTooltip;
     RZQCtrl_Base FZQBase;
+    QPointF FAbsPosMouseDown;
 
 private:
     void setState(TZQBaseState s, bool on);

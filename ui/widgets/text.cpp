@@ -23,6 +23,12 @@ CZQText::CZQText(QWidget* parent) : CZQCtrl_Base(parent), FECText(this)
     ZQ_SetStyleName(u"Text"_s);
 }
 
+void CZQText::ZQ_SetStyleName(const QString& name)
+{
+    CZQCtrl_Base::ZQ_SetStyleName(name);
+    FECText.SetChanged(true);
+}
+
 void CZQText::ZQ_Text_ApplyChanges()
 {
     FECText.SetCurrentStyle(FZQBase.Style.StyleZusatz);

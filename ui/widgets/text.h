@@ -14,6 +14,8 @@ public:
     explicit CZQText(QWidget* parent = nullptr);
 
     CZQCtrl_Text_Props& ZQ_Text() { return FECText; }
+    // Another class brings other text properties along.
+    void ZQ_SetStyleName(const QString& name) override;
 
     // The text as it is laid out for a width: the lines shown (the last one elided when
     // the limit cut the text) and their height.

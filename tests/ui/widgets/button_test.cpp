@@ -1,0 +1,139 @@
+#include "ui/widgets/button.h"
+
+#include "core/diagnostics/knownfolders.h"
+#include "tests/support/qtprint.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+class ButtonTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        knownfolders::setResourcesFolder(QString());
+        ASSERT_TRUE(Style_Laden(u"STANDARD"_s));
+    }
+    void TearDown() override { Style_Freigeben(); }
+};
+
+TEST_F(ButtonTest, ValueCarriesPictureAndCaption)
+{
+    struct Case {
+        const char* value;
+        QString picture;
+        QString caption;
+        QString readBack;
+    };
+    const Case cases[] = {
+        {"{BADGE:3}{IP_32_HELP}Help", u"IP_32_HELP"_s, u"Help"_s, u"{IP_32_HELP}Help"_s},
+        {"{A}{B}x", u"B"_s, u"x"_s, u"{B}x"_s},
+        {"{}nur Text", QString(), u"nur Text"_s, u"{}nur Text"_s},
+        {"{BADGE:3", QString(), u"{BADGE:3"_s, u"{}{BADGE:3"_s},
+        {"Text {X}", QString(), u"Text {X}"_s, u"{}Text {X}"_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        CZQButton button;
+        button.SetZQ_Value(QString::fromLatin1(c.value));
+        EXPECT_EQ(button.ZQ_Bild().GetBild(), c.picture);
+        EXPECT_EQ(button.ZQ_Text().GetText(), c.caption);
+        EXPECT_EQ(button.GetZQ_Value(), c.readBack);
+    }
+}
+
+TEST_F(ButtonTest, ANarrowButtonShowsOnlyItsPicture)
+{
+    struct Case {
+        double width;
+        bool pictureOnly;
+    };
+    for (const Case& c : {Case{40, true}, Case{54, true}, Case{200, false}}) {
+        SCOPED_TRACE(c.width);
+        CZQButton button;
+        button.SetZQ_Value(u"{IP_32_HELP}Hilfe"_s);
+        const double height = button.ZQ_Resize(c.width, -1);
+        EXPECT_EQ(button.PictureOnly(), c.pictureOnly);
+        EXPECT_EQ(button.Caption()->isHidden(), c.pictureOnly);
+        EXPECT_FALSE(button.Icon()->isHidden());
+        EXPECT_GE(height, 32);
+        EXPECT_LE(height, 500);
+    }
+}
+
+TEST_F(ButtonTest, CaptionTakesTheButtonStyleLimits)
+{
+    CZQButton button;
+    button.SetZQ_Value(u"Speichern"_s);
+    button.ZQ_Resize(200, -1);
+    // No limit of its own: the style's (a plain button's is 0, no limit).
+    EXPECT_EQ(button.Caption()->ZQ_Text().GetZeilenBegrenzung(), 0);
+    EXPECT_EQ(button.Caption()->ZQ_Text().GetVertAusrichtung(), u"M"_s);
+    button.ZQ_SetStyleName(u"GridBox_Button"_s);
+    button.ZQ_Resize(200, -1);
+    EXPECT_EQ(button.Caption()->ZQ_Text().GetZeilenBegrenzung(), 2);
+    button.ZQ_Text().SetZeilenBegrenzung(1);
+    button.ZQ_Resize(200, -1);
+    EXPECT_EQ(button.Caption()->ZQ_Text().GetVertAusrichtung(), u"H"_s);
+}
+
+TEST_F(ButtonTest, EnterAndSpaceClickOnReleaseOnly)
+{
+    CZQButton button;
+    int clicks = 0;
+    QList<int> otherKeys;
+    button.OnButtonClick = [&](CZQButton*) { ++clicks; };
+    button.OnButtonKeyUp = [&](CZQButton*, int key) { otherKeys.append(key); };
+    for (const int key : {int(Qt::Key_Return), int(Qt::Key_Space)}) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(&button, &press);
+        EXPECT_TRUE(press.isAccepted());
+        EXPECT_EQ(clicks, key == Qt::Key_Return ? 0 : 1);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+        QApplication::sendEvent(&button, &release);
+    }
+    EXPECT_EQ(clicks, 2);
+    QKeyEvent other(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier);
+    QApplication::sendEvent(&button, &other);
+    EXPECT_EQ(otherKeys, QList<int>{Qt::Key_A});
+    EXPECT_EQ(clicks, 2);
+}
+
+TEST_F(ButtonTest, AMouseClickReportsOnce)
+{
+    CZQButton button;
+    button.resize(100, 40);
+    int clicks = 0;
+    button.OnButtonClick = [&](CZQButton*) { ++clicks; };
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(10, 10), QPointF(10, 10), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(&button, &press);
+    EXPECT_TRUE(press.isAccepted());
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(10, 10), QPointF(10, 10), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(&button, &release);
+    EXPECT_EQ(clicks, 1);
+    // A release outside the button is no click.
+    QMouseEvent outside(QEvent::MouseButtonRelease, QPointF(150, 10), QPointF(150, 10), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(&button, &outside);
+    EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(ButtonTest, BadgeShowsOnTopWhenCounted)
+{
+    CZQButton button;
+    button.SetBadge(u"12"_s);
+    EXPECT_FALSE(button.Badge()->isHidden());
+    EXPECT_EQ(button.Badge()->ShownText(), u"9+"_s);
+    button.SetBadge(u"0"_s);
+    EXPECT_TRUE(button.Badge()->isHidden());
+}
+
+} // namespace
