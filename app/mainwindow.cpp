@@ -312,6 +312,7 @@ void TMain::Main_Start_Queue()
             session.deviceInfo = FDeviceInfo.get();
             session.datenbank = FDatenbank.get();
             session.debug = FDebug.get();
+            session.settingsExtras.SetTextRKExportDefault = [](bool on) { ZQ_SetTextRKExportDefault(on); };
             FSessionClient = FServices.createSessionClient(std::move(session));
         }
         ShowStep(u"BTCtrl"_s);
@@ -414,7 +415,7 @@ void TMain::UpdateBottomInfo()
     // No colour of its own: the style's ("Navi") fills the line.
     FBottomInfo->ZQ_Frame().SetFuellFarbe(colour);
     FBottomInfo->ZQ_Text().SetText(text);
-    // TODO(text-export): the text-export flag from "ZQCTRL_TextRKAutoExport".
+    FBottomInfo->ZQ_Text().RK_Export = ZQ_TextRKExportDefault();
     FBottomInfo->ZQ_NeedResize();
     PlaceChildren();
 }

@@ -2,13 +2,27 @@
 
 #include "core/base/textforms.h"
 
+#include <atomic>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
 const QString kNone = u"NONE"_s;
 
+std::atomic<bool> textRKExportDefault{false};
+
 } // namespace
+
+void ZQ_SetTextRKExportDefault(bool on)
+{
+    textRKExportDefault.store(on);
+}
+
+bool ZQ_TextRKExportDefault()
+{
+    return textRKExportDefault.load();
+}
 
 void CZQCtrl_Base_Props::SetChanged(bool changed)
 {

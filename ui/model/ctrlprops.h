@@ -82,9 +82,17 @@ private:
     int FTransparenz = 0;
 };
 
+// Whether texts offer their content for export on a right click, for text groups made
+// from now on; the server sets it ("ZQCTRL_TextRKAutoExport"). Any thread.
+void ZQ_SetTextRKExportDefault(bool on);
+bool ZQ_TextRKExportDefault();
+
 class CZQCtrl_Text_Props : public CZQCtrl_Base_Props {
 public:
     using CZQCtrl_Base_Props::CZQCtrl_Base_Props;
+
+    // Right-click export of the text; starts as the default of its time.
+    bool RK_Export = ZQ_TextRKExportDefault();
 
     // Stores the display form (ZQ_DisplayText).
     void SetText(const QString& value) { change(FText, ZQ_DisplayText(value)); }

@@ -125,6 +125,17 @@ TEST(PropertyGroups, QuickFormatSwitchesOnOnly)
     EXPECT_EQ(bold.GetAusrichtung(), u"C"_s);
 }
 
+TEST(PropertyGroups, TextExportFollowsTheDefaultOfItsTime)
+{
+    ZQ_SetTextRKExportDefault(false);
+    CZQCtrl_Text_Props before;
+    ZQ_SetTextRKExportDefault(true);
+    CZQCtrl_Text_Props after;
+    EXPECT_FALSE(before.RK_Export);
+    EXPECT_TRUE(after.RK_Export);
+    ZQ_SetTextRKExportDefault(false);
+}
+
 class FrameLookTest : public ::testing::Test {
 protected:
     void SetUp() override
