@@ -17,6 +17,7 @@ CZQButton::CZQButton(QWidget* parent)
     resize(50, 50);
     // Clicks give it the focus; the tab order is its owner's choice.
     setFocusPolicy(Qt::ClickFocus);
+    FZQFocus.NoInternFocusOnEnter = true;
     FObjIcon->ZQ_Frame().Hide();
     FObjIcon->hide();
     FObjText->ZQ_Frame().Hide();

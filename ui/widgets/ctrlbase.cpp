@@ -1,9 +1,12 @@
 #include "ui/widgets/ctrlbase.h"
 
+#include "core/diagnostics/debuglog.h"
 #include "core/diagnostics/jumphistory.h"
 #include "ui/model/layout.h"
 
 #include <QApplication>
+#include <QFocusEvent>
+#include <QKeyEvent>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
@@ -27,6 +30,8 @@ CZQCtrl_Base::~CZQCtrl_Base()
     // the program's end by much.
     if (FZQBase.ResizeDelayTask)
         ZQTask_Beenden(FZQBase.ResizeDelayTask, 100);
+    if (FZQFocus.TaskExitFocus)
+        ZQTask_Beenden(FZQFocus.TaskExitFocus, 20);
 }
 
 void CZQCtrl_Base::setState(TZQBaseState s, bool on)
@@ -242,6 +247,193 @@ int CZQCtrl_Base::ZQ_StyleGetInt(const QString& property, int defaultValue, bool
 {
     return ::ZQ_StyleGetInt(FZQBase.Style, HasState(TZQBaseState::tzqbs_focussed),
                             HasState(TZQBaseState::tzqbs_hovered), property, defaultValue, record);
+}
+
+// --- focus ---------------------------------------------------------------------------
+
+namespace {
+
+// The one pending internal focus of the program.
+ZQTaskRef& focusTask()
+{
+    static ZQTaskRef task;
+    return task;
+}
+
+QString senderName(QObject* sender)
+{
+    return sender ? sender->objectName() : QString();
+}
+
+} // namespace
+
+void EU_Ctrl_Focus(const QString& caller, QWidget* c)
+{
+    const QPointer<QWidget> target(c);
+    ZQTask_SyncToMain(u"EU_Ctrl_Focus"_s + caller, [target] {
+        if (!target)
+            return;
+        if (auto* control = dynamic_cast<CZQCtrl_Base*>(target.data()))
+            control->ZQ_Focus_Set();
+        else
+            target->setFocus(Qt::OtherFocusReason);
+    });
+}
+
+void EU_Ctrl_Focus_Task(const QString& caller, QWidget* c)
+{
+    if (EU_Ctrl_FocusPending())
+        return;
+    const QPointer<QWidget> target(c);
+    focusTask() = ZQTask_NeuerTask(
+        u"EU_Ctrl_Focus_Task"_s + caller, [caller, target] { EU_Ctrl_Focus(caller, target.data()); }, {}, true,
+        CZQCtrl_Base::FocusDelayMs);
+}
+
+void EU_Ctrl_FocusCancel()
+{
+    ZQTask_Beenden(focusTask(), 10);
+    focusTask().reset();
+}
+
+bool EU_Ctrl_FocusPending()
+{
+    return ZQTask_Aktiv(focusTask());
+}
+
+QWidget* CZQCtrl_Base::ZQ_Focussed_Child()
+{
+    return EU_Ctrl_FocusedChild(this);
+}
+
+void CZQCtrl_Base::ZQ_OnEnter(QObject* sender, Qt::FocusReason reason)
+{
+    if (!HasState(TZQBaseState::tzqbs_focussed)) {
+        setState(TZQBaseState::tzqbs_focussed, true);
+        ZQ_ApplyChanges();
+    }
+    // The focus only comes back with the window: nothing moves, nothing is chosen.
+    if (reason == Qt::ActiveWindowFocusReason) {
+        ZQDebug_Write(u"FOCUS"_s, u"CZQCtrl_Base.ZQ_OnEnter"_s,
+                      objectName() + u" >>> NoInterFocus, da das Hauptfenster aktiviert wird !!"_s);
+        return;
+    }
+    if (FZQFocus.DoingInternFocus)
+        return;
+    if (FZQFocus.NoInternFocusOnEnter) {
+        ZQ_CheckIfChildIsInView(this);
+        return;
+    }
+    ZQDebug_Write(u"FOCUS"_s, u"CZQCtrl_Base.ZQ_OnEnter"_s, objectName() + u" <- "_s + senderName(sender));
+    EU_Ctrl_Focus_Task(u"|ZQ_OnEnter"_s, this);
+}
+
+void CZQCtrl_Base::ZQ_Focus_Set()
+{
+    if (FZQFocus.DoingInternFocus) {
+        ZQDebug_Write(u"FOCUS"_s, u"CZQCtrl_Base.ZQ_Focus_Set"_s, objectName() + u" !!!!Mehrfachaufruf!!!!"_s);
+        return;
+    }
+    ZQ_CheckIfChildIsInView(this);
+    FZQFocus.DoingInternFocus = true;
+    try {
+        ZQ_DoFocus();
+    } catch (const std::exception& e) {
+        ZQDebug_Write(u"EXCEPTION"_s, u"CZQCtrl_Base.ZQ_Focus_Set"_s, QString::fromLocal8Bit(e.what()));
+    }
+    FZQFocus.DoingInternFocus = false;
+    FZQFocus.NextChildFocus = nullptr;
+}
+
+void CZQCtrl_Base::ZQ_DoFocus()
+{
+    QWidget* target = FZQFocus.NextChildFocus ? FZQFocus.NextChildFocus.data() : this;
+    if (target == this)
+        setFocus(Qt::OtherFocusReason);
+    else
+        EU_Ctrl_Focus(u"|ZQ_DoFocus"_s, target);
+}
+
+void CZQCtrl_Base::ZQ_OnExit(QObject* sender, Qt::FocusReason reason)
+{
+    if (FZQFocus.DoingInternFocus)
+        return;
+    if (HasState(TZQBaseState::tzqbs_focussed)) {
+        setState(TZQBaseState::tzqbs_focussed, false);
+        ZQ_ApplyChanges();
+    }
+    if (reason == Qt::ActiveWindowFocusReason) {
+        ZQDebug_Write(u"FOCUS"_s, u"CZQCtrl_Base.ZQ_OnExit"_s,
+                      objectName() + u" >>> NoExit, da das Hauptfenster deaktiviert wird !!"_s);
+        return;
+    }
+    // TODO(tooltips): hide the tooltip.
+    if (!FZQFocus.NeedExitDelay) {
+        ZQ_DoExit(sender);
+        return;
+    }
+    ZQTask_Beenden(FZQFocus.TaskExitFocus, FocusDelayMs);
+    const QPointer<CZQCtrl_Base> self(this);
+    const QPointer<QObject> from(sender);
+    FZQFocus.TaskExitFocus = ZQTask_NeuerTask(
+        u"CZQCtrl_Base.ZQ_OnExit"_s,
+        [self, from] {
+            ZQTask_SyncToMain(u"CZQCtrl_Base.ZQ_OnExit|Delayed"_s, [self, from] {
+                // Focus that moved to another part of the control did not leave it.
+                if (self && !EU_Ctrl_FocusedChild(self))
+                    self->ZQ_DoExit(from.data());
+            });
+        },
+        {}, true, FocusDelayMs);
+}
+
+void CZQCtrl_Base::ZQ_Focus_Next(bool next)
+{
+    if (FZQFocus.FocusNextDisabled || !EU_Ctrl_FocusedChild(this) || EU_Ctrl_FocusPending())
+        return;
+    QWidget* focused = QApplication::focusWidget();
+    if (!focused)
+        return;
+    QKeyEvent tab(QEvent::KeyPress, next ? Qt::Key_Tab : Qt::Key_Backtab, next ? Qt::NoModifier : Qt::ShiftModifier);
+    QApplication::sendEvent(focused, &tab);
+}
+
+void CZQCtrl_Base::ZQ_CheckIfChildIsInView(QWidget* child)
+{
+    if (CZQCtrl_Base* parent = enclosingControl())
+        parent->ZQ_CheckIfChildIsInView(child ? child : this);
+}
+
+void CZQCtrl_Base::ZQ_AddChild(QWidget* child)
+{
+    if (!child)
+        return;
+    if (!child->parentWidget())
+        child->setParent(this);
+    if (!dynamic_cast<CZQCtrl_Base*>(child))
+        child->installEventFilter(this);
+    ZQ_NeedResize();
+}
+
+bool CZQCtrl_Base::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::FocusIn)
+        ZQ_OnEnter(watched, static_cast<QFocusEvent*>(event)->reason());
+    else if (event->type() == QEvent::FocusOut)
+        ZQ_OnExit(watched, static_cast<QFocusEvent*>(event)->reason());
+    return QWidget::eventFilter(watched, event);
+}
+
+void CZQCtrl_Base::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    ZQ_OnEnter(this, event->reason());
+}
+
+void CZQCtrl_Base::focusOutEvent(QFocusEvent* event)
+{
+    QWidget::focusOutEvent(event);
+    ZQ_OnExit(this, event->reason());
 }
 
 // --- hover and right click -----------------------------------------------------------

@@ -35,6 +35,19 @@ struct RZQCtrl_Base {
     bool SendRKlickToServer = false;
 };
 
+// The focus state of a control.
+struct RZQCtrl_Focus {
+    // On entry only bring the control into view, without the deferred internal focus.
+    bool NoInternFocusOnEnter = false;
+    bool DoingInternFocus = false;
+    // What inside the control gets the focus on the next internal focus.
+    QPointer<QWidget> NextChildFocus;
+    // Leaving is confirmed after a delay (focus moving inside the control is no exit).
+    bool NeedExitDelay = false;
+    ZQTaskRef TaskExitFocus;
+    bool FocusNextDisabled = false;
+};
+
 class CZQCtrl_Base : public QWidget, public IZQPropsOwner {
 public:
     explicit CZQCtrl_Base(QWidget* parent = nullptr);
@@ -72,6 +85,24 @@ public:
     bool ZQ_StyleIsOn(const QString& property, bool record);
     int ZQ_StyleGetInt(const QString& property, int defaultValue, bool record);
 
+    // --- focus -----------------------------------------------------------------------
+    // How long the internal focus and a delayed exit wait.
+    static constexpr int FocusDelayMs = 50;
+    // The focus arrived at the control or one of its parts (reason: why Qt moved it).
+    void ZQ_OnEnter(QObject* sender, Qt::FocusReason reason);
+    void ZQ_OnExit(QObject* sender, Qt::FocusReason reason);
+    // Brings the control into view and gives the focus to its part (ZQ_DoFocus).
+    void ZQ_Focus_Set();
+    // Moves the focus on (Tab) or back (Shift+Tab) when the control has it.
+    void ZQ_Focus_Next(bool next);
+    QWidget* ZQ_Focussed_Child();
+    RZQCtrl_Focus& FocusState() { return FZQFocus; }
+    // Passes the question whether a part is in view to the enclosing control; scroll
+    // boxes answer it by scrolling.
+    virtual void ZQ_CheckIfChildIsInView(QWidget* child);
+    // Routes the focus and input events of a foreign part to this control.
+    void ZQ_AddChild(QWidget* child);
+
     // --- hover and right click -------------------------------------------------------
     void ZQ_DoHover();
     void ZQ_LeaveHover();
@@ -96,6 +127,12 @@ protected:
     virtual void ZQ_PreResize() {}
     virtual double ZQ_DoResize();
     virtual void ZQ_AfterResize() {}
+    virtual void ZQ_DoFocus();
+    virtual void ZQ_DoExit(QObject* sender) { Q_UNUSED(sender); }
+
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
     void paintEvent(QPaintEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
@@ -109,6 +146,7 @@ protected:
     CZQCtrl_Frame_Props FZQFrame;
     CZQCtrl_Tooltip_Props FZQTooltip;
     RZQCtrl_Base FZQBase;
+    RZQCtrl_Focus FZQFocus;
     QPointF FAbsPosMouseDown;
 
 private:
@@ -127,6 +165,14 @@ double EU_Ctrl_InnerWidth(const QWidget* c, double w);
 double EU_Ctrl_InnerHeight(const QWidget* c, double h);
 // The control that has the focus: c itself or a descendant; null for none.
 QWidget* EU_Ctrl_FocusedChild(QWidget* c);
+// Gives c the focus on the main thread: its internal focus for a control of the kit,
+// else Qt's focus. Any thread.
+void EU_Ctrl_Focus(const QString& caller, QWidget* c);
+// The same after FocusDelayMs, unless such a focus is already pending (one for the
+// whole program). EU_Ctrl_FocusCancel drops a pending one.
+void EU_Ctrl_Focus_Task(const QString& caller, QWidget* c);
+void EU_Ctrl_FocusCancel();
+bool EU_Ctrl_FocusPending();
 
 // A content area (flow, vertical, grid, scroll box): its frame starts hidden.
 class CZQContent : public CZQCtrl_Base {

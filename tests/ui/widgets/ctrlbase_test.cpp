@@ -7,7 +7,9 @@
 #include "ui/model/layout.h"
 
 #include <QApplication>
+#include <QFocusEvent>
 #include <QImage>
+#include <QLineEdit>
 #include <QMouseEvent>
 
 #include <gtest/gtest.h>
@@ -213,6 +215,81 @@ TEST_F(CtrlBaseTest, ContentAreasStartWithoutFrameAndChildrenAreNamed)
     EXPECT_FALSE(content.FrameLook().fill.isValid());
     EXPECT_FALSE(content.FrameLook().border.isValid());
     EXPECT_EQ(content.contentsMargins(), QMargins());
+}
+
+// A control with a foreign part, counting its internal focus and its exits.
+class FocusProbe : public CZQCtrl_Base {
+public:
+    FocusProbe()
+    {
+        ZQ_SetStyleName(u"Eingabe"_s);
+        edit = new QLineEdit(this);
+        ZQ_AddChild(edit);
+    }
+    QLineEdit* edit;
+    int focusSets = 0;
+    int exits = 0;
+
+protected:
+    void ZQ_DoFocus() override { ++focusSets; }
+    void ZQ_DoExit(QObject*) override { ++exits; }
+};
+
+void sendFocus(QWidget* w, QEvent::Type type, Qt::FocusReason reason)
+{
+    QFocusEvent event(type, reason);
+    QApplication::sendEvent(w, &event);
+}
+
+TEST_F(CtrlBaseTest, EnteringAPartFocusesTheControlAfterTheDelay)
+{
+    DrivenClock clock;
+    FocusProbe control;
+    sendFocus(control.edit, QEvent::FocusIn, Qt::TabFocusReason);
+    EXPECT_TRUE(control.HasState(TZQBaseState::tzqbs_focussed));
+    // The focus row of the style is in use at once.
+    EXPECT_EQ(control.FrameLook().fill, QColor(201, 245, 241));
+    EXPECT_EQ(control.focusSets, 0);
+    EXPECT_TRUE(EU_Ctrl_FocusPending());
+    ASSERT_TRUE(pumpUntil([&] { return clock->Sleepers() == 1; }));
+    clock->Advance(CZQCtrl_Base::FocusDelayMs);
+    ASSERT_TRUE(pumpUntil([&] { return control.focusSets == 1; }));
+    EXPECT_FALSE(control.FocusState().DoingInternFocus);
+    EXPECT_TRUE(pumpUntil([] { return !EU_Ctrl_FocusPending(); }));
+}
+
+TEST_F(CtrlBaseTest, TheWindowComingBackChoosesNoFocus)
+{
+    DrivenClock clock;
+    FocusProbe control;
+    sendFocus(control.edit, QEvent::FocusIn, Qt::ActiveWindowFocusReason);
+    EXPECT_TRUE(control.HasState(TZQBaseState::tzqbs_focussed));
+    EXPECT_FALSE(EU_Ctrl_FocusPending());
+    // Nor does the window going away count as leaving.
+    control.FocusState().NeedExitDelay = false;
+    sendFocus(control.edit, QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+    EXPECT_FALSE(control.HasState(TZQBaseState::tzqbs_focussed));
+    EXPECT_EQ(control.exits, 0);
+    EXPECT_EQ(control.FrameLook().fill, QColor(255, 255, 255));
+}
+
+TEST_F(CtrlBaseTest, LeavingIsConfirmedAfterTheDelay)
+{
+    DrivenClock clock;
+    FocusProbe control;
+    control.FocusState().NoInternFocusOnEnter = true;
+    sendFocus(control.edit, QEvent::FocusIn, Qt::TabFocusReason);
+    // Without delay the exit is immediate.
+    sendFocus(control.edit, QEvent::FocusOut, Qt::TabFocusReason);
+    EXPECT_EQ(control.exits, 1);
+
+    control.FocusState().NeedExitDelay = true;
+    sendFocus(control.edit, QEvent::FocusIn, Qt::TabFocusReason);
+    sendFocus(control.edit, QEvent::FocusOut, Qt::TabFocusReason);
+    EXPECT_EQ(control.exits, 1);
+    ASSERT_TRUE(pumpUntil([&] { return clock->Sleepers() == 1; }));
+    clock->Advance(CZQCtrl_Base::FocusDelayMs);
+    ASSERT_TRUE(pumpUntil([&] { return control.exits == 2; }));
 }
 
 TEST(CtrlHelpers, InnerSizesLeaveThePaddingOut)
