@@ -34,6 +34,15 @@ RZQ_Layout Ctrl_CalcDimensions(double clientWidth, double clientHeight, double n
     return layout;
 }
 
+bool ZQ_WheelPassesOn(int scrollBounds, int delta, bool shift)
+{
+    if (delta > 0)
+        return (scrollBounds & (shift ? ZQAtLeft : ZQAtTop)) != 0;
+    if (delta < 0)
+        return (scrollBounds & (shift ? ZQAtRight : ZQAtBottom)) != 0;
+    return true;
+}
+
 RZQ_VKB& ZQ_VKB()
 {
     static RZQ_VKB vkb;

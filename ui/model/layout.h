@@ -33,6 +33,14 @@ RZQ_Layout& ZQ_Layout();
 RZQ_Layout Ctrl_CalcDimensions(double clientWidth, double clientHeight, double naviHeight, double statusHeight,
                                double stdWidth = Obj_Std_Width);
 
+// Where a scrolling control stands: bit 0 at the top, bit 1 at the left, bit 2 at the
+// bottom, bit 3 at the right.
+enum ZQScrollBound : int { ZQAtTop = 1, ZQAtLeft = 2, ZQAtBottom = 4, ZQAtRight = 8 };
+// A wheel turn on a scrolling control goes on to the enclosing one when the control
+// cannot scroll further that way: up (positive delta) at the top, or at the left with
+// Shift; down at the bottom, or at the right with Shift.
+bool ZQ_WheelPassesOn(int scrollBounds, int delta, bool shift);
+
 // The on-screen keyboard as the scroll boxes see it.
 struct RZQ_VKB {
     bool VKB_Sichtbar = false;

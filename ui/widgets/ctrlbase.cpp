@@ -10,6 +10,7 @@
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QWheelEvent>
 
 #include <cmath>
 
@@ -520,6 +521,31 @@ void CZQCtrl_Base::leaveEvent(QEvent* event)
 {
     ZQ_LeaveHover();
     QWidget::leaveEvent(event);
+}
+
+void CZQCtrl_Base::wheelEvent(QWheelEvent* event)
+{
+    if (auto* scrolling = dynamic_cast<IZQCtrl_ScrollBounds*>(this)) {
+        const int delta = event->angleDelta().y() != 0 ? event->angleDelta().y() : event->angleDelta().x();
+        const bool shift = event->modifiers().testFlag(Qt::ShiftModifier);
+        if (!ZQ_WheelPassesOn(scrolling->GetScrollBounds(), delta, shift)) {
+            scrolling->ZQ_ScrollByWheel(event);
+            event->accept();
+            return;
+        }
+    }
+    // Offered to the enclosing widgets, nearest first, until one takes it; a control of
+    // the kit passes it on by itself. Done here rather than left to Qt, which passes on
+    // only the wheel turns that came from the system.
+    for (QWidget* up = parentWidget(); up; up = up->parentWidget()) {
+        QWheelEvent offer(up->mapFromGlobal(event->globalPosition()), event->globalPosition(), event->pixelDelta(),
+                          event->angleDelta(), event->buttons(), event->modifiers(), event->phase(), event->inverted(),
+                          event->source());
+        QApplication::sendEvent(up, &offer);
+        if (offer.isAccepted() || dynamic_cast<CZQCtrl_Base*>(up))
+            break;
+    }
+    event->accept();
 }
 
 bool CZQCtrl_Base::ZQ_CtrlGotMoved() const

@@ -48,6 +48,16 @@ struct RZQCtrl_Focus {
     bool FocusNextDisabled = false;
 };
 
+// A control that scrolls its content (input and selection controls, scroll boxes).
+class IZQCtrl_ScrollBounds {
+public:
+    virtual ~IZQCtrl_ScrollBounds() = default;
+    // ZQScrollBound bits of where the content stands.
+    virtual int GetScrollBounds() const = 0;
+    // Scrolls by a wheel turn the control keeps.
+    virtual void ZQ_ScrollByWheel(QWheelEvent* event) = 0;
+};
+
 class CZQCtrl_Base : public QWidget, public IZQPropsOwner {
 public:
     explicit CZQCtrl_Base(QWidget* parent = nullptr);
@@ -137,6 +147,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 

@@ -39,6 +39,26 @@ TEST(LayoutMetrics, ObjectsPerRowAndTheSpaceOfAWindow)
     }
 }
 
+TEST(Wheel, PassesOnOnlyWhereTheControlCannotScrollFurther)
+{
+    struct Case {
+        int bounds;
+        int delta;
+        bool shift;
+        bool passesOn;
+    };
+    const Case cases[] = {
+        {ZQAtTop, 120, false, true},                                  // up at the top: the enclosing window scrolls
+        {ZQAtTop, -120, false, false},                                // down from the top: the list scrolls
+        {ZQAtBottom, -120, false, true},                              // down at the bottom
+        {ZQAtBottom, 120, false, false}, {ZQAtTop, 120, true, false}, // with Shift the sides count, not top and bottom
+        {ZQAtLeft, 120, true, true},     {ZQAtRight, -120, true, true}, {0, 120, false, false}, {0, 0, false, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ZQ_WheelPassesOn(c.bounds, c.delta, c.shift), c.passesOn)
+            << c.bounds << " " << c.delta << " " << c.shift;
+}
+
 TEST(ChangeEvents, GoThroughTheCallbackOnlyWhenOneIsSet)
 {
     ZQ_SetChangeEventCallback({});

@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -290,6 +291,53 @@ TEST_F(CtrlBaseTest, LeavingIsConfirmedAfterTheDelay)
     ASSERT_TRUE(pumpUntil([&] { return clock->Sleepers() == 1; }));
     clock->Advance(CZQCtrl_Base::FocusDelayMs);
     ASSERT_TRUE(pumpUntil([&] { return control.exits == 2; }));
+}
+
+// A list that stands at its top and scrolls by wheel.
+class ScrollingProbe : public CZQCtrl_Base, public IZQCtrl_ScrollBounds {
+public:
+    using CZQCtrl_Base::CZQCtrl_Base;
+    int GetScrollBounds() const override { return ZQAtTop; }
+    void ZQ_ScrollByWheel(QWheelEvent*) override { ++scrolled; }
+    int scrolled = 0;
+};
+
+// The enclosing window, which takes what its parts pass on.
+class WheelSink : public QWidget {
+public:
+    int received = 0;
+
+protected:
+    void wheelEvent(QWheelEvent* event) override
+    {
+        ++received;
+        event->accept();
+    }
+};
+
+TEST_F(CtrlBaseTest, AWheelTurnUpAtTheTopScrollsTheWindow)
+{
+    WheelSink window;
+    auto* list = new ScrollingProbe(&window);
+    auto* plain = new CZQFrame(&window);
+    list->resize(50, 50);
+    plain->resize(50, 50);
+    plain->move(60, 0);
+    window.resize(200, 100);
+    const auto turn = [](QWidget* target, int delta) {
+        QWheelEvent wheel(QPointF(5, 5), target->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, delta), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(target, &wheel);
+    };
+    turn(list, -120);
+    EXPECT_EQ(list->scrolled, 1);
+    EXPECT_EQ(window.received, 0);
+    turn(list, 120);
+    EXPECT_EQ(list->scrolled, 1);
+    EXPECT_EQ(window.received, 1);
+    // A control that does not scroll always passes the wheel on.
+    turn(plain, -120);
+    EXPECT_EQ(window.received, 2);
 }
 
 TEST(CtrlHelpers, InnerSizesLeaveThePaddingOut)
