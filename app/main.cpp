@@ -19,6 +19,9 @@ int main(int argc, char** argv)
     // only keeps the first status text readable instead of a placeholder.
     try {
         ZQSprache_Laden(ZQSprache_SystemSprache());
+    } catch (const std::exception&) {
+    }
+    try {
         Style_Laden(QStringLiteral("STANDARD"));
     } catch (const std::exception&) {
     }

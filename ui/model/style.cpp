@@ -103,9 +103,10 @@ std::shared_ptr<StyleTable> loadTable(const QString& name)
         QFile file(path);
         if (file.open(QIODevice::ReadOnly)) {
             StyleTable fromFile = parse(name, file.readAll());
-            if (released(fromFile) && !fromFile.entries.isEmpty())
+            if (!released(fromFile))
+                ZQJumpH_Info(u"Style '"_s + name + u"' wurde noch nicht freigegeben!"_s);
+            else if (!fromFile.entries.isEmpty())
                 return std::make_shared<StyleTable>(std::move(fromFile));
-            ZQJumpH_Info(u"Style '"_s + name + u"' wurde noch nicht freigegeben!"_s);
         }
     }
     QFile builtIn(u":/style/zqstyle_"_s + name.toLower() + u".style"_s);

@@ -23,6 +23,11 @@ CZQButton::CZQButton(QWidget* parent)
     FObjText->ZQ_Frame().Hide();
     FObjText->setAttribute(Qt::WA_TransparentForMouseEvents);
     FECBild.SetAusrichtung(u"L"_s);
+    // The parts are named after the button, for logs and the server's events.
+    connect(this, &QObject::objectNameChanged, this, [this](const QString& name) {
+        FObjIcon->setObjectName(name + u"_bild"_s);
+        FObjText->setObjectName(name + u"_txt"_s);
+    });
     FECBild.SetTransparent(true);
     ZQ_SetStyleName(u"Button"_s);
 }
@@ -132,26 +137,25 @@ double CZQButton::ZQ_DoResize()
         FObjIcon->move(static_cast<int>(std::lround(x)), m.top());
     }
     double captionWidth = inner - (hasPicture ? 32 : 0);
-    const int ownLimit = FObjText->ZQ_Text().GetZeilenBegrenzung();
     double captionHeight = 0;
     if (hasCaption && !FPictureOnlyNow) {
         const bool oneLine = captionWidth <= 32;
-        if (oneLine) {
-            FObjText->ZQ_Text().SetZeilenBegrenzung(1);
-            if (captionWidth <= 0)
-                captionWidth = 5;
-        }
+        if (oneLine && captionWidth <= 0)
+            captionWidth = 5;
+        // Measured on one line where there is hardly room, without changing the
+        // caption's own limit (which would ask for the next layout at once).
+        FObjText->SetLineLimitOverride(oneLine ? 1 : 0);
         captionHeight = FObjText->ZQ_Resize(captionWidth, -1);
-        if (oneLine)
-            FObjText->ZQ_Text().SetZeilenBegrenzung(ownLimit);
         const double x = hasPicture && !FBildRechts ? m.left() + 32 : m.left();
         FObjText->move(static_cast<int>(std::lround(x)), m.top());
     }
 
+    const bool singleLine = FObjText->ZQ_Text().GetZeilenBegrenzung() == 1;
+    FObjIcon->SetInterpolation(singleLine);
     double height = captionHeight;
     if (FPictureOnlyNow && iconHeight > height)
         height = iconHeight;
-    if (FObjText->ZQ_Text().GetZeilenBegrenzung() != 1 && !FIgnoreMinHoehe) {
+    if (!singleLine && !FIgnoreMinHoehe) {
         if (iconHeight > height && iconHeight < 100)
             height = iconHeight;
         // At least two lines of text, which count as at least 32.

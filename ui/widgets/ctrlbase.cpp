@@ -175,10 +175,9 @@ double CZQCtrl_Base::ZQ_DoResize()
     for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
         if (child->isHidden())
             continue;
+        // Parts of other kinds keep their own size and are only measured.
         if (auto* control = dynamic_cast<CZQCtrl_Base*>(child))
             control->ZQ_Resize(w, -1);
-        else
-            child->resize(static_cast<int>(std::lround(w)), child->height());
         bottom = std::max<double>(bottom, child->height() + child->y());
         right = std::max<double>(right, child->width() + child->x());
     }
@@ -206,6 +205,8 @@ void CZQCtrl_Base::ZQ_ResizeNow(bool delayed)
         while (CZQCtrl_Base* up = outermost->enclosingControl())
             outermost = up;
         outermost->ZQ_Resize(-1, -1);
+        if (EU_Ctrl_FocusedChild(this))
+            ZQ_CheckIfChildIsInView(this);
         return;
     }
     // One resize for every request within the delay.
@@ -396,7 +397,8 @@ void CZQCtrl_Base::ZQ_Focus_Next(bool next)
     if (!focused)
         return;
     QKeyEvent tab(QEvent::KeyPress, next ? Qt::Key_Tab : Qt::Key_Backtab, next ? Qt::NoModifier : Qt::ShiftModifier);
-    QApplication::sendEvent(focused, &tab);
+    // To the window, not the focused part: an editor would take the Tab as text.
+    QApplication::sendEvent(focused->window(), &tab);
 }
 
 void CZQCtrl_Base::ZQ_CheckIfChildIsInView(QWidget* child)
@@ -590,7 +592,8 @@ double EU_Ctrl_InnerWidth(const QWidget* c, double w)
 double EU_Ctrl_InnerHeight(const QWidget* c, double h)
 {
     const QMargins m = c->contentsMargins();
-    return std::max(1.0, (h == 0 ? c->height() : h) - std::max(m.top(), 0) - std::max(m.bottom(), 0));
+    // -1, "keep what was asked before", counts as no height given.
+    return std::max(1.0, (h == 0 || h == -1 ? c->height() : h) - m.top() - m.bottom());
 }
 
 QWidget* EU_Ctrl_FocusedChild(QWidget* c)

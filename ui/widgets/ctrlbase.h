@@ -160,8 +160,9 @@ protected:
     RZQCtrl_Focus FZQFocus;
     QPointF FAbsPosMouseDown;
 
-private:
     void setState(TZQBaseState s, bool on);
+
+private:
     void updateStyleState();
     CZQCtrl_Base* enclosingControl() const;
 

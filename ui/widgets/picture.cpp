@@ -41,7 +41,7 @@ QString ZQ_BildDatei(const QString& name)
     if (name.isEmpty())
         return {};
     try {
-        if (const QString path = ZQFile_Pfad(name); isFile(path))
+        if (QString path = ZQFile_Pfad(name); isFile(path))
             return path;
     } catch (const EZQFile_Exception&) {
         // Not a path: a name to look up in the Resources folder.
@@ -52,7 +52,7 @@ QString ZQ_BildDatei(const QString& name)
     const QString plain = QString(name).replace(u'\\', u'/');
     if (isFile(resources + plain))
         return resources + plain;
-    if (const QString icon = resources + u"IMAGES/ICONS/"_s + plain + u".PNG"_s; isFile(icon))
+    if (QString icon = resources + u"IMAGES/ICONS/"_s + plain + u".PNG"_s; isFile(icon))
         return icon;
     return {};
 }
@@ -144,6 +144,7 @@ void CZQBild::paintEvent(QPaintEvent* event)
     const QRectF target(area.left() + (area.width() - size.width()) / 2,
                         area.top() + (area.height() - size.height()) / 2, size.width(), size.height());
     QPainter painter(this);
+    painter.setOpacity(FrameLook().opacity);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, FSmooth);
     painter.drawImage(target, FImage);
 }

@@ -97,11 +97,20 @@ void CZQText::ZQ_Text_ApplyChanges()
     update();
 }
 
+void CZQText::SetLineLimitOverride(int lines)
+{
+    if (lines == FLimitOverride)
+        return;
+    FLimitOverride = lines;
+    setState(TZQBaseState::tzqbs_needResize, true);
+}
+
 CZQText::Lines CZQText::LayoutFor(double width) const
 {
     Lines result;
     const QFontMetricsF metrics(FFont);
-    const bool wrap = FMaxLines != 1;
+    const int maxLines = FLimitOverride > 0 ? FLimitOverride : FMaxLines;
+    const bool wrap = maxLines != 1;
     const QStringList paragraphs = QString(FShownText).replace(u"\r\n"_s, u"\n"_s).split(u'\n');
     for (const QString& paragraph : paragraphs) {
         if (!wrap || paragraph.isEmpty()) {
@@ -119,10 +128,10 @@ CZQText::Lines CZQText::LayoutFor(double width) const
         }
         layout.endLayout();
     }
-    if (FMaxLines > 0 && result.lines.size() > FMaxLines) {
+    if (maxLines > 0 && result.lines.size() > maxLines) {
         // The last line shown says that more follows, whether or not it is full.
         const QString ellipsis(QChar(0x2026));
-        result.lines = result.lines.mid(0, FMaxLines);
+        result.lines = result.lines.mid(0, maxLines);
         QString last = metrics.elidedText(result.lines.last(), Qt::ElideRight,
                                           std::max(0.0, width - metrics.horizontalAdvance(ellipsis)));
         if (!last.endsWith(ellipsis))
@@ -141,7 +150,7 @@ double CZQText::ZQ_DoResize()
     ZQ_ApplyChanges();
     const double width = EU_Ctrl_InnerWidth(this, FZQBase.ResizeBreite);
     double height = LayoutFor(width).height;
-    if (FMaxTextHoehe > 0)
+    if (FMaxTextHoehe > 0 && FLimitOverride == 0)
         height = std::min(height, FMaxTextHoehe);
     return std::max(height, 10.0) + ZQ_Frame_Rand();
 }
@@ -158,6 +167,7 @@ void CZQText::paintEvent(QPaintEvent* event)
     else if (FAlignment & Qt::AlignBottom)
         y += area.height() - laid.height;
     QPainter painter(this);
+    painter.setOpacity(FrameLook().opacity);
     painter.setFont(FFont);
     painter.setPen(FColour);
     painter.setClipRect(area);

@@ -24,6 +24,9 @@ public:
         double height = 0;
     };
     Lines LayoutFor(double width) const;
+    // Lays out with this line limit instead of the group's until set back to 0, without
+    // touching the group (a button measures its caption on one line this way).
+    void SetLineLimitOverride(int lines);
 
     // What the text group and the style resolved to, for painting and tests.
     const QFont& TextFont() const { return FFont; }
@@ -45,6 +48,7 @@ private:
     QColor FColour;
     Qt::Alignment FAlignment = Qt::AlignLeft | Qt::AlignTop;
     int FMaxLines = 0;
+    int FLimitOverride = 0;
     // The height of FMaxLines lines; 0 without a limit.
     double FMaxTextHoehe = 0;
 };

@@ -136,4 +136,28 @@ TEST_F(ButtonTest, BadgeShowsOnTopWhenCounted)
     EXPECT_TRUE(button.Badge()->isHidden());
 }
 
+TEST_F(ButtonTest, ACaptionMeasuredOnOneLineStaysSettled)
+{
+    // 60 wide: the picture leaves the caption less than 32, so it is measured on one line.
+    CZQButton button;
+    button.SetZQ_Value(u"{IP_32_HELP}Hilfe und mehr"_s);
+    button.ZQ_Resize(60, -1);
+    EXPECT_FALSE(button.PictureOnly());
+    button.show();
+    button.grab();
+    // Its own limit untouched, nothing left to apply or to lay out.
+    EXPECT_EQ(button.Caption()->ZQ_Text().GetZeilenBegrenzung(), 0);
+    EXPECT_FALSE(button.Caption()->ZQ_Text().GetChanged());
+    EXPECT_FALSE(button.Caption()->HasState(TZQBaseState::tzqbs_needResize));
+    EXPECT_FALSE(button.HasState(TZQBaseState::tzqbs_needResize));
+}
+
+TEST_F(ButtonTest, PartsAreNamedAfterTheButton)
+{
+    CZQButton button;
+    button.setObjectName(u"BtnOK"_s);
+    EXPECT_EQ(button.Icon()->objectName(), u"BtnOK_bild"_s);
+    EXPECT_EQ(button.Caption()->objectName(), u"BtnOK_txt"_s);
+}
+
 } // namespace
