@@ -1,6 +1,6 @@
 #include "ui/model/ctrlprops.h"
 
-#include "core/diagnostics/knownfolders.h"
+#include "tests/support/builtinstyles.h"
 #include "tests/support/qtprint.h"
 
 #include <gtest/gtest.h>
@@ -136,15 +136,7 @@ TEST(PropertyGroups, TextExportFollowsTheDefaultOfItsTime)
     ZQ_SetTextRKExportDefault(false);
 }
 
-class FrameLookTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        knownfolders::setResourcesFolder(QString());
-        ASSERT_TRUE(Style_Laden(u"STANDARD"_s));
-    }
-    void TearDown() override { Style_Freigeben(); }
-};
+using FrameLookTest = BuiltInStyleTest;
 
 TEST_F(FrameLookTest, OwnValuesMergeWithTheStyle)
 {

@@ -1,6 +1,6 @@
 #include "ui/widgets/button.h"
 
-#include "core/diagnostics/knownfolders.h"
+#include "tests/support/builtinstyles.h"
 #include "tests/support/qtprint.h"
 
 #include <QApplication>
@@ -13,15 +13,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-class ButtonTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        knownfolders::setResourcesFolder(QString());
-        ASSERT_TRUE(Style_Laden(u"STANDARD"_s));
-    }
-    void TearDown() override { Style_Freigeben(); }
-};
+using ButtonTest = BuiltInStyleTest;
 
 TEST_F(ButtonTest, ValueCarriesPictureAndCaption)
 {

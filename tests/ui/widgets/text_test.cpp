@@ -1,6 +1,6 @@
 #include "ui/widgets/text.h"
 
-#include "core/diagnostics/knownfolders.h"
+#include "tests/support/builtinstyles.h"
 #include "tests/support/qtprint.h"
 
 #include <QApplication>
@@ -15,15 +15,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-class TextTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        knownfolders::setResourcesFolder(QString());
-        ASSERT_TRUE(Style_Laden(u"STANDARD"_s));
-    }
-    void TearDown() override { Style_Freigeben(); }
-};
+using TextTest = BuiltInStyleTest;
 
 TEST(TextSize, FactorAbsoluteOrStandard)
 {
