@@ -596,6 +596,31 @@ double EU_Ctrl_InnerHeight(const QWidget* c, double h)
     return std::max(1.0, (h == 0 || h == -1 ? c->height() : h) - m.top() - m.bottom());
 }
 
+double EU_Ctrl_AvailWidth(const QWidget* c, double w)
+{
+    if (w != 0)
+        return w;
+    const QWidget* parent = c->parentWidget();
+    if (!parent)
+        return w;
+    double base = parent->width();
+    if (!dynamic_cast<const CZQCtrl_Base*>(parent) && parent->parentWidget())
+        base = EU_Ctrl_InnerWidth(parent->parentWidget(), 0);
+    if (base == 0)
+        return w;
+    const QMargins padding = parent->contentsMargins();
+    // Widgets have no outer margins of their own; only the parent's padding counts.
+    return base - padding.left() - padding.right();
+}
+
+CZQCtrl_Base* GetZQCtrlOfObject(QObject* o)
+{
+    for (QObject* up = o; up; up = up->parent())
+        if (auto* control = dynamic_cast<CZQCtrl_Base*>(up))
+            return control;
+    return nullptr;
+}
+
 QWidget* EU_Ctrl_FocusedChild(QWidget* c)
 {
     if (!c)

@@ -175,6 +175,11 @@ CZQCtrl_Base* ZQ_EnclosingCtrl(const QWidget* widget);
 double EU_Ctrl_InnerWidth(const QWidget* c, double w);
 // The same with the height and the top and bottom padding.
 double EU_Ctrl_InnerHeight(const QWidget* c, double h);
+// The width c may take: w when given, else its parent's width (through a foreign parent,
+// the grandparent's inner width) less the parent's side padding; 0 when there is none.
+double EU_Ctrl_AvailWidth(const QWidget* c, double w);
+// The control of the kit an object belongs to: itself or its nearest enclosing one.
+CZQCtrl_Base* GetZQCtrlOfObject(QObject* o);
 // The control that has the focus: c itself or a descendant; null for none.
 QWidget* EU_Ctrl_FocusedChild(QWidget* c);
 // Gives c the focus on the main thread: its internal focus for a control of the kit,

@@ -349,6 +349,31 @@ TEST(CtrlHelpers, InnerSizesLeaveThePaddingOut)
     EXPECT_DOUBLE_EQ(EU_Ctrl_InnerWidth(&w, 40), 32);
     EXPECT_DOUBLE_EQ(EU_Ctrl_InnerWidth(&w, 5), 1);
     EXPECT_DOUBLE_EQ(EU_Ctrl_InnerHeight(&w, 0), 40);
+    EXPECT_DOUBLE_EQ(EU_Ctrl_InnerHeight(&w, -1), 40);
+}
+
+TEST(CtrlHelpers, AvailableWidthComesFromTheParent)
+{
+    QWidget top;
+    top.resize(400, 300);
+    top.setContentsMargins(10, 0, 10, 0);
+    CZQFrame frame(&top);
+    frame.resize(200, 100);
+    frame.setContentsMargins(3, 0, 7, 0);
+    auto* child = new CZQFrame(&frame);
+    auto* foreign = new QWidget(&top);
+    foreign->resize(50, 50);
+    auto* throughForeign = new CZQFrame(foreign);
+    EXPECT_DOUBLE_EQ(EU_Ctrl_AvailWidth(child, 120), 120);
+    // The parent's width less its padding.
+    EXPECT_DOUBLE_EQ(EU_Ctrl_AvailWidth(child, 0), 190);
+    // A foreign parent is looked through to its parent's inner width (380), less the
+    // foreign parent's own padding (none).
+    EXPECT_DOUBLE_EQ(EU_Ctrl_AvailWidth(throughForeign, 0), 380);
+    EXPECT_DOUBLE_EQ(EU_Ctrl_AvailWidth(&top, 0), 0);
+    EXPECT_EQ(GetZQCtrlOfObject(child), child);
+    EXPECT_EQ(GetZQCtrlOfObject(foreign), nullptr);
+    EXPECT_EQ(GetZQCtrlOfObject(throughForeign), throughForeign);
 }
 
 } // namespace
