@@ -4,6 +4,7 @@
 #include "core/files/pathresolver.h"
 
 #include <QFileInfo>
+#include <QFontMetricsF>
 #include <QPainter>
 
 #include <cmath>
@@ -81,6 +82,34 @@ QImage ZQ_BildLaden(const QString& name, bool transparent)
         }
     }
     return image;
+}
+
+void ZQ_BadgeInBild(QImage& image, int count)
+{
+    if (image.isNull()) {
+        image = QImage(32, 32, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+    }
+    const QString text = count > 9 ? u"9+"_s : QString::number(count);
+    const double scale = image.width() / 32.0;
+    TZQStyleState badge;
+    badge.StyleName = u"Badge"_s;
+    const auto style = [&](const QString& property, const QString& fallback) {
+        return ZQ_StyleGet(badge, false, false, property, fallback, false);
+    };
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QFont font = painter.font();
+    font.setBold(style(u"Text_Fett"_s, QString()) == u"J"_s);
+    font.setPointSizeF(font.pointSizeF() * scale);
+    painter.setFont(font);
+    const double side = (QFontMetricsF(painter.font()).horizontalAdvance(text) / scale + 1) * scale;
+    const QRectF square(0.5, 0.5, side, side);
+    painter.setBrush(ZQStyle_Farbe(style(u"Frame_FuellFarbe"_s, u"255 255 255"_s)));
+    painter.setPen(QPen(ZQStyle_Farbe(style(u"Frame_RandFarbe"_s, u"000 000 000"_s)), 1));
+    painter.drawRoundedRect(square, 2, 2);
+    painter.setPen(ZQStyle_Farbe(style(u"Text_Farbe"_s, u"000 000 000"_s)));
+    painter.drawText(square, Qt::AlignCenter, text);
 }
 
 CZQBild::CZQBild(QWidget* parent) : CZQCtrl_Base(parent), FECBild(this)

@@ -12,6 +12,10 @@
 QImage ZQ_BildLaden(const QString& name, bool transparent);
 // The file a picture name stands for, or empty when none exists.
 QString ZQ_BildDatei(const QString& name);
+// Draws a count ("9+" above 9) into the top left corner of a picture, in the colours of
+// the style "Badge"; an empty picture becomes 32 by 32 first. Sizes scale with the
+// picture's width against 32.
+void ZQ_BadgeInBild(QImage& image, int count);
 
 // A picture control: the picture at the inner width, keeping its aspect ratio, never
 // wider than the picture itself; 16 high without a picture or on a single line.

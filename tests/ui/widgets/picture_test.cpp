@@ -111,4 +111,27 @@ TEST_F(PictureTest, IconsAreAlwaysThirtyTwoSquareAndPaintThePicture)
     EXPECT_EQ(QColor(shot.pixel(16, 16)), QColor(255, 0, 0));
 }
 
+TEST_F(PictureTest, ABadgeDrawnIntoAPictureUsesTheBadgeStyle)
+{
+    QImage empty;
+    ZQ_BadgeInBild(empty, 12);
+    ASSERT_EQ(empty.size(), QSize(32, 32));
+    // The bubble's fill, red by the style, sits at the top left; the rest stays clear.
+    EXPECT_EQ(QColor(empty.pixel(3, 3)).rgb(), QColor(220, 20, 20).rgb());
+    EXPECT_EQ(qAlpha(empty.pixel(31, 31)), 0);
+    // A picture twice as wide gets a bubble twice as large.
+    QImage wide(64, 64, QImage::Format_ARGB32_Premultiplied);
+    wide.fill(Qt::transparent);
+    ZQ_BadgeInBild(wide, 3);
+    QImage narrow;
+    ZQ_BadgeInBild(narrow, 3);
+    const auto bubbleWidth = [](const QImage& image) {
+        int x = 0;
+        while (x < image.width() && qAlpha(image.pixel(x, 2)) > 0)
+            ++x;
+        return x;
+    };
+    EXPECT_NEAR(bubbleWidth(wide), 2 * bubbleWidth(narrow), 3);
+}
+
 } // namespace
