@@ -34,6 +34,7 @@ const QString kDbCategory = u"DB"_s;
 const QString kOK = u"OK"_s;
 const QString kSetCaller = u"CZQSettingsCommands.Befehl_Set_Settings"_s;
 const QString kGetCaller = u"CZQSettingsCommands.Befehl_Get_Settings"_s;
+const QString kTestCaller = u"CZQSettingsCommands.Befehl_Testfunktionen"_s;
 const QString kClipNotSupported = u"ClipBoard wird nicht unterstützt"_s;
 constexpr QChar kEuro{0x20AC};
 constexpr QChar kEuroByte{0x0080};
@@ -102,7 +103,7 @@ struct CZQSettingsCommands::SubCommand {
 // something this client does not do.
 struct CZQSettingsCommands::SubTable {
     QStringView command;
-    const char16_t* caller;
+    QString caller;
     std::span<const SubCommand> rows;
     QString (*unknownText)(const QString& name);
     bool markUnknown;
@@ -176,12 +177,12 @@ const CZQSettingsCommands::SubTable* CZQSettingsCommands::tableOf(QStringView co
         {u"SENDRCVPINGPONG", &C::testSlowAnswer},
     };
     static const SubTable tables[] = {
-        {logmask::SetSettings, u"CZQSettingsCommands.Befehl_Set_Settings", setRows, unknownSetting, true, true},
-        {logmask::GetSettings, u"CZQSettingsCommands.Befehl_Get_Settings", getRows, unknownSetting, true, true},
+        {logmask::SetSettings, kSetCaller, setRows, unknownSetting, true, true},
+        {logmask::GetSettings, kGetCaller, getRows, unknownSetting, true, true},
         // Answered without the error mark: the server shows the text as it stands.
-        {u"CLIPBOARD", u"CZQSettingsCommands.Befehl_ClipBoard", clipboardRows, unknownClipboardAction, false, false},
-        {u"DEBUG", u"CZQSettingsCommands.Befehl_Debug", debugRows, unknownDebugAction, true, true},
-        {u"TESTFUNC", u"CZQSettingsCommands.Befehl_Testfunktionen", testRows, unknownTestFunction, true, false},
+        {u"CLIPBOARD", u"CZQSettingsCommands.Befehl_ClipBoard"_s, clipboardRows, unknownClipboardAction, false, false},
+        {u"DEBUG", u"CZQSettingsCommands.Befehl_Debug"_s, debugRows, unknownDebugAction, true, true},
+        {u"TESTFUNC", kTestCaller, testRows, unknownTestFunction, true, false},
     };
     for (const SubTable& table : tables)
         if (table.command == command)
@@ -191,7 +192,7 @@ const CZQSettingsCommands::SubTable* CZQSettingsCommands::tableOf(QStringView co
 
 QString CZQSettingsCommands::run(const SubTable& table, const QStringList& p)
 {
-    const QString caller = QString::fromUtf16(table.caller);
+    const QString& caller = table.caller;
     ZQJumpScope scope(caller);
     const QString name = ZQParam(p, 0);
     if (table.command == logmask::GetSettings)
@@ -590,7 +591,7 @@ QString CZQSettingsCommands::testCrash(const QStringList& p)
 {
     // Lets the server check the whole error path: report, crash file, session end. The
     // answer is the one of an unknown function, as the server's test expects.
-    ZQFehlerbehandlung(u"CZQSettingsCommands.Befehl_Testfunktionen"_s, u"Test-Absturz"_s,
+    ZQFehlerbehandlung(kTestCaller, u"Test-Absturz"_s,
                        u"Dies ist ein gewünschter manueller Test-Absturz auf dem Client."_s);
     return fehler(unknownTestFunction(ZQParam(p, 0)));
 }

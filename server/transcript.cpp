@@ -38,20 +38,24 @@ QString Transcript::Visible(const QString& text)
 namespace {
 constexpr qsizetype kLongest = 300;
 constexpr qsizetype kKept = 200;
+
+QString shortened(const QString& kept, qsizetype size)
+{
+    return kept + u" \u2026("_s + QString::number(size) + u" chars)"_s;
+}
+
 } // namespace
 
 QString Transcript::Abbreviated(const QString& text)
 {
-    if (text.size() <= kLongest)
-        return text;
-    return text.left(kKept) + u" \u2026("_s + QString::number(text.size()) + u" chars)"_s;
+    return text.size() <= kLongest ? text : shortened(text.left(kKept), text.size());
 }
 
 QString Transcript::Abbreviated(QByteArrayView message)
 {
-    if (message.size() <= kLongest)
-        return wire::Decode(message);
-    return wire::Decode(message.first(kKept)) + u" \u2026("_s + QString::number(message.size()) + u" chars)"_s;
+    // Only the part shown becomes text.
+    return message.size() <= kLongest ? wire::Decode(message)
+                                      : shortened(wire::Decode(message.first(kKept)), message.size());
 }
 
 void Transcript::Write(quint16 port, quint64 connection, const QString& event, const QString& text)

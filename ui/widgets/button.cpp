@@ -118,7 +118,6 @@ void CZQButton::ZQ_Bild_ApplyChanges()
 
 double CZQButton::ZQ_DoResize()
 {
-    ZQ_ApplyChanges();
     if (!FObjBadge->isHidden())
         FObjBadge->ZQ_Resize(0, -1);
     const QMargins m = contentsMargins();

@@ -58,7 +58,7 @@ void CZQCtrl_Base::ZQ_NeedApplyChanges()
 
 void CZQCtrl_Base::updateStyleState()
 {
-    ZQ_StyleUpdateState(FZQBase.Style, HasState(TZQBaseState::tzqbs_focussed), HasState(TZQBaseState::tzqbs_hovered));
+    ZQ_StyleUpdateState(FZQBase.Style, focused(), hovered());
 }
 
 void CZQCtrl_Base::ZQ_ApplyChanges()
@@ -98,8 +98,7 @@ void CZQCtrl_Base::ZQ_ApplyChanges()
 
 void CZQCtrl_Base::ZQ_Frame_ApplyChanges()
 {
-    FLook = ZQ_FrameLook(FZQFrame, FZQBase.Style, HasState(TZQBaseState::tzqbs_focussed),
-                         HasState(TZQBaseState::tzqbs_hovered));
+    FLook = ZQ_FrameLook(FZQFrame, FZQBase.Style, focused(), hovered());
     const QMargins padding(FLook.padding, FLook.padding, FLook.padding, FLook.padding);
     if (contentsMargins() != padding) {
         setContentsMargins(padding);
@@ -167,7 +166,6 @@ double CZQCtrl_Base::ZQ_Resize(double breite, double hoehe)
 
 double CZQCtrl_Base::ZQ_DoResize()
 {
-    ZQ_ApplyChanges();
     const double w = EU_Ctrl_InnerWidth(this, FZQBase.ResizeBreite);
     const QMargins m = contentsMargins();
     double bottom = 0;
@@ -235,20 +233,17 @@ void CZQCtrl_Base::ZQ_SetStyleName(const QString& name)
 
 QString CZQCtrl_Base::ZQ_StyleGet(const QString& property, const QString& defaultValue, bool record)
 {
-    return ::ZQ_StyleGet(FZQBase.Style, HasState(TZQBaseState::tzqbs_focussed), HasState(TZQBaseState::tzqbs_hovered),
-                         property, defaultValue, record);
+    return ::ZQ_StyleGet(FZQBase.Style, focused(), hovered(), property, defaultValue, record);
 }
 
 bool CZQCtrl_Base::ZQ_StyleIsOn(const QString& property, bool record)
 {
-    return ::ZQ_StyleIsOn(FZQBase.Style, HasState(TZQBaseState::tzqbs_focussed), HasState(TZQBaseState::tzqbs_hovered),
-                          property, record);
+    return ::ZQ_StyleIsOn(FZQBase.Style, focused(), hovered(), property, record);
 }
 
 int CZQCtrl_Base::ZQ_StyleGetInt(const QString& property, int defaultValue, bool record)
 {
-    return ::ZQ_StyleGetInt(FZQBase.Style, HasState(TZQBaseState::tzqbs_focussed),
-                            HasState(TZQBaseState::tzqbs_hovered), property, defaultValue, record);
+    return ::ZQ_StyleGetInt(FZQBase.Style, focused(), hovered(), property, defaultValue, record);
 }
 
 // --- focus ---------------------------------------------------------------------------
@@ -310,7 +305,7 @@ QWidget* CZQCtrl_Base::ZQ_Focussed_Child()
 
 void CZQCtrl_Base::ZQ_OnEnter(QObject* sender, Qt::FocusReason reason)
 {
-    if (!HasState(TZQBaseState::tzqbs_focussed)) {
+    if (!focused()) {
         setState(TZQBaseState::tzqbs_focussed, true);
         ZQ_ApplyChanges();
     }
@@ -360,7 +355,7 @@ void CZQCtrl_Base::ZQ_OnExit(QObject* sender, Qt::FocusReason reason)
 {
     if (FZQFocus.DoingInternFocus)
         return;
-    if (HasState(TZQBaseState::tzqbs_focussed)) {
+    if (focused()) {
         setState(TZQBaseState::tzqbs_focussed, false);
         ZQ_ApplyChanges();
     }
@@ -455,7 +450,7 @@ void CZQCtrl_Base::ZQ_DoHover()
 void CZQCtrl_Base::ZQ_LeaveHover()
 {
     // TODO(tooltips): hide the tooltip.
-    if (!HasState(TZQBaseState::tzqbs_hovered))
+    if (!hovered())
         return;
     setState(TZQBaseState::tzqbs_hovered, false);
     ZQ_ApplyChanges();

@@ -130,7 +130,9 @@ public:
     const RZQCtrl_Base& BaseState() const { return FZQBase; }
 
 protected:
-    // Subclass hooks of the application and the layout.
+    // Subclass hooks of the application and the layout. ZQ_DoResize runs only inside
+    // ZQ_Resize, after the changes were applied; it must not apply them again (every
+    // apply walks the control's descendants).
     virtual void ZQ_ValueApplyChanges() {}
     virtual void ZQ_Text_ApplyChanges() {}
     virtual void ZQ_Bild_ApplyChanges() {}
@@ -161,6 +163,8 @@ protected:
     QPointF FAbsPosMouseDown;
 
     void setState(TZQBaseState s, bool on);
+    bool focused() const { return HasState(TZQBaseState::tzqbs_focussed); }
+    bool hovered() const { return HasState(TZQBaseState::tzqbs_hovered); }
 
 private:
     void updateStyleState();

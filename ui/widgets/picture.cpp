@@ -150,7 +150,6 @@ void CZQBild::ZQ_Bild_ApplyChanges()
 
 double CZQBild::ZQ_DoResize()
 {
-    ZQ_ApplyChanges();
     const double rand = ZQ_Frame_Rand();
     if (FImage.isNull() || FSingleLine)
         return 16 + rand;
@@ -193,6 +192,5 @@ void CZQIcon::ZQ_PreResize()
 
 double CZQIcon::ZQ_DoResize()
 {
-    ZQ_ApplyChanges();
     return 32;
 }

@@ -36,30 +36,27 @@ void CZQText::ZQ_Text_ApplyChanges()
         return;
     FECText.SetChanged(false);
     // What the group leaves open, the style fills in.
-    const auto style = [this](const QString& property, const QString& fallback, bool record) {
-        return ZQ_StyleGet(property, fallback, record);
-    };
     QString text = FECText.GetText();
     if (text.isEmpty())
-        text = ZQ_DisplayText(style(u"Text"_s, QString(), false));
+        text = ZQ_DisplayText(ZQ_StyleGet(u"Text"_s, QString(), false));
     QString family = FECText.GetSchriftart();
     if (family.isEmpty())
-        family = style(u"Text_Schriftart"_s, QString(), false);
+        family = ZQ_StyleGet(u"Text_Schriftart"_s, QString(), false);
     QString size = FECText.GetGroesse();
     if (size.isEmpty())
-        size = style(u"Text_Groesse"_s, u"1"_s, false);
+        size = ZQ_StyleGet(u"Text_Groesse"_s, u"1"_s, false);
     QString colour = FECText.GetFarbe();
     if (colour.isEmpty())
-        colour = style(u"Text_Farbe"_s, QString(), true);
+        colour = ZQ_StyleGet(u"Text_Farbe"_s, QString(), true);
     const bool bold = FECText.GetFett() || ZQ_StyleIsOn(u"Text_Fett"_s, true);
     const bool italic = FECText.GetKursiv() || ZQ_StyleIsOn(u"Text_Kursiv"_s, false);
     const bool underline = FECText.GetUnterstrichen() || ZQ_StyleIsOn(u"Text_Unterstrichen"_s, false);
     QString align = FECText.GetAusrichtung();
     if (align.isEmpty())
-        align = style(u"Text_Ausrichtung"_s, u"L"_s, true);
+        align = ZQ_StyleGet(u"Text_Ausrichtung"_s, u"L"_s, true);
     QString vertAlign = FECText.GetVertAusrichtung();
     if (vertAlign.isEmpty())
-        vertAlign = style(u"Text_VertAusrichtung"_s, u"H"_s, false);
+        vertAlign = ZQ_StyleGet(u"Text_VertAusrichtung"_s, u"H"_s, false);
     int maxLines = FECText.GetZeilenBegrenzung();
     if (maxLines == 0)
         maxLines = ZQ_StyleGetInt(u"Text_ZeilenBegrenzung"_s, 0, false);
@@ -147,7 +144,6 @@ CZQText::Lines CZQText::LayoutFor(double width) const
 
 double CZQText::ZQ_DoResize()
 {
-    ZQ_ApplyChanges();
     const double width = EU_Ctrl_InnerWidth(this, FZQBase.ResizeBreite);
     double height = LayoutFor(width).height;
     if (FMaxTextHoehe > 0 && FLimitOverride == 0)
@@ -209,7 +205,6 @@ void ZQ_Badge::SetBadge(int count)
 double ZQ_Badge::ZQ_DoResize()
 {
     // Measured on one line, then made square: a bubble, not a label.
-    ZQ_ApplyChanges();
     const QFontMetricsF metrics(TextFont());
     const double side =
         std::ceil(std::max(metrics.lineSpacing(), metrics.horizontalAdvance(ShownText()) + 4)) + ZQ_Frame_Rand();
