@@ -23,16 +23,15 @@ CZQCtrl_Base::CZQCtrl_Base(QWidget* parent) : QWidget(parent), FZQFrame(this)
     if (objectName().isEmpty() && parent && !parent->objectName().isEmpty())
         setObjectName(parent->objectName() + u"_child"_s);
     FZQBase.State = unsigned(TZQBaseState::tzqbs_NeedApplyChanges) | unsigned(TZQBaseState::tzqbs_needResize);
+    queueWork();
 }
 
 CZQCtrl_Base::~CZQCtrl_Base()
 {
-    // The pending resize checks the control's life itself; it only must not outlive
-    // the program's end by much.
-    if (FZQBase.ResizeDelayTask)
-        ZQTask_Beenden(FZQBase.ResizeDelayTask, 100);
-    if (FZQFocus.TaskExitFocus)
-        ZQTask_Beenden(FZQFocus.TaskExitFocus, 20);
+    // Delayed work holds the control weakly and finds it gone; it is only told to end,
+    // never waited for (a window of a thousand controls is deleted at once).
+    ZQTask_Beenden(FZQBase.ResizeDelayTask, -1);
+    ZQTask_Beenden(FZQFocus.TaskExitFocus, -1);
 }
 
 void CZQCtrl_Base::setState(TZQBaseState s, bool on)
@@ -50,9 +49,103 @@ CZQCtrl_Base* CZQCtrl_Base::enclosingControl() const
 
 // --- lazy application ----------------------------------------------------------------
 
+// --- pending work at the window's next update request ---------------------------------
+
+namespace {
+
+// Controls with changes to apply or a layout to do, taken up when Qt asks their window
+// for its next frame: before anything is painted, so that applying may move and resize
+// controls, and once for all the changes of one round of events.
+class PendingWork : public QObject {
+public:
+    static PendingWork& instance()
+    {
+        static auto* self = new PendingWork;
+        return *self;
+    }
+
+    void add(CZQCtrl_Base* control)
+    {
+        if (!FFilterInstalled && QCoreApplication::instance()) {
+            QCoreApplication::instance()->installEventFilter(this);
+            FFilterInstalled = true;
+        }
+        FControls.emplace_back(control);
+    }
+
+    // Takes up the work of the controls shown in window (all of them for null).
+    void run(const QWidget* window)
+    {
+        if (FRunning)
+            return;
+        FRunning = true;
+        std::vector<QPointer<CZQCtrl_Base>> work;
+        work.swap(FControls);
+        std::vector<QPointer<CZQCtrl_Base>> later;
+        for (const QPointer<CZQCtrl_Base>& control : work) {
+            if (!control)
+                continue;
+            // A hidden control waits until it is shown: its window asks for a frame then.
+            if (window && (control->window() != window || !control->isVisible())) {
+                later.push_back(control);
+                continue;
+            }
+            control->ZQ_TakeUpPendingWork();
+        }
+        // Work queued while this ran stays queued behind what waits.
+        later.insert(later.end(), FControls.begin(), FControls.end());
+        FControls.swap(later);
+        FRunning = false;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::UpdateRequest && !FControls.empty() && watched->isWidgetType())
+            run(static_cast<QWidget*>(watched));
+        return false;
+    }
+
+private:
+    std::vector<QPointer<CZQCtrl_Base>> FControls;
+    bool FFilterInstalled = false;
+    bool FRunning = false;
+};
+
+} // namespace
+
+void ZQ_ApplyPendingChanges()
+{
+    PendingWork::instance().run(nullptr);
+}
+
+void CZQCtrl_Base::queueWork()
+{
+    if (FWorkQueued)
+        return;
+    FWorkQueued = true;
+    PendingWork::instance().add(this);
+}
+
+void CZQCtrl_Base::ZQ_TakeUpPendingWork()
+{
+    FWorkQueued = false;
+    if (HasState(TZQBaseState::tzqbs_ApplyChanges) || HasState(TZQBaseState::tzqbs_Resizing))
+        return;
+    if (HasState(TZQBaseState::tzqbs_NeedApplyChanges))
+        ZQ_ApplyChanges();
+    if (!HasState(TZQBaseState::tzqbs_needResize))
+        return;
+    // A layout starts at the outermost control; the ones inside it come along.
+    const CZQCtrl_Base* parent = enclosingControl();
+    if (!parent || !parent->HasState(TZQBaseState::tzqbs_needResize))
+        ZQ_ResizeNow(true);
+}
+
 void CZQCtrl_Base::ZQ_NeedApplyChanges()
 {
     setState(TZQBaseState::tzqbs_NeedApplyChanges, true);
+    queueWork();
     update();
 }
 
@@ -189,6 +282,7 @@ double CZQCtrl_Base::ZQ_DoResize()
 void CZQCtrl_Base::ZQ_NeedResize()
 {
     setState(TZQBaseState::tzqbs_needResize, true);
+    queueWork();
     update();
     if (CZQCtrl_Base* parent = enclosingControl())
         parent->ZQ_NeedResize();
@@ -468,12 +562,6 @@ bool CZQCtrl_Base::ZQ_OnRechtsKlick()
 
 void CZQCtrl_Base::paintEvent(QPaintEvent*)
 {
-    if (isVisible() && !HasState(TZQBaseState::tzqbs_ApplyChanges) && !HasState(TZQBaseState::tzqbs_Resizing)) {
-        if (HasState(TZQBaseState::tzqbs_NeedApplyChanges))
-            ZQ_ApplyChanges();
-        if (HasState(TZQBaseState::tzqbs_needResize))
-            ZQ_ResizeNow(true);
-    }
     QPainter painter(this);
     paintFrame(painter);
 }

@@ -9,7 +9,7 @@
 
 // The base of every control the server's windows are made of. A control paints its
 // own frame from its property groups merged with its style, applies changed groups
-// lazily (once, when it is painted next), and computes its height from a given width,
+// lazily (once, before its window paints the next frame), and computes its height from a given width,
 // children first: the parent hands a width down, the child returns its height, the
 // parent places it. Main thread.
 
@@ -72,7 +72,11 @@ public:
     bool HasState(TZQBaseState s) const { return (FZQBase.State & unsigned(s)) != 0; }
 
     // --- lazy application ------------------------------------------------------------
+    // Marks the control's groups as changed; they are applied when the control's window
+    // asks for its next frame (or by ZQ_ApplyPendingChanges).
     void ZQ_NeedApplyChanges() override;
+    // Applies what is marked and starts a pending layout; called for the queued controls.
+    void ZQ_TakeUpPendingWork();
     virtual void ZQ_ApplyChanges();
     // Merges the own frame values with the style and takes the result for painting.
     void ZQ_Frame_ApplyChanges();
@@ -167,11 +171,17 @@ protected:
     bool hovered() const { return HasState(TZQBaseState::tzqbs_hovered); }
 
 private:
+    void queueWork();
     void updateStyleState();
     CZQCtrl_Base* enclosingControl() const;
 
     TZQFrameLook FLook;
+    bool FWorkQueued = false;
 };
+
+// Applies the marked changes of every control now and starts their pending layouts,
+// shown or not (tests, measurements, work before a window is first shown).
+void ZQ_ApplyPendingChanges();
 
 // The nearest enclosing control of the kit, or null.
 CZQCtrl_Base* ZQ_EnclosingCtrl(const QWidget* widget);

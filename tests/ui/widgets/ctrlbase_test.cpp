@@ -71,25 +71,53 @@ TEST_F(CtrlBaseTest, PaintsItsStyledFrameOnceApplied)
     EXPECT_FALSE(button.HasState(TZQBaseState::tzqbs_NeedApplyChanges));
 }
 
-TEST_F(CtrlBaseTest, OwnValuesWinAndChangesApplyAtTheNextPaint)
+TEST_F(CtrlBaseTest, OwnValuesWinAndChangesApplyBeforeTheWindowsNextFrame)
 {
     Probe control;
     control.ZQ_SetStyleName(u"Button"_s);
     control.ZQ_Resize(60, -1);
-    // Only a visible control applies its changes when painted.
     control.show();
-    shot(control);
+    QCoreApplication::processEvents();
     control.ZQ_Frame().SetFuellFarbe(u"RGB:10 20 30"_s);
     control.ZQ_Frame().SetFuellFarbeVerlauf(u"NONE"_s);
     control.ZQ_Frame().SetRandFarbe(u"NONE"_s);
     control.ZQ_Frame().SetRandAbstand(0);
-    // Only marked: nothing is applied before the control is painted.
+    // Only marked: painting alone applies nothing.
     EXPECT_TRUE(control.HasState(TZQBaseState::tzqbs_NeedApplyChanges));
+    shot(control);
     EXPECT_EQ(control.FrameLook().fill, QColor(255, 255, 255));
+    // The window's update request takes the changes up, all at once.
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(control.HasState(TZQBaseState::tzqbs_NeedApplyChanges));
     const QImage image = shot(control);
     EXPECT_EQ(QColor(image.pixel(0, 0)), QColor(10, 20, 30));
     EXPECT_EQ(QColor(image.pixel(30, 10)), QColor(10, 20, 30));
     EXPECT_EQ(control.contentsMargins(), QMargins());
+}
+
+TEST_F(CtrlBaseTest, AHiddenControlKeepsItsChangesUntilShown)
+{
+    QWidget window;
+    window.resize(200, 100);
+    auto* control = new Probe(&window);
+    control->ZQ_SetStyleName(u"Button"_s);
+    control->ZQ_Resize(60, -1);
+    control->hide();
+    window.show();
+    QCoreApplication::processEvents();
+    control->ZQ_Frame().SetFuellFarbe(u"RGB:10 20 30"_s);
+    window.update();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(control->HasState(TZQBaseState::tzqbs_NeedApplyChanges));
+    control->show();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(control->HasState(TZQBaseState::tzqbs_NeedApplyChanges));
+    EXPECT_EQ(control->FrameLook().fill, QColor(10, 20, 30));
+
+    // Deleted while queued: nothing is left behind to touch it.
+    control->ZQ_Frame().SetFuellFarbe(u"RGB:1 2 3"_s);
+    delete control;
+    ZQ_ApplyPendingChanges();
 }
 
 TEST_F(CtrlBaseTest, HoverSelectsTheStyleRowOnlyWhereTheClassHasOne)
