@@ -5,7 +5,9 @@
 
 #include <QFileInfo>
 #include <QFontMetricsF>
+#include <QImageReader>
 #include <QPainter>
+#include <QPainterPath>
 
 #include <cmath>
 
@@ -35,7 +37,148 @@ QImage fallbackPicture()
     return image;
 }
 
+// A picture file is read only when it is a regular file of sensible size, and its
+// decoded size is capped too: a name from the server may point anywhere.
+constexpr qint64 MaxPictureFileBytes = 32LL * 1024 * 1024;
+constexpr int MaxPictureDecodeMegabytes = 128;
+
+QImage loadPictureFile(const QString& file)
+{
+    const QFileInfo info(file);
+    if (!info.isFile() || info.size() > MaxPictureFileBytes)
+        return {};
+    QImageReader reader(file);
+    reader.setAllocationLimit(MaxPictureDecodeMegabytes);
+    return reader.read();
+}
+
+// The program's own pictures, drawn at 64 by 64 on a clear background: plain white
+// line art, so that they read on the dark navigation and title rows of both styles.
+using PictureDrawing = void (*)(QPainter&);
+
+void drawArrowUp(QPainter& p)
+{
+    p.drawLine(QPointF(32, 52), QPointF(32, 16));
+    p.drawPolyline(QPolygonF({QPointF(18, 30), QPointF(32, 16), QPointF(46, 30)}));
+    p.drawLine(QPointF(16, 10), QPointF(48, 10));
+}
+
+void drawArrowBack(QPainter& p)
+{
+    p.drawLine(QPointF(50, 32), QPointF(16, 32));
+    p.drawPolyline(QPolygonF({QPointF(30, 18), QPointF(16, 32), QPointF(30, 46)}));
+}
+
+void drawMenu(QPainter& p)
+{
+    for (double y : {18.0, 32.0, 46.0})
+        p.drawLine(QPointF(14, y), QPointF(50, y));
+}
+
+void drawReturn(QPainter& p)
+{
+    p.drawPolyline(QPolygonF({QPointF(48, 14), QPointF(48, 38), QPointF(16, 38)}));
+    p.drawPolyline(QPolygonF({QPointF(28, 26), QPointF(16, 38), QPointF(28, 50)}));
+}
+
+void drawBoxOpen(QPainter& p)
+{
+    p.drawPolyline(QPolygonF({QPointF(18, 24), QPointF(32, 40), QPointF(46, 24)}));
+}
+
+void drawBoxClosed(QPainter& p)
+{
+    p.drawPolyline(QPolygonF({QPointF(26, 18), QPointF(40, 32), QPointF(26, 46)}));
+}
+
+// The 32 pictures of boxes and buttons: a coloured disc with a sign.
+void drawDisc(QPainter& p, const QColor& colour, const QString& sign)
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(colour);
+    p.drawEllipse(QRectF(4, 4, 56, 56));
+    QFont font = p.font();
+    font.setPixelSize(40);
+    font.setBold(true);
+    p.setFont(font);
+    p.setPen(Qt::white);
+    p.drawText(QRectF(4, 4, 56, 56), Qt::AlignCenter, sign);
+}
+
+void drawHelp(QPainter& p)
+{
+    drawDisc(p, QColor(40, 120, 200), u"?"_s);
+}
+
+void drawInformation(QPainter& p)
+{
+    drawDisc(p, QColor(40, 120, 200), u"i"_s);
+}
+
+void drawExclamation(QPainter& p)
+{
+    drawDisc(p, QColor(230, 150, 20), u"!"_s);
+}
+
+void drawCancel(QPainter& p)
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(200, 50, 50));
+    p.drawEllipse(QRectF(4, 4, 56, 56));
+    p.setPen(QPen(Qt::white, 7, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(22, 22), QPointF(42, 42));
+    p.drawLine(QPointF(42, 22), QPointF(22, 42));
+}
+
+void drawList(QPainter& p)
+{
+    p.setPen(QPen(QColor(80, 80, 80), 5, Qt::SolidLine, Qt::RoundCap));
+    for (double y : {16.0, 32.0, 48.0}) {
+        p.drawPoint(QPointF(12, y));
+        p.drawLine(QPointF(22, y), QPointF(54, y));
+    }
+}
+
+struct BuiltInPicture {
+    const char16_t* name;
+    PictureDrawing draw;
+    bool lineArt;
+};
+
+constexpr BuiltInPicture builtInPictures[] = {
+    {u"IW_ZQ_NAVI_TOP_64", drawArrowUp, true},
+    {u"IW_ZQ_NAVI_ZURUECK_64", drawArrowBack, true},
+    {u"IW_ZQ_NAVI_MENUE_64", drawMenu, true},
+    {u"IW_ZQ_RETURN_64", drawReturn, true},
+    {u"IW_ZQ_BOX_AUF_64", drawBoxOpen, true},
+    {u"IW_ZQ_BOX_ZU_64", drawBoxClosed, true},
+    {u"IP_32_HELP", drawHelp, false},
+    {u"IP_32_INFORMATION", drawInformation, false},
+    {u"IP_32_EXCLAMATION", drawExclamation, false},
+    {u"IP_32_CANCEL", drawCancel, false},
+    {u"IP_32_LIST", drawList, false},
+};
+
 } // namespace
+
+QImage ZQ_EigenesBild(const QString& name)
+{
+    for (const BuiltInPicture& picture : builtInPictures) {
+        if (name.compare(QStringView(picture.name), Qt::CaseInsensitive) != 0)
+            continue;
+        QImage image(64, 64, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        if (picture.lineArt) {
+            painter.setPen(QPen(Qt::white, 6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            painter.setBrush(Qt::NoBrush);
+        }
+        picture.draw(painter);
+        return image;
+    }
+    return {};
+}
 
 QString ZQ_BildDatei(const QString& name)
 {
@@ -64,7 +207,9 @@ QImage ZQ_BildLaden(const QString& name, bool transparent)
         return {};
     QImage image;
     if (const QString file = ZQ_BildDatei(name); !file.isEmpty())
-        image.load(file);
+        image = loadPictureFile(file);
+    if (image.isNull())
+        image = ZQ_EigenesBild(name);
     if (image.isNull())
         image.load(u":/images/"_s + name);
     if (image.isNull())

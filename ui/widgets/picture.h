@@ -5,11 +5,16 @@
 #include <QImage>
 
 // A picture by its name: a file path (placeholders of the path resolver allowed), a file
-// in the Resources folder, an icon "IMAGES/ICONS/<name>.PNG" there, a picture embedded in
-// the program (":/images/<name>"), else the program's fallback picture. With transparent,
+// in the Resources folder, an icon "IMAGES/ICONS/<name>.PNG" there (files only when
+// regular and at most 32 MB), one of the program's drawn pictures (ZQ_EigenesBild), a
+// picture embedded in the program (":/images/<name>"), else the program's fallback
+// picture. With transparent,
 // every pixel of the top left pixel's colour becomes see-through. An empty name gives a
 // null image. Main thread.
 QImage ZQ_BildLaden(const QString& name, bool transparent);
+// The program's own drawn picture of that name (navigation, box, message pictures), or a
+// null image.
+QImage ZQ_EigenesBild(const QString& name);
 // The file a picture name stands for, or empty when none exists.
 QString ZQ_BildDatei(const QString& name);
 // Draws a count ("9+" above 9) into the top left corner of a picture, in the colours of

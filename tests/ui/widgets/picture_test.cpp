@@ -74,6 +74,46 @@ TEST_F(PictureTest, UnknownNamesShowTheFallbackAndTransparencyKeysOnTheCorner)
     EXPECT_EQ(keyed.pixel(4, 4), qRgb(255, 0, 0));
 }
 
+TEST_F(PictureTest, FilesThatAreNoSensiblePicturesGiveTheFallback)
+{
+    const QImage fallback = ZQ_BildLaden(u"GIBTSNICHT"_s, false);
+    // A readable picture, but the file is larger than any the program takes (the tail
+    // after the picture's end is sparse, so it costs no disk).
+    QFile huge(writePicture(u"HUGE.png"_s, 8, 8));
+    ASSERT_TRUE(huge.resize(33LL * 1024 * 1024));
+    QDir().mkpath(FResources + u"FOLDER.png"_s);
+    QFile text(FResources + u"TEXT.png"_s);
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("not a picture");
+    text.close();
+    for (const QString& name : {u"HUGE.png"_s, u"FOLDER.png"_s, u"TEXT.png"_s}) {
+        SCOPED_TRACE(qPrintable(name));
+        EXPECT_EQ(ZQ_BildLaden(name, false), fallback);
+    }
+}
+
+TEST_F(PictureTest, TheProgramsOwnPicturesAreDrawnUnlessResourcesHaveOne)
+{
+    for (const QString& name :
+         {u"IW_ZQ_NAVI_TOP_64"_s, u"IW_ZQ_NAVI_ZURUECK_64"_s, u"IW_ZQ_NAVI_MENUE_64"_s, u"IW_ZQ_BOX_AUF_64"_s,
+          u"IW_ZQ_BOX_ZU_64"_s, u"IW_ZQ_RETURN_64"_s, u"IP_32_HELP"_s, u"IP_32_CANCEL"_s, u"ip_32_list"_s}) {
+        SCOPED_TRACE(qPrintable(name));
+        const QImage image = ZQ_BildLaden(name, true);
+        ASSERT_EQ(image.size(), QSize(64, 64));
+        // Clear at the corner, something drawn in the middle band.
+        EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0);
+        int drawn = 0;
+        for (int x = 0; x < 64; ++x)
+            drawn += qAlpha(image.pixel(x, 32)) > 200 ? 1 : 0;
+        EXPECT_GT(drawn, 0);
+    }
+    EXPECT_TRUE(ZQ_EigenesBild(u"IW_ZQ_UNBEKANNT"_s).isNull());
+
+    // A deployment's own picture of the same name wins.
+    writePicture(u"IMAGES/ICONS/IP_32_HELP.PNG"_s, 32, 32);
+    EXPECT_EQ(ZQ_BildLaden(u"IP_32_HELP"_s, false).size(), QSize(32, 32));
+}
+
 TEST_F(PictureTest, PictureHeightFollowsWidthAndAspect)
 {
     writePicture(u"WIDE.png"_s, 100, 50);
