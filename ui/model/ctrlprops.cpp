@@ -40,6 +40,13 @@ void CZQCtrl_Base_Props::SetCurrentStyle(const QString& style)
     SetChanged(true);
 }
 
+void CZQCtrl_Frame_Props::SetRandAbstand(int value)
+{
+    if (value < 0 || (owner() && owner()->ZQ_TakesInnerGap(value)))
+        value = -1;
+    change(FRandAbstand, value);
+}
+
 void CZQCtrl_Frame_Props::SetFuellFarbe(const QString& value)
 {
     change(FFuellFarbe, value == u"TRANSP"_s ? kNone : value);

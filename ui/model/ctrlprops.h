@@ -15,6 +15,13 @@ class IZQPropsOwner {
 public:
     virtual ~IZQPropsOwner() = default;
     virtual void ZQ_NeedApplyChanges() = 0;
+    // Whether the control puts an inner gap set on its frame elsewhere (a scroll box
+    // gives it to its viewport); the frame then keeps "not set".
+    virtual bool ZQ_TakesInnerGap(int gap)
+    {
+        (void)gap;
+        return false;
+    }
 };
 
 class CZQCtrl_Base_Props {
@@ -31,6 +38,7 @@ public:
     QString GetCurrentStyle() const { return FCurrentStyle; }
 
 protected:
+    IZQPropsOwner* owner() const { return FBaseCtrl; }
     CZQCtrl_Base_Props(const CZQCtrl_Base_Props&) = default;
     CZQCtrl_Base_Props& operator=(const CZQCtrl_Base_Props&) = default;
 
@@ -59,7 +67,7 @@ public:
     void SetRandFarbe(const QString& value) { change(FRandFarbe, value); }
     QString GetRandFarbe() const { return FRandFarbe; }
     // Inner spacing; every negative value is "not set" (-1).
-    void SetRandAbstand(int value) { change(FRandAbstand, value < 0 ? -1 : value); }
+    void SetRandAbstand(int value);
     int GetRandAbstand() const { return FRandAbstand; }
     // "TRANSP" is stored as "NONE".
     void SetFuellFarbe(const QString& value);

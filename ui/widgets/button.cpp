@@ -179,6 +179,7 @@ void CZQButton::mouseReleaseEvent(QMouseEvent* event)
         CZQCtrl_Base::mouseReleaseEvent(event);
         return;
     }
+    ZQ_DragEnd();
     event->accept();
     if (!rect().contains(event->position().toPoint()))
         return;

@@ -244,8 +244,11 @@ double CZQCtrl_Base::ZQ_Resize(double breite, double hoehe)
         if (h != -1)
             FZQBase.ResizeLastCalcHoehe = h;
         const int newHeight = static_cast<int>(std::lround(FZQBase.ResizeLastCalcHoehe));
-        if (newHeight != height())
+        if (newHeight != height() && !ZQ_ParentDecidesHeight())
             resize(width(), newHeight);
+        if (FAlign != TZQAlign::None)
+            if (auto* parent = dynamic_cast<CZQCtrl_Base*>(parentWidget()))
+                parent->ZQ_Realign();
         update();
     }
     const double result = FZQBase.ResizeLastCalcHoehe;
@@ -314,6 +317,74 @@ void CZQCtrl_Base::ZQ_ResizeNow(bool delayed)
             });
         },
         {}, true, ResizeDelayMs);
+}
+
+void CZQCtrl_Base::ZQ_SetAlign(TZQAlign align)
+{
+    if (align == FAlign)
+        return;
+    FZQBase.ResizeLastCalcBreite = 0;
+    ZQ_NeedResize();
+    FAlign = align;
+    if (auto* parent = dynamic_cast<CZQCtrl_Base*>(parentWidget()))
+        parent->ZQ_Realign();
+}
+
+bool CZQCtrl_Base::ZQ_ParentDecidesHeight() const
+{
+    switch (FAlign) {
+    case TZQAlign::Left:
+    case TZQAlign::MostLeft:
+    case TZQAlign::Right:
+    case TZQAlign::MostRight:
+    case TZQAlign::Client:
+    case TZQAlign::Contents:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void CZQCtrl_Base::ZQ_Realign()
+{
+    const QRect all = contentsRect();
+    QRect rest = all;
+    QList<CZQCtrl_Base*> aligned;
+    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (auto* control = dynamic_cast<CZQCtrl_Base*>(child);
+            control && !control->isHidden() && control->FAlign != TZQAlign::None)
+            aligned.append(control);
+    if (aligned.isEmpty())
+        return;
+    const auto place = [&](std::initializer_list<TZQAlign> which, const auto& at) {
+        for (TZQAlign a : which)
+            for (CZQCtrl_Base* control : aligned)
+                if (control->FAlign == a)
+                    control->setGeometry(at(control));
+    };
+    place({TZQAlign::MostTop, TZQAlign::Top}, [&](CZQCtrl_Base* c) {
+        const QRect r(rest.left(), rest.top(), rest.width(), c->height());
+        rest.setTop(rest.top() + c->height());
+        return r;
+    });
+    place({TZQAlign::MostBottom, TZQAlign::Bottom}, [&](CZQCtrl_Base* c) {
+        rest.setBottom(rest.bottom() - c->height());
+        return QRect(rest.left(), rest.bottom() + 1, rest.width(), c->height());
+    });
+    place({TZQAlign::MostLeft, TZQAlign::Left}, [&](CZQCtrl_Base* c) {
+        const QRect r(rest.left(), rest.top(), c->width(), rest.height());
+        rest.setLeft(rest.left() + c->width());
+        return r;
+    });
+    place({TZQAlign::MostRight, TZQAlign::Right}, [&](CZQCtrl_Base* c) {
+        rest.setRight(rest.right() - c->width());
+        return QRect(rest.right() + 1, rest.top(), c->width(), rest.height());
+    });
+    place({TZQAlign::Client}, [&](CZQCtrl_Base*) { return rest; });
+    place({TZQAlign::Contents}, [&](CZQCtrl_Base*) { return all; });
+    place({TZQAlign::VertCenter}, [&](CZQCtrl_Base* c) {
+        return QRect(c->x(), all.top() + (all.height() - c->height()) / 2, c->width(), c->height());
+    });
 }
 
 // --- style ---------------------------------------------------------------------------
@@ -639,15 +710,53 @@ bool CZQCtrl_Base::ZQ_CtrlGotMoved() const
     return std::hypot(now.x() - FAbsPosMouseDown.x(), now.y() - FAbsPosMouseDown.y()) > 10;
 }
 
+void CZQCtrl_Base::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    ZQ_Realign();
+}
+
+bool CZQCtrl_Base::ZQ_DragStart(QPointF globalPos)
+{
+    CZQCtrl_Base* parent = enclosingControl();
+    return parent && parent->ZQ_DragStart(globalPos);
+}
+
+void CZQCtrl_Base::ZQ_DragMove(QPointF globalPos)
+{
+    if (CZQCtrl_Base* parent = enclosingControl())
+        parent->ZQ_DragMove(globalPos);
+}
+
+void CZQCtrl_Base::ZQ_DragEnd()
+{
+    if (CZQCtrl_Base* parent = enclosingControl())
+        parent->ZQ_DragEnd();
+}
+
 void CZQCtrl_Base::mousePressEvent(QMouseEvent* event)
 {
     FAbsPosMouseDown = mapToGlobal(QPointF(0, 0));
-    // The enclosing control (a scroll box) may start a drag from here.
+    // The press stays with the control it hit (Qt sends it the moves and the release,
+    // wherever the mouse goes), and an enclosing scroll box drags from here.
+    if (event->button() == Qt::LeftButton && ZQ_DragStart(event->globalPosition())) {
+        event->accept();
+        return;
+    }
     event->ignore();
+}
+
+void CZQCtrl_Base::mouseMoveEvent(QMouseEvent* event)
+{
+    if (event->buttons().testFlag(Qt::LeftButton))
+        ZQ_DragMove(event->globalPosition());
+    event->accept();
 }
 
 void CZQCtrl_Base::mouseReleaseEvent(QMouseEvent* event)
 {
+    if (event->button() == Qt::LeftButton)
+        ZQ_DragEnd();
     if (event->button() == Qt::RightButton && ZQ_OnRechtsKlick()) {
         event->accept();
         return;

@@ -23,6 +23,25 @@ enum class TZQBaseState : unsigned {
     tzqbs_hovered = 1u << 6,
 };
 
+// Where a control sits in its parent. Aligned controls are placed by their parent when
+// it changes size, in the order: most top, top, most bottom, bottom, most left, left,
+// most right, right, then the client area (what is left) and the contents area (all of
+// it); a vertically centred control keeps its x and width.
+enum class TZQAlign {
+    None,
+    Top,
+    MostTop,
+    Bottom,
+    MostBottom,
+    Left,
+    MostLeft,
+    Right,
+    MostRight,
+    Client,
+    Contents,
+    VertCenter,
+};
+
 // The resize and style state of a control.
 struct RZQCtrl_Base {
     double ResizeBreite = 0;
@@ -91,6 +110,13 @@ public:
     virtual void ZQ_NeedResize();
     // Lays out the outermost control now, or once after ResizeDelayMs.
     void ZQ_ResizeNow(bool delayed);
+    // Another alignment asks for a new layout.
+    void ZQ_SetAlign(TZQAlign align);
+    TZQAlign ZQ_Align() const { return FAlign; }
+    // Aligned to a side or an area: the parent decides the height, not the layout.
+    bool ZQ_ParentDecidesHeight() const;
+    // Places the aligned children in the contents rectangle.
+    void ZQ_Realign();
 
     // --- style -----------------------------------------------------------------------
     virtual void ZQ_SetStyleName(const QString& name);
@@ -114,8 +140,9 @@ public:
     // Passes the question whether a part is in view to the enclosing control; scroll
     // boxes answer it by scrolling.
     virtual void ZQ_CheckIfChildIsInView(QWidget* child);
-    // Routes the focus and input events of a foreign part to this control.
-    void ZQ_AddChild(QWidget* child);
+    // Takes a child: routes the focus and input events of a foreign part to this control.
+    // Containers put children into their content instead.
+    virtual void ZQ_AddChild(QWidget* child);
 
     // --- hover and right click -------------------------------------------------------
     void ZQ_DoHover();
@@ -127,6 +154,11 @@ public:
     // The control moved more than 10 since the mouse went down on it (its content was
     // dragged, so the release is no click).
     bool ZQ_CtrlGotMoved() const;
+    // Dragging with the left button: a control passes the drag to the enclosing control;
+    // scroll boxes take it and scroll. True when a control took it.
+    virtual bool ZQ_DragStart(QPointF globalPos);
+    virtual void ZQ_DragMove(QPointF globalPos);
+    virtual void ZQ_DragEnd();
 
     CZQCtrl_Frame_Props& ZQ_Frame() { return FZQFrame; }
     CZQCtrl_Tooltip_Props& ZQ_Tooltip() { return FZQTooltip; }
@@ -155,7 +187,9 @@ protected:
     void leaveEvent(QEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
     // Paints the frame (fill, gradient, border on its sides) with the control's opacity.
     void paintFrame(QPainter& painter) const;
@@ -176,6 +210,7 @@ private:
     CZQCtrl_Base* enclosingControl() const;
 
     TZQFrameLook FLook;
+    TZQAlign FAlign = TZQAlign::None;
     bool FWorkQueued = false;
 };
 
