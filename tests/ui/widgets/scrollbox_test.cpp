@@ -129,9 +129,8 @@ TEST_F(ScrollboxTest, ScrollBoundsTellWhereTheViewStands)
         int bounds;
     };
     // The view is 200 high over 500 of content; it cannot scroll sideways.
-    const Case cases[] = {{0, ZQAtTop | ZQAtLeft | ZQAtRight},
-                          {100, ZQAtLeft | ZQAtRight},
-                          {300, ZQAtBottom | ZQAtLeft | ZQAtRight}};
+    const Case cases[] = {
+        {0, ZQAtTop | ZQAtLeft | ZQAtRight}, {100, ZQAtLeft | ZQAtRight}, {300, ZQAtBottom | ZQAtLeft | ZQAtRight}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.y);
         f.box->ScrollToY(c.y);
