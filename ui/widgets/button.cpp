@@ -120,7 +120,7 @@ double CZQButton::ZQ_DoResize()
 {
     if (!FObjBadge->isHidden())
         FObjBadge->ZQ_Resize(0, -1);
-    const QMargins m = contentsMargins();
+    const QMarginsF m = ZQ_Padding();
     const double inner = EU_Ctrl_InnerWidth(this, FZQBase.ResizeBreite);
     const bool hasPicture = !FECBild.GetBild().isEmpty();
     const bool hasCaption = !FECText.GetText().isEmpty();
@@ -133,7 +133,7 @@ double CZQButton::ZQ_DoResize()
         iconHeight = FObjIcon->ZQ_Resize(32, -1);
         const double x =
             FPictureOnlyNow ? m.left() + (inner - 32) / 2 : (FBildRechts ? m.left() + inner - 32 : m.left());
-        FObjIcon->move(static_cast<int>(std::lround(x)), m.top());
+        FObjIcon->ZQ_Move(x, m.top());
     }
     double captionWidth = inner - (hasPicture ? 32 : 0);
     double captionHeight = 0;
@@ -146,7 +146,7 @@ double CZQButton::ZQ_DoResize()
         FObjText->SetLineLimitOverride(oneLine ? 1 : 0);
         captionHeight = FObjText->ZQ_Resize(captionWidth, -1);
         const double x = hasPicture && !FBildRechts ? m.left() + 32 : m.left();
-        FObjText->move(static_cast<int>(std::lround(x)), m.top());
+        FObjText->ZQ_Move(x, m.top());
     }
 
     const bool singleLine = FObjText->ZQ_Text().GetZeilenBegrenzung() == 1;
@@ -162,7 +162,7 @@ double CZQButton::ZQ_DoResize()
         height = std::max({height, std::ceil(2 * metrics.lineSpacing()), 32.0});
     }
     if (hasCaption && !FPictureOnlyNow)
-        FObjText->resize(FObjText->width(), static_cast<int>(std::lround(height)));
+        FObjText->ZQ_SetSize(FObjText->ZQ_Width(), height);
     return std::min(m.top() + height + m.bottom(), 500.0);
 }
 

@@ -192,7 +192,8 @@ void CZQCtrl_Base::ZQ_ApplyChanges()
 void CZQCtrl_Base::ZQ_Frame_ApplyChanges()
 {
     FLook = ZQ_FrameLook(FZQFrame, FZQBase.Style, focused(), hovered());
-    const QMargins padding(FLook.padding, FLook.padding, FLook.padding, FLook.padding);
+    const int p = static_cast<int>(std::lround(FLook.padding * FScale));
+    const QMargins padding(p, p, p, p);
     if (contentsMargins() != padding) {
         setContentsMargins(padding);
         ZQ_NeedResize();
@@ -207,7 +208,7 @@ int CZQCtrl_Base::ZQ_Frame_Rand()
         FZQFrame.SetChanged(false);
     }
     const QMargins m = contentsMargins();
-    return m.top() + m.bottom();
+    return static_cast<int>(std::lround((m.top() + m.bottom()) / FScale));
 }
 
 // --- resize cycle --------------------------------------------------------------------
@@ -222,20 +223,14 @@ double CZQCtrl_Base::ZQ_Resize(double breite, double hoehe)
     ZQ_ApplyChanges();
     ZQ_PreResize();
     if (FZQBase.ResizeBreite == 0)
-        FZQBase.ResizeBreite = width();
+        FZQBase.ResizeBreite = ZQ_Width();
     if (FZQBase.ResizeHoehe == 0) {
         FZQBase.ResizeHoehe = 0.3 * ZQ_Layout().ClientHoehe;
         if (FZQBase.ResizeHoehe == 0)
-            FZQBase.ResizeHoehe = height();
+            FZQBase.ResizeHoehe = ZQ_Height();
     }
-    if (FZQBase.ResizeBreite != FZQBase.ResizeLastCalcBreite) {
-        const int w = static_cast<int>(std::lround(FZQBase.ResizeBreite));
-        if (w != width())
-            resize(w, height());
-        setState(TZQBaseState::tzqbs_needResize, true);
-    }
-    if (width() == 0) {
-        resize(static_cast<int>(std::lround(FZQBase.ResizeBreite)), height());
+    if (FZQBase.ResizeBreite != FZQBase.ResizeLastCalcBreite || width() == 0) {
+        ZQ_SetSize(FZQBase.ResizeBreite, ZQ_Height());
         setState(TZQBaseState::tzqbs_needResize, true);
     }
     if (HasState(TZQBaseState::tzqbs_needResize)) {
@@ -243,9 +238,8 @@ double CZQCtrl_Base::ZQ_Resize(double breite, double hoehe)
         FZQBase.ResizeLastCalcBreite = FZQBase.ResizeBreite;
         if (h != -1)
             FZQBase.ResizeLastCalcHoehe = h;
-        const int newHeight = static_cast<int>(std::lround(FZQBase.ResizeLastCalcHoehe));
-        if (newHeight != height() && !ZQ_ParentDecidesHeight())
-            resize(width(), newHeight);
+        if (!ZQ_ParentDecidesHeight())
+            ZQ_SetSize(ZQ_Width(), FZQBase.ResizeLastCalcHoehe);
         if (FAlign != TZQAlign::None)
             if (auto* parent = dynamic_cast<CZQCtrl_Base*>(parentWidget()))
                 parent->ZQ_Realign();
@@ -263,7 +257,7 @@ double CZQCtrl_Base::ZQ_Resize(double breite, double hoehe)
 double CZQCtrl_Base::ZQ_DoResize()
 {
     const double w = EU_Ctrl_InnerWidth(this, FZQBase.ResizeBreite);
-    const QMargins m = contentsMargins();
+    const QMarginsF m = ZQ_Padding();
     double bottom = 0;
     double right = 0;
     for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
@@ -272,13 +266,14 @@ double CZQCtrl_Base::ZQ_DoResize()
         // Parts of other kinds keep their own size and are only measured.
         if (auto* control = dynamic_cast<CZQCtrl_Base*>(child))
             control->ZQ_Resize(w, -1);
-        bottom = std::max<double>(bottom, child->height() + child->y());
-        right = std::max<double>(right, child->width() + child->x());
+        const QRectF r = ZQ_LayoutRect(child);
+        bottom = std::max(bottom, r.bottom());
+        right = std::max(right, r.right());
     }
     if (bottom == 0)
         bottom = 10;
     if (right != 0)
-        resize(static_cast<int>(std::lround(right)), height());
+        ZQ_SetSize(right, ZQ_Height());
     return m.top() + bottom + m.bottom();
 }
 
@@ -385,6 +380,64 @@ void CZQCtrl_Base::ZQ_Realign()
     place({TZQAlign::VertCenter}, [&](CZQCtrl_Base* c) {
         return QRect(c->x(), all.top() + (all.height() - c->height()) / 2, c->width(), c->height());
     });
+}
+
+// --- geometry and zoom ---------------------------------------------------------------
+
+void CZQCtrl_Base::ZQ_SetScale(double scale)
+{
+    if (scale <= 0 || scale == FScale)
+        return;
+    QList<CZQCtrl_Base*> controls = findChildren<CZQCtrl_Base*>();
+    for (CZQCtrl_Base* control : controls) {
+        // Positions inside keep their layout value; containers place their children
+        // anew anyway, this keeps the ones placed by hand.
+        const double ratio = scale / control->FScale;
+        control->move(static_cast<int>(std::lround(control->x() * ratio)),
+                      static_cast<int>(std::lround(control->y() * ratio)));
+    }
+    controls.prepend(this);
+    for (CZQCtrl_Base* control : controls) {
+        control->FScale = scale;
+        // Padding and geometry are mapped anew: a new layout, whatever the width.
+        control->FZQFrame.SetChanged(true);
+        control->FZQBase.ResizeLastCalcBreite = 0;
+        control->setState(TZQBaseState::tzqbs_needResize, true);
+        control->update();
+    }
+}
+
+void CZQCtrl_Base::ZQ_Move(double x, double y)
+{
+    move(static_cast<int>(std::lround(x * FScale)), static_cast<int>(std::lround(y * FScale)));
+}
+
+void CZQCtrl_Base::ZQ_SetSize(double w, double h)
+{
+    const QSize size(static_cast<int>(std::lround(w * FScale)), static_cast<int>(std::lround(h * FScale)));
+    if (size != this->size())
+        resize(size);
+}
+
+QMarginsF CZQCtrl_Base::ZQ_Padding() const
+{
+    const QMargins m = contentsMargins();
+    return {m.left() / FScale, m.top() / FScale, m.right() / FScale, m.bottom() / FScale};
+}
+
+double ZQ_ScaleOf(const QWidget* widget)
+{
+    for (const QWidget* w = widget; w; w = w->parentWidget())
+        if (const auto* control = dynamic_cast<const CZQCtrl_Base*>(w))
+            return control->ZQ_Scale();
+    return 1;
+}
+
+QRectF ZQ_LayoutRect(const QWidget* widget)
+{
+    const double scale = ZQ_ScaleOf(widget);
+    const QRect g = widget->geometry();
+    return {g.x() / scale, g.y() / scale, g.width() / scale, g.height() / scale};
 }
 
 // --- style ---------------------------------------------------------------------------
@@ -639,8 +692,10 @@ void CZQCtrl_Base::paintEvent(QPaintEvent*)
 
 void CZQCtrl_Base::paintFrame(QPainter& painter) const
 {
+    painter.save();
+    painter.scale(FScale, FScale);
     painter.setOpacity(FLook.opacity);
-    const QRectF area = QRectF(rect());
+    const QRectF area(0, 0, ZQ_Width(), ZQ_Height());
     if (FLook.fill.isValid()) {
         if (FLook.gradient.isValid()) {
             QLinearGradient gradient(area.topLeft(), area.bottomLeft());
@@ -664,7 +719,7 @@ void CZQCtrl_Base::paintFrame(QPainter& painter) const
         if (FLook.right)
             painter.fillRect(QRectF(area.right() - b, area.top(), b, area.height()), FLook.border);
     }
-    painter.setOpacity(1);
+    painter.restore();
 }
 
 void CZQCtrl_Base::enterEvent(QEnterEvent* event)
@@ -777,15 +832,17 @@ CZQCtrl_Base* ZQ_EnclosingCtrl(const QWidget* widget)
 
 double EU_Ctrl_InnerWidth(const QWidget* c, double w)
 {
+    const double scale = ZQ_ScaleOf(c);
     const QMargins m = c->contentsMargins();
-    return std::max(1.0, (w == 0 ? c->width() : w) - m.left() - m.right());
+    return std::max(1.0, (w == 0 ? c->width() / scale : w) - (m.left() + m.right()) / scale);
 }
 
 double EU_Ctrl_InnerHeight(const QWidget* c, double h)
 {
+    const double scale = ZQ_ScaleOf(c);
     const QMargins m = c->contentsMargins();
     // -1, "keep what was asked before", counts as no height given.
-    return std::max(1.0, (h == 0 || h == -1 ? c->height() : h) - m.top() - m.bottom());
+    return std::max(1.0, (h == 0 || h == -1 ? c->height() / scale : h) - (m.top() + m.bottom()) / scale);
 }
 
 double EU_Ctrl_AvailWidth(const QWidget* c, double w)
@@ -795,14 +852,15 @@ double EU_Ctrl_AvailWidth(const QWidget* c, double w)
     const QWidget* parent = c->parentWidget();
     if (!parent)
         return w;
-    double base = parent->width();
+    const double scale = ZQ_ScaleOf(parent);
+    double base = parent->width() / scale;
     if (!dynamic_cast<const CZQCtrl_Base*>(parent) && parent->parentWidget())
         base = EU_Ctrl_InnerWidth(parent->parentWidget(), 0);
     if (base == 0)
         return w;
     const QMargins padding = parent->contentsMargins();
     // Widgets have no outer margins of their own; only the parent's padding counts.
-    return base - padding.left() - padding.right();
+    return base - (padding.left() + padding.right()) / scale;
 }
 
 CZQCtrl_Base* GetZQCtrlOfObject(QObject* o)

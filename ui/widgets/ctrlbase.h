@@ -118,6 +118,19 @@ public:
     // Places the aligned children in the contents rectangle.
     void ZQ_Realign();
 
+    // --- geometry and zoom -----------------------------------------------------------
+    // Layout works in layout units; a control's widget geometry is its layout geometry
+    // times its scale, which is 1 unless the control sits in zoomed content.
+    double ZQ_Scale() const { return FScale; }
+    // Scales the control and every control inside it; they are laid out again.
+    void ZQ_SetScale(double scale);
+    double ZQ_Width() const { return width() / FScale; }
+    double ZQ_Height() const { return height() / FScale; }
+    void ZQ_Move(double x, double y);
+    void ZQ_SetSize(double w, double h);
+    // The padding in layout units.
+    QMarginsF ZQ_Padding() const;
+
     // --- style -----------------------------------------------------------------------
     virtual void ZQ_SetStyleName(const QString& name);
     QString StyleName() const { return FZQBase.Style.StyleName; }
@@ -211,6 +224,7 @@ private:
 
     TZQFrameLook FLook;
     TZQAlign FAlign = TZQAlign::None;
+    double FScale = 1;
     bool FWorkQueued = false;
 };
 
@@ -218,9 +232,15 @@ private:
 // shown or not (tests, measurements, work before a window is first shown).
 void ZQ_ApplyPendingChanges();
 
+// The scale a widget is shown at: its own as a control of the kit, else that of the
+// control it belongs to; 1 outside the kit.
+double ZQ_ScaleOf(const QWidget* widget);
+// A widget's geometry in its parent, in layout units.
+QRectF ZQ_LayoutRect(const QWidget* widget);
 // The nearest enclosing control of the kit, or null.
 CZQCtrl_Base* ZQ_EnclosingCtrl(const QWidget* widget);
 // w (or the control's width when w is 0) less its left and right padding; at least 1.
+// These helpers count in layout units.
 double EU_Ctrl_InnerWidth(const QWidget* c, double w);
 // The same with the height and the top and bottom padding.
 double EU_Ctrl_InnerHeight(const QWidget* c, double h);

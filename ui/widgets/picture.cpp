@@ -310,13 +310,14 @@ void CZQBild::paintEvent(QPaintEvent* event)
     CZQCtrl_Base::paintEvent(event);
     if (FImage.isNull())
         return;
-    const QRectF area = contentsRect();
+    const QRectF area = QRectF(0, 0, ZQ_Width(), ZQ_Height()).marginsRemoved(ZQ_Padding());
     // Fitted into the area with its aspect ratio, never enlarged, centred.
     const double scale = std::min({1.0, area.width() / FImage.width(), area.height() / FImage.height()});
     const QSizeF size(FImage.width() * scale, FImage.height() * scale);
     const QRectF target(area.left() + (area.width() - size.width()) / 2,
                         area.top() + (area.height() - size.height()) / 2, size.width(), size.height());
     QPainter painter(this);
+    painter.scale(ZQ_Scale(), ZQ_Scale());
     painter.setOpacity(FrameLook().opacity);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, FSmooth);
     painter.drawImage(target, FImage);

@@ -1,10 +1,13 @@
 #include "ui/widgets/scrollbox.h"
 
+#include "core/diagnostics/debuglog.h"
 #include "core/diagnostics/language.h"
 #include "ui/model/layout.h"
 
 #include <QApplication>
+#include <QNativeGestureEvent>
 #include <QScrollBar>
+#include <QSlider>
 #include <QWheelEvent>
 
 #include <cmath>
@@ -79,6 +82,12 @@ void ZQScrollBox_Presented::SetContentSize(QSizeF size)
     updateBars();
 }
 
+void ZQScrollBox_Presented::SetContentOffset(double x)
+{
+    FContentOffset = x;
+    placeContent();
+}
+
 void ZQScrollBox_Presented::SetScrollbars(bool horizontal, bool vertical)
 {
     FHorz->setVisible(horizontal);
@@ -131,7 +140,7 @@ void ZQScrollBox_Presented::resizeEvent(QResizeEvent* event)
 void ZQScrollBox_Presented::placeContent()
 {
     if (FContent)
-        FContent->move(toInt(FPadding.left() - FPos.x()), toInt(FPadding.top() - FPos.y()));
+        FContent->move(toInt(FPadding.left() + FContentOffset - FPos.x()), toInt(FPadding.top() - FPos.y()));
 }
 
 void ZQScrollBox_Presented::updateBars()
@@ -149,6 +158,55 @@ void ZQScrollBox_Presented::updateBars()
     FHorz->setPageStep(std::max(1, width()));
     FHorz->setValue(toInt(FPos.x()));
     FSyncingBars = false;
+}
+
+// --- zoom strip ----------------------------------------------------------------------
+
+CZQZoomStrg::CZQZoomStrg(QWidget* parent)
+    : CZQCtrl_Base(parent), FZoomText(new CZQText(this)), FZoomTracker(new QSlider(Qt::Horizontal, this))
+{
+    ZQ_SetStyleName(u"NaviTop"_s);
+    FZoomText->ZQ_SetStyleName(u"NaviTop_Titel"_s);
+    FZoomText->ZQ_Text().SetGroesse(u"0.95"_s);
+    FZoomText->ZQ_Frame().Hide();
+    FZoomTracker->setFocusPolicy(Qt::NoFocus);
+    // The slider counts in hundredths of the scale; a step is one zoom step.
+    FZoomTracker->setSingleStep(static_cast<int>(std::lround(ZoomStep * 100)));
+    FZoomTracker->setPageStep(static_cast<int>(std::lround(ZoomStep * 100)));
+    ZQ_AddChild(FZoomTracker);
+    connect(FZoomTracker, &QSlider::valueChanged, this, [this](int value) {
+        if (ZoomLevelChangeProc)
+            ZoomLevelChangeProc(value / 100.0);
+    });
+    hide();
+}
+
+void CZQZoomStrg::ZoomUpdate(const RZQCtrl_Zoom& zoom)
+{
+    if (!zoom.Enabled) {
+        hide();
+        return;
+    }
+    {
+        const QSignalBlocker quiet(FZoomTracker);
+        FZoomTracker->setRange(toInt(zoom.MinScale * 100), toInt(zoom.MaxScale * 100));
+        FZoomTracker->setValue(toInt(zoom.Scale * 100));
+    }
+    FZoomText->ZQ_Text().SetText(ZQ_ZoomText(zoom.Scale));
+    show();
+    raise();
+    ZQ_Resize(Width, -1);
+}
+
+double CZQZoomStrg::ZQ_DoResize()
+{
+    const QMarginsF m = ZQ_Padding();
+    const double inner = EU_Ctrl_InnerWidth(this, FZQBase.ResizeBreite);
+    const double textHeight = FZoomText->ZQ_Resize(inner, -1);
+    FZoomText->ZQ_Move(m.left(), m.top());
+    const double sliderHeight = FZoomTracker->sizeHint().height();
+    FZoomTracker->setGeometry(toInt(m.left()), toInt(m.top() + textHeight + 10), toInt(inner), toInt(sliderHeight));
+    return m.top() + textHeight + 10 + sliderHeight + m.bottom();
 }
 
 // --- scroll box ----------------------------------------------------------------------
@@ -187,6 +245,9 @@ void CZQScrollbox::init(CZQCtrl_Base* content)
     FBTScrollUp->OnButtonClick = [this](CZQButton*) { ScrollToTop(); };
     FBTScrollUp->hide();
 
+    FZoomStrg = new CZQZoomStrg(this);
+    FZoomStrg->ZoomLevelChangeProc = [this](double level) { SetZoomScale(level); };
+
     connect(this, &QObject::objectNameChanged, this, [this](const QString& name) {
         FScrollbox->setObjectName(name + u"_scBox"_s);
         FScrollContent->setObjectName(name + u"_scContent"_s);
@@ -213,7 +274,7 @@ void CZQScrollbox::ZQ_AddChild(QWidget* child)
         FScrollbox->SetContent(FScrollContent);
         return;
     }
-    if (child == FScrollbox || child == FBTScrollUp) {
+    if (child == FScrollbox || child == FBTScrollUp || child == FZoomStrg) {
         child->setParent(this);
         return;
     }
@@ -437,18 +498,103 @@ void CZQScrollbox::resizeEvent(QResizeEvent* event)
     FScrollbox->setGeometry(contentsRect());
     if (FBTScrollUp->isVisible())
         placeTopButton();
+    placeZoomStrip();
 }
 
 double CZQScrollbox::ZQ_DoResize()
 {
+    // Every layout starts unzoomed; the zoom is reset at its end.
+    FScrollContent->ZQ_SetScale(1);
+    FScrollbox->SetContentOffset(0);
     CalcContentAvailable(FZQBase.ResizeBreite, FZQBase.ResizeHoehe);
     FScrollbox->setGeometry(contentsRect());
     RefreshContentSize();
     if (FBTScrollUp->isVisible())
         placeTopButton();
+    FZoom.MinScale = ZQ_MinScale(FZQBase.ResizeBreite, FScrollContent->ZQ_Width());
     const QMargins pad = FScrollbox->Padding();
+    const double result = FScrollbox->ContentSize().height() + pad.top() + pad.bottom();
+    placeZoomStrip();
+    SetZoomScale(-1);
     VKB_AdjustContent();
-    return FScrollbox->ContentSize().height() + pad.top() + pad.bottom();
+    return result;
+}
+
+void CZQScrollbox::placeZoomStrip()
+{
+    FZoomStrg->ZQ_Move(ZQ_Width() - 205, 5);
+}
+
+void CZQScrollbox::SetZoomActive(bool active)
+{
+    FZoom.Enabled = active;
+    FZoomStrg->ZoomUpdate(FZoom);
+    if (active)
+        placeZoomStrip();
+    else
+        SetZoomScale(1);
+}
+
+void CZQScrollbox::SetZoomScale(double scale)
+{
+    const std::optional<double> target = ZQ_ZoomTarget(FZoom, scale, FScrollContent->ZQ_Scale());
+    if (!target)
+        return;
+    const QSizeF before = FScrollbox->ContentSize();
+    const QPointF pos = FScrollbox->ViewportPosition();
+    ZQDebug_Write(u"ZOOM"_s, u"ZQ_Fenster.SetZoomFaktor"_s,
+                  objectName() + u": "_s + QString::number(FZoom.Scale) + u" -> "_s + QString::number(*target) +
+                      u" Content="_s + QString::number(before.width()) + u"x"_s + QString::number(before.height()) +
+                      u" Viewport="_s + QString::number(FScrollbox->width()) + u"x"_s +
+                      QString::number(FScrollbox->height()));
+    FZoom.Scale = *target;
+    FZoomStrg->ZoomUpdate(FZoom);
+    FScrollContent->ZQ_SetScale(*target);
+    RefreshContentSize();
+    const QSizeF after = FScrollbox->ContentSize();
+    // A content narrower than the view sits in its middle, never left of the padding.
+    const QMargins pad = FScrollbox->Padding();
+    const double left = std::max<double>(pad.left(), (FScrollbox->width() - after.width()) / 2);
+    FScrollbox->SetContentOffset(left - pad.left());
+    // The view keeps its centre.
+    FScrollbox->SetViewportPosition(pos +
+                                    QPointF(after.width() - before.width(), after.height() - before.height()) / 2);
+}
+
+int CZQScrollbox::GetZoomBounds() const
+{
+    int bounds = 0;
+    if (FZoom.Scale <= FZoom.MinScale)
+        bounds |= 1;
+    if (FZoom.Scale >= FZoom.MaxScale)
+        bounds |= 2;
+    return bounds;
+}
+
+void CZQScrollbox::wheelEvent(QWheelEvent* event)
+{
+    if (event->modifiers().testFlag(Qt::ControlModifier)) {
+        const int delta = event->angleDelta().y();
+        if (delta != 0)
+            SetZoomScale(FZoom.Scale + (delta > 0 ? ZoomStep : -ZoomStep));
+        event->accept();
+        return;
+    }
+    CZQContent::wheelEvent(event);
+}
+
+bool CZQScrollbox::event(QEvent* event)
+{
+    // A pinch on a touchpad: the scale follows the fingers while zooming is on.
+    if (event->type() == QEvent::NativeGesture) {
+        auto* gesture = static_cast<QNativeGestureEvent*>(event);
+        if (gesture->gestureType() == Qt::ZoomNativeGesture && FZoom.Enabled) {
+            SetZoomScale(FZoom.Scale * (1 + gesture->value()));
+            event->accept();
+            return true;
+        }
+    }
+    return CZQContent::event(event);
 }
 
 void CZQScrollbox::ZQ_CheckIfChildIsInView(QWidget* child)

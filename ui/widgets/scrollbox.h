@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/model/zoom.h"
 #include "ui/widgets/button.h"
 
 #include <QMargins>
@@ -8,6 +9,29 @@
 #include <functional>
 
 class QScrollBar;
+class QSlider;
+
+// The zoom strip: the scale as text and a slider from the smallest to the largest
+// scale; shown only while zooming is on. Main thread.
+class CZQZoomStrg : public CZQCtrl_Base {
+public:
+    explicit CZQZoomStrg(QWidget* parent = nullptr);
+
+    static constexpr double Width = 200;
+    void ZoomUpdate(const RZQCtrl_Zoom& zoom);
+    // Called with the slider's value when the user moves it.
+    std::function<void(double)> ZoomLevelChangeProc;
+
+    CZQText* ZoomText() const { return FZoomText; }
+    QSlider* ZoomTracker() const { return FZoomTracker; }
+
+protected:
+    double ZQ_DoResize() override;
+
+private:
+    CZQText* FZoomText;
+    QSlider* FZoomTracker;
+};
 
 // The viewport of a scroll box: shows a window of its content at a scroll position,
 // with a padding around the content in which shown scroll bars sit. The owner sets the
@@ -26,6 +50,8 @@ public:
     void SetContentSize(QSizeF size);
     QSizeF ContentSize() const { return FContentSize; }
     void SetScrollbars(bool horizontal, bool vertical);
+    // Moves the content right of the left padding (a narrow zoomed content is centred).
+    void SetContentOffset(double x);
     bool HorizontalBarShown() const;
     bool VerticalBarShown() const;
 
@@ -48,6 +74,7 @@ private:
     QPointer<QWidget> FContent;
     QSizeF FContentSize;
     QPointF FPos;
+    double FContentOffset = 0;
     QScrollBar* FHorz;
     QScrollBar* FVert;
     bool FSyncingBars = false;
@@ -86,6 +113,17 @@ public:
     void VKB_AdjustContent();
     void ZQ_CheckIfChildIsInView(QWidget* child) override;
 
+    // Scales the content: rounded to two decimals, within the smallest and largest
+    // scale, centred when narrower than the view, the view keeping its centre. -1
+    // resets.
+    void SetZoomScale(double scale);
+    double ZoomScale() const { return FZoom.Scale; }
+    void SetZoomActive(bool active);
+    void SetResetToMinScale(bool toMin) { FZoom.ResetToMinScale = toMin; }
+    const RZQCtrl_Zoom& Zoom() const { return FZoom; }
+    int GetZoomBounds() const;
+    CZQZoomStrg* ZoomStrip() const { return FZoomStrg; }
+
     bool ZQ_DragStart(QPointF globalPos) override;
     void ZQ_DragMove(QPointF globalPos) override;
     void ZQ_DragEnd() override;
@@ -111,11 +149,14 @@ protected:
     double ZQ_DoResize() override;
     bool ZQ_TakesInnerGap(int gap) override;
     void resizeEvent(QResizeEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     void init(CZQCtrl_Base* content);
     void afterScroll(QPointF before);
     void placeTopButton();
+    void placeZoomStrip();
     // Scrolls by delta as far as this box can and hands the rest to the enclosing one.
     void dragBy(QPointF delta);
 
@@ -130,6 +171,8 @@ private:
     ZQScrollBox_Presented* FScrollbox = nullptr;
     CZQCtrl_Base* FScrollContent = nullptr;
     CZQButton* FBTScrollUp = nullptr;
+    CZQZoomStrg* FZoomStrg = nullptr;
+    RZQCtrl_Zoom FZoom;
     double FScrollContentBreite = 0;
     int FViewportGap = 0;
 };

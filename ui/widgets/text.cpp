@@ -154,7 +154,8 @@ double CZQText::ZQ_DoResize()
 void CZQText::paintEvent(QPaintEvent* event)
 {
     CZQCtrl_Base::paintEvent(event);
-    const QRectF area = contentsRect();
+    const QMarginsF m = ZQ_Padding();
+    const QRectF area = QRectF(0, 0, ZQ_Width(), ZQ_Height()).marginsRemoved(m);
     const Lines laid = LayoutFor(area.width());
     const QFontMetricsF metrics(FFont);
     double y = area.top();
@@ -163,6 +164,7 @@ void CZQText::paintEvent(QPaintEvent* event)
     else if (FAlignment & Qt::AlignBottom)
         y += area.height() - laid.height;
     QPainter painter(this);
+    painter.scale(ZQ_Scale(), ZQ_Scale());
     painter.setOpacity(FrameLook().opacity);
     painter.setFont(FFont);
     painter.setPen(FColour);
@@ -208,7 +210,7 @@ double ZQ_Badge::ZQ_DoResize()
     const QFontMetricsF metrics(TextFont());
     const double side =
         std::ceil(std::max(metrics.lineSpacing(), metrics.horizontalAdvance(ShownText()) + 4)) + ZQ_Frame_Rand();
-    resize(static_cast<int>(side), static_cast<int>(side));
+    ZQ_SetSize(side, side);
     FZQBase.ResizeBreite = side;
     return side;
 }

@@ -60,14 +60,13 @@ double CZQTextFeld::HeightLimit()
         sample.append(u"Beispielzeile "_s + QString::number(i) + u": Ajgh"_s);
     FObjText->ZQ_ApplyChanges();
     const QFontMetricsF metrics(FObjText->TextFont());
-    const QRectF measured =
-        metrics.boundingRect(QRectF(0, 0, 1000, 1e6), Qt::TextWordWrap, sample.join(u"\r\n"_s));
+    const QRectF measured = metrics.boundingRect(QRectF(0, 0, 1000, 1e6), Qt::TextWordWrap, sample.join(u"\r\n"_s));
     return std::ceil(measured.height());
 }
 
 double CZQTextFeld::ZQ_DoResize()
 {
-    const QMargins m = contentsMargins();
+    const QMarginsF m = ZQ_Padding();
     const double border = m.top() + m.bottom();
     const double inner = EU_Ctrl_InnerWidth(this, FZQBase.ResizeBreite);
     const double limit = HeightLimit();
@@ -81,8 +80,8 @@ double CZQTextFeld::ZQ_DoResize()
         }
         FObjScroll->hide();
         FObjText->ZQ_Resize(inner, -1);
-        FObjText->move(m.left(), m.top());
-        return border + FObjText->height();
+        FObjText->ZQ_Move(m.left(), m.top());
+        return border + FObjText->ZQ_Height();
     }
     if (FObjText->parentWidget() != FObjScroll->ScrollContent()) {
         FObjText->setParent(FObjScroll->ScrollContent());
@@ -92,7 +91,7 @@ double CZQTextFeld::ZQ_DoResize()
     FObjScroll->show();
     FObjScroll->ZQ_NeedResize();
     FObjScroll->ZQ_Resize(inner, limit - border);
-    FObjScroll->setGeometry(m.left(), m.top(), static_cast<int>(std::lround(inner)),
-                            static_cast<int>(std::lround(limit - border)));
+    FObjScroll->ZQ_Move(m.left(), m.top());
+    FObjScroll->ZQ_SetSize(inner, limit - border);
     return limit;
 }

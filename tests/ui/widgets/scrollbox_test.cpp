@@ -5,6 +5,7 @@
 #include "ui/model/layout.h"
 
 #include <QApplication>
+#include <QSlider>
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
@@ -270,6 +271,89 @@ TEST_F(ScrollboxTest, TheInnerGapBelongsToTheViewportAndPartsAreNamed)
     EXPECT_DOUBLE_EQ(f.block->laidOutWidth, 300 - 20);
     // The box as high as its content and the gap, when its parent does not decide.
     EXPECT_DOUBLE_EQ(f.box->ZQ_Resize(300, 200), 100 + 20);
+}
+
+} // namespace
+
+namespace {
+
+class ZoomTest : public ScrollboxTest {
+protected:
+    static void wheel(QWidget* target, int delta, Qt::KeyboardModifiers modifiers)
+    {
+        QWheelEvent event(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, delta), Qt::NoButton, modifiers,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(target, &event);
+    }
+};
+
+TEST_F(ZoomTest, CtrlWheelZoomsInStepsWithinTheLimits)
+{
+    Fixture f = make(400, 300, 1000);
+    f.box->setObjectName(u"Fenster"_s);
+    f.box->SetZoomActive(true);
+    ASSERT_FALSE(f.box->ZoomStrip()->isHidden());
+    f.box->ScrollToY(100);
+
+    // From a control inside, one step up.
+    wheel(f.block, 120, Qt::ControlModifier);
+    EXPECT_DOUBLE_EQ(f.box->ZoomScale(), 1.05);
+    EXPECT_EQ(f.box->ZoomStrip()->ZoomText()->ShownText(), u"Zoom: 105%"_s);
+    // The content's widgets grow; the layout stays the same.
+    EXPECT_EQ(f.block->height(), 1050);
+    EXPECT_DOUBLE_EQ(f.block->ZQ_Height(), 1000);
+    EXPECT_EQ(f.box->Scrollbox()->ContentSize().height(), 1050);
+    // The view keeps its centre: half the growth down.
+    EXPECT_DOUBLE_EQ(f.box->ViewportPosition().y(), 125);
+
+    for (int i = 0; i < 40; ++i)
+        wheel(f.box.get(), 120, Qt::ControlModifier);
+    EXPECT_DOUBLE_EQ(f.box->ZoomScale(), 2);
+    EXPECT_EQ(f.box->GetZoomBounds(), 2);
+    for (int i = 0; i < 60; ++i)
+        wheel(f.box.get(), -120, Qt::ControlModifier);
+    EXPECT_DOUBLE_EQ(f.box->ZoomScale(), f.box->Zoom().MinScale);
+    EXPECT_EQ(f.box->GetZoomBounds(), 1);
+
+    // The slider moves the scale too.
+    f.box->ZoomStrip()->ZoomTracker()->setValue(150);
+    EXPECT_DOUBLE_EQ(f.box->ZoomScale(), 1.5);
+}
+
+TEST_F(ZoomTest, ANewLayoutResetsTheZoom)
+{
+    struct Case {
+        bool resetToMin;
+        double expected;
+    };
+    // The content is 800 wide in a box of 400: the smallest scale is one half.
+    const Case cases[] = {{false, 1}, {true, 0.5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.resetToMin);
+        auto box = std::make_unique<CZQScrollbox>();
+        auto* block = new Block(300);
+        box->ZQ_AddChild(block);
+        box->SetManuelleContentBreite(800);
+        box->SetResetToMinScale(c.resetToMin);
+        box->SetZoomActive(true);
+        layOut(*box, 400, 300);
+        box->SetZoomScale(1.5);
+        ASSERT_DOUBLE_EQ(box->ZoomScale(), 1.5);
+        box->ZQ_NeedResize();
+        box->ZQ_Resize(400, 300);
+        EXPECT_DOUBLE_EQ(box->Zoom().MinScale, 0.5);
+        EXPECT_DOUBLE_EQ(box->ZoomScale(), c.expected);
+        EXPECT_EQ(block->width(), static_cast<int>(800 * c.expected));
+    }
+}
+
+TEST_F(ZoomTest, WithoutZoomCtrlWheelDoesNothing)
+{
+    Fixture f = make(400, 300, 1000);
+    wheel(f.block, 120, Qt::ControlModifier);
+    EXPECT_DOUBLE_EQ(f.box->ZoomScale(), 1);
+    EXPECT_TRUE(f.box->ZoomStrip()->isHidden());
+    EXPECT_EQ(f.block->height(), 1000);
 }
 
 } // namespace
