@@ -153,3 +153,45 @@ TEST_F(ButtonTest, PartsAreNamedAfterTheButton)
 }
 
 } // namespace
+
+namespace {
+
+// The same button in both built-in styles: the focus row's fill and border, the hover
+// row's gradient, and a red "9+" badge in the corner.
+TEST(ButtonLooks, FocusHoverAndBadgeInBothStyles)
+{
+    for (const QString& style : {u"classic"_s, u"modern"_s}) {
+        SCOPED_TRACE(qPrintable(style));
+        knownfolders::setResourcesFolder(QString());
+        // As at start: the standard style first, whose classes answer where the chosen
+        // one has none.
+        ASSERT_TRUE(Style_Laden(u"STANDARD"_s));
+        ASSERT_TRUE(Style_Laden(style));
+        CZQButton button;
+        button.SetZQ_Value(u"{IP_32_HELP}Speichern"_s);
+        button.SetBadge(u"12"_s);
+        button.ZQ_Resize(200, -1);
+        button.show();
+        button.ZQ_OnEnter(&button, Qt::OtherFocusReason);
+        QImage image = button.grab().toImage();
+        const int mid = image.height() / 2;
+        EXPECT_EQ(QColor(image.pixel(150, mid)), QColor(201, 245, 241));
+        EXPECT_EQ(QColor(image.pixel(image.width() - 1, mid)), QColor(34, 187, 170));
+        // The badge: red with white letters, at the top left.
+        EXPECT_EQ(button.Badge()->ShownText(), u"9+"_s);
+        const QRect badge = button.Badge()->geometry();
+        EXPECT_EQ(badge.topLeft(), QPoint(0, 0));
+        EXPECT_EQ(QColor(image.pixel(badge.left() + 2, badge.top() + 2)), QColor(220, 20, 20));
+
+        // Focus and hover: the gradient of the hover row runs down to its colour.
+        button.ZQ_DoHover();
+        image = button.grab().toImage();
+        const QColor top(image.pixel(150, 2));
+        EXPECT_NEAR(top.red(), 201, 12);
+        EXPECT_NEAR(top.green(), 245, 12);
+        EXPECT_LT(qRed(image.pixel(150, image.height() - 3)), 80);
+        Style_Freigeben();
+    }
+}
+
+} // namespace
