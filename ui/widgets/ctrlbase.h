@@ -78,6 +78,10 @@ public:
 };
 
 class CZQCtrl_Base : public QWidget, public IZQPropsOwner {
+    // Known to Qt's type system, so that findChildren<CZQCtrl_Base*> finds the kit's
+    // controls and nothing else.
+    Q_OBJECT
+
 public:
     explicit CZQCtrl_Base(QWidget* parent = nullptr);
     ~CZQCtrl_Base() override;

@@ -257,13 +257,20 @@ void CZQScrollbox::init(CZQCtrl_Base* content)
 bool CZQScrollbox::ZQ_TakesInnerGap(int gap)
 {
     FViewportGap = std::max(gap, 0);
-    if (FScrollbox) {
-        const int right = FViewportGap + (FNeedScrollbarVert ? ZQScrollBox_Presented::ScrollbarSize : 0);
-        const int bottom = FViewportGap + (FNeedScrollbarHorz ? ZQScrollBox_Presented::ScrollbarSize : 0);
-        FScrollbox->SetPadding(QMargins(FViewportGap, FViewportGap, right, bottom));
-    }
+    if (FScrollbox)
+        updateViewportPadding();
     ZQ_NeedResize();
     return true;
+}
+
+void CZQScrollbox::updateViewportPadding()
+{
+    // A needed bar sits in padding it adds, so that the content is not laid out again
+    // for it. The gap scales with the box; the bars keep their size.
+    const int gap = static_cast<int>(std::lround(FViewportGap * ZQ_Scale()));
+    const int bar = ZQScrollBox_Presented::ScrollbarSize;
+    FScrollbox->SetPadding(
+        QMargins(gap, gap, gap + (FNeedScrollbarVert ? bar : 0), gap + (FNeedScrollbarHorz ? bar : 0)));
 }
 
 void CZQScrollbox::ZQ_AddChild(QWidget* child)
@@ -356,8 +363,8 @@ void CZQScrollbox::placeTopButton()
     const double inner = EU_Ctrl_InnerWidth(this, 0);
     const double w = std::max(1.0, std::min(300.0, inner - 10 - 16));
     FBTScrollUp->ZQ_Resize(w, -1);
-    const double x = width() / 2.0 - w / 2 - 16 + 5;
-    FBTScrollUp->move(toInt(x), 5);
+    const double x = ZQ_Width() / 2 - w / 2 - 16 + 5;
+    FBTScrollUp->ZQ_Move(x, 5);
     FBTScrollUp->raise();
 }
 
@@ -455,9 +462,11 @@ void CZQScrollbox::RefreshContentSize()
 {
     FNeedScrollbarHorz = false;
     FNeedScrollbarVert = false;
+    // Compared in the box's layout units: a box inside zoomed content counts like one
+    // outside it.
     const auto layOut = [this] {
         FScrollContent->ZQ_Resize(std::max(1.0, std::ceil(GetContentWidth())), -1);
-        return QSizeF(FScrollContent->width(), FScrollContent->height());
+        return QSizeF(FScrollContent->width(), FScrollContent->height()) / ZQ_Scale();
     };
     QSizeF size = layOut();
     if (!FNeverScrollbars) {
@@ -468,12 +477,9 @@ void CZQScrollbox::RefreshContentSize()
         const double available = FNeedScrollbarVert ? FContentAvDim_mit_SB.x() : FContentAvDim_ohne_SB.x();
         FNeedScrollbarHorz = size.width() > available;
     }
-    // A needed bar sits in padding it adds; the content is not laid out again for it.
-    const int bar = ZQScrollBox_Presented::ScrollbarSize;
-    FScrollbox->SetPadding(QMargins(FViewportGap, FViewportGap, FViewportGap + (FNeedScrollbarVert ? bar : 0),
-                                    FViewportGap + (FNeedScrollbarHorz ? bar : 0)));
+    updateViewportPadding();
     FScrollbox->SetScrollbars(FNeedScrollbarHorz, FNeedScrollbarVert);
-    FScrollbox->SetContentSize(size);
+    FScrollbox->SetContentSize(size * ZQ_Scale());
     FVKBToContentAdded = false;
 }
 
@@ -504,17 +510,21 @@ void CZQScrollbox::resizeEvent(QResizeEvent* event)
 double CZQScrollbox::ZQ_DoResize()
 {
     // Every layout starts unzoomed; the zoom is reset at its end.
-    FScrollContent->ZQ_SetScale(1);
+    FScrollContent->ZQ_SetScale(ZQ_Scale());
     FScrollbox->SetContentOffset(0);
     CalcContentAvailable(FZQBase.ResizeBreite, FZQBase.ResizeHoehe);
     FScrollbox->setGeometry(contentsRect());
     RefreshContentSize();
     if (FBTScrollUp->isVisible())
         placeTopButton();
-    FZoom.MinScale = ZQ_MinScale(FZQBase.ResizeBreite, FScrollContent->ZQ_Width());
+    FZoom.MinScale = ZQ_MinScale(FZQBase.ResizeBreite, FScrollContent->width() / ZQ_Scale());
     const QMargins pad = FScrollbox->Padding();
     const double result = FScrollbox->ContentSize().height() + pad.top() + pad.bottom();
     placeZoomStrip();
+    // The strip shows the new smallest scale even when the scale stays.
+    FZooming = true;
+    FZoomStrg->ZoomUpdate(FZoom);
+    FZooming = false;
     SetZoomScale(-1);
     VKB_AdjustContent();
     return result;
@@ -537,7 +547,7 @@ void CZQScrollbox::SetZoomActive(bool active)
 
 void CZQScrollbox::SetZoomScale(double scale)
 {
-    const std::optional<double> target = ZQ_ZoomTarget(FZoom, scale, FScrollContent->ZQ_Scale());
+    const std::optional<double> target = ZQ_ZoomTarget(FZoom, scale, FScrollContent->ZQ_Scale() / ZQ_Scale());
     if (!target)
         return;
     const QSizeF before = FScrollbox->ContentSize();
@@ -548,17 +558,29 @@ void CZQScrollbox::SetZoomScale(double scale)
                       u" Viewport="_s + QString::number(FScrollbox->width()) + u"x"_s +
                       QString::number(FScrollbox->height()));
     FZoom.Scale = *target;
+    // The content and the strip are laid out here and now; what they ask for on the way
+    // (new padding at the new scale, the strip's new text) must not become a layout of
+    // the box, which would end the zoom.
+    FZooming = true;
     FZoomStrg->ZoomUpdate(FZoom);
-    FScrollContent->ZQ_SetScale(*target);
+    // The content shows at the box's own scale (it may sit in zoomed content) times its zoom.
+    FScrollContent->ZQ_SetScale(ZQ_Scale() * *target);
     RefreshContentSize();
+    FZooming = false;
     const QSizeF after = FScrollbox->ContentSize();
     // A content narrower than the view sits in its middle, never left of the padding.
     const QMargins pad = FScrollbox->Padding();
-    const double left = std::max<double>(pad.left(), (FScrollbox->width() - after.width()) / 2);
+    const double left = std::max<double>(pad.left(), (FScrollbox->width() - pad.right() - after.width()) / 2);
     FScrollbox->SetContentOffset(left - pad.left());
     // The view keeps its centre.
     FScrollbox->SetViewportPosition(pos +
                                     QPointF(after.width() - before.width(), after.height() - before.height()) / 2);
+}
+
+void CZQScrollbox::ZQ_NeedResize()
+{
+    if (!FZooming)
+        CZQContent::ZQ_NeedResize();
 }
 
 int CZQScrollbox::GetZoomBounds() const

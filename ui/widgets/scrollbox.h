@@ -122,6 +122,7 @@ public:
     void SetResetToMinScale(bool toMin) { FZoom.ResetToMinScale = toMin; }
     const RZQCtrl_Zoom& Zoom() const { return FZoom; }
     int GetZoomBounds() const;
+    void ZQ_NeedResize() override;
     CZQZoomStrg* ZoomStrip() const { return FZoomStrg; }
 
     bool ZQ_DragStart(QPointF globalPos) override;
@@ -157,6 +158,7 @@ private:
     void afterScroll(QPointF before);
     void placeTopButton();
     void placeZoomStrip();
+    void updateViewportPadding();
     // Scrolls by delta as far as this box can and hands the rest to the enclosing one.
     void dragBy(QPointF delta);
 
@@ -173,6 +175,7 @@ private:
     CZQButton* FBTScrollUp = nullptr;
     CZQZoomStrg* FZoomStrg = nullptr;
     RZQCtrl_Zoom FZoom;
+    bool FZooming = false;
     double FScrollContentBreite = 0;
     int FViewportGap = 0;
 };
