@@ -10,26 +10,42 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-CZQButton::CZQButton(QWidget* parent)
-    : CZQCtrl_Base(parent), FECText(this), FECBild(this), FObjIcon(new CZQIcon(this)), FObjText(new CZQText(this)),
-      FObjBadge(new ZQ_Badge(this))
+CZQButton::CZQButton(QWidget* parent) : CZQCtrl_Base(parent), FECText(this), FECBild(this), FObjText(new CZQText(this))
 {
     resize(50, 50);
     // Clicks give it the focus; the tab order is its owner's choice.
     setFocusPolicy(Qt::ClickFocus);
     FZQFocus.NoInternFocusOnEnter = true;
-    FObjIcon->ZQ_Frame().Hide();
-    FObjIcon->hide();
     FObjText->ZQ_Frame().Hide();
     FObjText->setAttribute(Qt::WA_TransparentForMouseEvents);
     FECBild.SetAusrichtung(u"L"_s);
     // The parts are named after the button, for logs and the server's events.
     connect(this, &QObject::objectNameChanged, this, [this](const QString& name) {
-        FObjIcon->setObjectName(name + u"_bild"_s);
+        if (FObjIcon)
+            FObjIcon->setObjectName(name + u"_bild"_s);
         FObjText->setObjectName(name + u"_txt"_s);
     });
     FECBild.SetTransparent(true);
     ZQ_SetStyleName(u"Button"_s);
+}
+
+CZQIcon* CZQButton::Icon()
+{
+    if (!FObjIcon) {
+        FObjIcon = new CZQIcon(this);
+        FObjIcon->ZQ_Frame().Hide();
+        FObjIcon->hide();
+        if (!objectName().isEmpty())
+            FObjIcon->setObjectName(objectName() + u"_bild"_s);
+    }
+    return FObjIcon;
+}
+
+ZQ_Badge* CZQButton::Badge()
+{
+    if (!FObjBadge)
+        FObjBadge = new ZQ_Badge(this);
+    return FObjBadge;
 }
 
 void CZQButton::ZQ_SetStyleName(const QString& name)
@@ -71,7 +87,15 @@ QString CZQButton::GetZQ_Value() const
 
 void CZQButton::SetBadge(const QString& text)
 {
-    FObjBadge->SetBadge(text);
+    ZQ_Badge* badge = FObjBadge;
+    // Most buttons never show a count: the badge is made when one comes.
+    if (!badge) {
+        bool ok = false;
+        if (text.trimmed().toInt(&ok) <= 0 || !ok)
+            return;
+        badge = Badge();
+    }
+    badge->SetBadge(text);
     if (!FObjBadge->isHidden()) {
         FObjBadge->ZQ_Resize(0, -1);
         FObjBadge->raise();
@@ -101,9 +125,12 @@ void CZQButton::ZQ_Bild_ApplyChanges()
     if (!FECBild.GetChanged())
         return;
     FECBild.SetChanged(false);
-    FObjIcon->ZQ_Bild().SetBild(FECBild.GetBild());
-    FObjIcon->ZQ_Bild().SetTransparent(FECBild.GetTransparent());
     const bool shown = !FECBild.GetBild().isEmpty();
+    // Made with the first picture; a button with a caption only has none.
+    if (!FObjIcon && !shown)
+        return;
+    Icon()->ZQ_Bild().SetBild(FECBild.GetBild());
+    FObjIcon->ZQ_Bild().SetTransparent(FECBild.GetTransparent());
     if (FObjIcon->isHidden() == shown) {
         FObjIcon->setVisible(shown);
         ZQ_NeedResize();
@@ -118,7 +145,7 @@ void CZQButton::ZQ_Bild_ApplyChanges()
 
 double CZQButton::ZQ_DoResize()
 {
-    if (!FObjBadge->isHidden())
+    if (FObjBadge && !FObjBadge->isHidden())
         FObjBadge->ZQ_Resize(0, -1);
     const QMarginsF m = ZQ_Padding();
     const double inner = EU_Ctrl_InnerWidth(this, FZQBase.ResizeBreite);
@@ -130,7 +157,7 @@ double CZQButton::ZQ_DoResize()
 
     double iconHeight = 0;
     if (hasPicture) {
-        iconHeight = FObjIcon->ZQ_Resize(32, -1);
+        iconHeight = Icon()->ZQ_Resize(32, -1);
         const double x =
             FPictureOnlyNow ? m.left() + (inner - 32) / 2 : (FBildRechts ? m.left() + inner - 32 : m.left());
         FObjIcon->ZQ_Move(x, m.top());
@@ -150,7 +177,8 @@ double CZQButton::ZQ_DoResize()
     }
 
     const bool singleLine = FObjText->ZQ_Text().GetZeilenBegrenzung() == 1;
-    FObjIcon->SetInterpolation(singleLine);
+    if (FObjIcon)
+        FObjIcon->SetInterpolation(singleLine);
     double height = captionHeight;
     if (FPictureOnlyNow && iconHeight > height)
         height = iconHeight;

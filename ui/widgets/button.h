@@ -29,9 +29,10 @@ public:
 
     void ZQ_SetStyleName(const QString& name) override;
 
-    CZQIcon* Icon() const { return FObjIcon; }
+    // The picture and the badge are made when first needed.
+    CZQIcon* Icon();
     CZQText* Caption() const { return FObjText; }
-    ZQ_Badge* Badge() const { return FObjBadge; }
+    ZQ_Badge* Badge();
     // Only the picture shows: asked for, or the button is too narrow for a caption.
     bool PictureOnly() const { return FPictureOnlyNow; }
 
@@ -48,9 +49,9 @@ protected:
     CZQCtrl_BildAligned_Props FECBild;
 
 private:
-    CZQIcon* FObjIcon;
+    CZQIcon* FObjIcon = nullptr;
     CZQText* FObjText;
-    ZQ_Badge* FObjBadge;
+    ZQ_Badge* FObjBadge = nullptr;
     bool FBildRechts = false;
     bool FBildAlleine = false;
     bool FIgnoreMinHoehe = false;
