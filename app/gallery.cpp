@@ -1,5 +1,6 @@
 // pelmora-gallery: every control of the kit on one page, in the built-in styles. A
-// button switches between "classic" and "modern"; "--style NAME" starts in one and
+// button switches between "classic" and "modern"; "--design NAME" starts in one (Qt
+// keeps "--style" for its own widget styles) and
 // "--zoom" shows the zoom strip. Used for the screenshot in the README and to look at
 // a change to the controls without a server.
 
@@ -225,7 +226,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QCommandLineParser parser;
     parser.addHelpOption();
-    const QCommandLineOption style(u"style"_s, u"Built-in style to start with (classic, modern)."_s, u"name"_s,
+    const QCommandLineOption style(u"design"_s, u"Built-in style to start with (classic, modern)."_s, u"name"_s,
                                    u"classic"_s);
     const QCommandLineOption zoom(u"zoom"_s, u"Switch zooming on (Ctrl+wheel, the zoom strip)."_s);
     parser.addOption(style);
