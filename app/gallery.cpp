@@ -175,6 +175,8 @@ public:
         FSwitcher = switcher;
         FZoom = zoom;
         restyle();
+        // Return switches the style from the start.
+        switcher->setFocus(Qt::OtherFocusReason);
     }
 
     void switchStyle()

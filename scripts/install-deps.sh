@@ -12,7 +12,7 @@ PACKAGES=(
   clang clang-format clang-tidy libclang-rt-14-dev
   fonts-dejavu-core
   dante-server tinyproxy
-  xvfb xauth imagemagick
+  xvfb xauth imagemagick xdotool
 )
 
 missing=()
