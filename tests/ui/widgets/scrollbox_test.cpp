@@ -51,6 +51,26 @@ protected:
         layOut(*f.box, w, h);
         return f;
     }
+    // An outer box of 300 by 200 over 600 of content; in it an inner box 100 high over
+    // 300 of its own.
+    struct Nested {
+        std::unique_ptr<CZQScrollbox> outer;
+        CZQScrollbox* inner;
+        Block* innerBlock;
+    };
+    static Nested makeNested()
+    {
+        Nested n{std::make_unique<CZQScrollbox>(), new CZQScrollbox, new Block(300)};
+        n.inner->ZQ_AddChild(n.innerBlock);
+        n.outer->ZQ_AddChild(n.inner);
+        auto* spacer = new Block(500);
+        n.outer->ZQ_AddChild(spacer);
+        spacer->move(0, 100);
+        layOut(*n.outer, 300, 200);
+        n.inner->resize(n.inner->width(), 100);
+        return n;
+    }
+
     // Lays the box out and gives it the height its parent would (shown, so that Qt
     // hands the new sizes on at once).
     static void layOut(CZQScrollbox& box, double w, double h)
@@ -141,18 +161,8 @@ TEST_F(ScrollboxTest, ScrollBoundsTellWhereTheViewStands)
 
 TEST_F(ScrollboxTest, ADragAnInnerBoxCannotFollowMovesTheOuterOne)
 {
-    // An outer box of 300 by 200 over 600 of content; in it an inner box 100 high
-    // over 300 of its own.
-    auto outer = std::make_unique<CZQScrollbox>();
-    auto* inner = new CZQScrollbox;
-    auto* innerBlock = new Block(300);
-    inner->ZQ_AddChild(innerBlock);
-    outer->ZQ_AddChild(inner);
-    auto* spacer = new Block(500);
-    outer->ZQ_AddChild(spacer);
-    spacer->move(0, 100);
-    layOut(*outer, 300, 200);
-    inner->resize(inner->width(), 100);
+    Nested n = makeNested();
+    auto& [outer, inner, innerBlock] = n;
     outer->ScrollToY(50);
 
     // Content pulled down at the inner box's top: the outer box moves.
@@ -173,16 +183,8 @@ TEST_F(ScrollboxTest, ADragAnInnerBoxCannotFollowMovesTheOuterOne)
 
 TEST_F(ScrollboxTest, AWheelTurnAtTheLimitGoesToTheEnclosingBox)
 {
-    auto outer = std::make_unique<CZQScrollbox>();
-    auto* inner = new CZQScrollbox;
-    auto* innerBlock = new Block(300);
-    inner->ZQ_AddChild(innerBlock);
-    outer->ZQ_AddChild(inner);
-    auto* spacer = new Block(500);
-    outer->ZQ_AddChild(spacer);
-    spacer->move(0, 100);
-    layOut(*outer, 300, 200);
-    inner->resize(inner->width(), 100);
+    Nested n = makeNested();
+    auto& [outer, inner, innerBlock] = n;
     outer->ScrollToY(100);
 
     const auto turn = [&](int delta) {
