@@ -17,6 +17,11 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+fail() {
+  echo "FAIL: $*"
+  for log in "$work"/*.log; do echo "--- $log"; cat "$log"; done
+  exit 1
+}
 
 # A free display number.
 for n in $(seq 100 140); do
@@ -25,11 +30,15 @@ done
 Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
 pids+=($!)
 export DISPLAY="$display"
-for _ in $(seq 50); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
+ready=""
+for _ in $(seq 100); do xdotool getmouselocation >/dev/null 2>&1 && { ready=1; break; }; sleep 0.1; done
+[ -n "$ready" ] || fail "no X server on $display"
 
-XDG_RUNTIME_DIR="$work" "$gallery" --design classic >"$work/gallery.log" 2>&1 &
+# The test command runs widget tests offscreen; this one wants the X server.
+QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$work" "$gallery" --design classic >"$work/gallery.log" 2>&1 &
 pids+=($!)
-window="$(timeout 20 xdotool search --sync --onlyvisible --name "Steuerelemente")"
+# Sanitizer builds on a busy machine take a while to show their first window.
+window="$(timeout 90 xdotool search --sync --onlyvisible --name "Steuerelemente")" || fail "no gallery window"
 window="${window%%$'\n'*}"
 xdotool windowmove --sync "$window" 0 0
 xdotool windowfocus --sync "$window" || true
