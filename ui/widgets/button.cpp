@@ -29,6 +29,14 @@ CZQButton::CZQButton(QWidget* parent) : CZQCtrl_Base(parent), FECText(this), FEC
     ZQ_SetStyleName(u"Button"_s);
 }
 
+void CZQButton::SetNurBildAnzeige(bool only)
+{
+    if (only == FBildAlleine)
+        return;
+    FBildAlleine = only;
+    ZQ_NeedResize();
+}
+
 CZQIcon* CZQButton::Icon()
 {
     if (!FObjIcon) {
@@ -156,41 +164,45 @@ double CZQButton::ZQ_DoResize()
     FObjText->setVisible(hasCaption && !FPictureOnlyNow);
 
     double iconHeight = 0;
-    if (hasPicture) {
+    if (hasPicture)
         iconHeight = Icon()->ZQ_Resize(32, -1);
-        const double x =
-            FPictureOnlyNow ? m.left() + (inner - 32) / 2 : (FBildRechts ? m.left() + inner - 32 : m.left());
-        FObjIcon->ZQ_Move(x, m.top());
-    }
-    double captionWidth = inner - (hasPicture ? 32 : 0);
-    double captionHeight = 0;
-    if (hasCaption && !FPictureOnlyNow) {
-        const bool oneLine = captionWidth <= 32;
-        if (oneLine && captionWidth <= 0)
-            captionWidth = 5;
-        // Measured on one line where there is hardly room, without changing the
-        // caption's own limit (which would ask for the next layout at once).
-        FObjText->SetLineLimitOverride(oneLine ? 1 : 0);
-        captionHeight = FObjText->ZQ_Resize(captionWidth, -1);
-        const double x = hasPicture && !FBildRechts ? m.left() + 32 : m.left();
-        FObjText->ZQ_Move(x, m.top());
-    }
+    // The caption is measured even where it does not show: a one-line button takes
+    // its height from it.
+    double captionWidth = FPictureOnlyNow ? inner : inner - (hasPicture ? 32 : 0);
+    const bool oneLine = FPictureOnlyNow || captionWidth <= 32;
+    if (oneLine && captionWidth <= 0)
+        captionWidth = 5;
+    // Measured on one line without changing the caption's own limit (which would ask
+    // for the next layout at once).
+    FObjText->SetLineLimitOverride(oneLine ? 1 : 0);
+    const double captionHeight = FObjText->ZQ_Resize(captionWidth, -1);
 
-    const bool singleLine = FObjText->ZQ_Text().GetZeilenBegrenzung() == 1;
+    const bool singleLine = FObjText->LineLimit() == 1;
     if (FObjIcon)
         FObjIcon->SetInterpolation(singleLine);
     double height = captionHeight;
-    if (FPictureOnlyNow && iconHeight > height)
-        height = iconHeight;
-    if (!singleLine && !FIgnoreMinHoehe) {
-        if (iconHeight > height && iconHeight < 100)
+    if (!singleLine) {
+        if (FPictureOnlyNow && iconHeight > height)
             height = iconHeight;
-        // At least two lines of text, which count as at least 32.
-        const QFontMetricsF metrics(FObjText->TextFont());
-        height = std::max({height, std::ceil(2 * metrics.lineSpacing()), 32.0});
+        if (!FIgnoreMinHoehe) {
+            if (iconHeight > height && iconHeight < 100)
+                height = iconHeight;
+            // At least two lines of text, which count as at least 32.
+            const QFontMetricsF metrics(FObjText->TextFont());
+            height = std::max({height, std::ceil(2 * metrics.lineSpacing()), 32.0});
+        }
     }
-    if (hasCaption && !FPictureOnlyNow)
-        FObjText->ZQ_SetSize(FObjText->ZQ_Width(), height);
+    // The picture takes its side at the full height, or the whole button; it is drawn
+    // centred there.
+    if (hasPicture) {
+        const double x = FPictureOnlyNow || !FBildRechts ? m.left() : m.left() + inner - 32;
+        FObjIcon->ZQ_Move(x, m.top());
+        FObjIcon->ZQ_SetSize(FPictureOnlyNow ? inner : 32, height);
+    }
+    if (hasCaption && !FPictureOnlyNow) {
+        FObjText->ZQ_Move(hasPicture && !FBildRechts ? m.left() + 32 : m.left(), m.top());
+        FObjText->ZQ_SetSize(captionWidth, height);
+    }
     return std::min(m.top() + height + m.bottom(), 500.0);
 }
 

@@ -21,7 +21,7 @@ public:
 
     CZQCtrl_Text_Props& ZQ_Text() { return FECText; }
     CZQCtrl_BildAligned_Props& ZQ_Bild() { return FECBild; }
-    void SetNurBildAnzeige(bool only) { FBildAlleine = only; }
+    void SetNurBildAnzeige(bool only);
     void SetIgnoreMinHoehe(bool ignore) { FIgnoreMinHoehe = ignore; }
     std::function<void(CZQButton*)> OnButtonClick;
     std::function<void(CZQButton*, int key)> OnButtonKeyDown;

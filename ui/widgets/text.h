@@ -33,6 +33,8 @@ public:
     QColor TextColour() const { return FColour; }
     Qt::Alignment TextAlignment() const { return FAlignment; }
     double MaxTextHoehe() const { return FMaxTextHoehe; }
+    // The line limit in force: the group's, else the style's; 0 without one.
+    int LineLimit() const { return FMaxLines; }
     QString ShownText() const { return FShownText; }
 
 protected:

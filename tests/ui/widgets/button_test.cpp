@@ -59,6 +59,55 @@ TEST_F(ButtonTest, ANarrowButtonShowsOnlyItsPicture)
     }
 }
 
+TEST_F(ButtonTest, ThePictureTakesItsSideOrTheWholeButton)
+{
+    struct Case {
+        const char* value;
+        double width;
+        bool right;
+        QRect icon;    // in the button, without padding (frame hidden)
+        double height; // 0: at least two lines, whatever the font
+    };
+    const Case cases[] = {
+        // Left or right of a caption of four lines: as high as the button.
+        {"{IP_32_HELP}eins zwei drei vier", 60, false, QRect(0, 0, 32, -1), 0},
+        {"{IP_32_HELP}eins zwei drei vier", 60, true, QRect(28, 0, 32, -1), 0},
+        // Only the picture: the whole button.
+        {"{IP_32_HELP}", 120, false, QRect(0, 0, 120, 32), 32},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        CZQButton button;
+        button.ZQ_Frame().Hide();
+        button.SetZQ_Value(QString::fromLatin1(c.value));
+        if (c.right)
+            button.ZQ_Bild().SetAusrichtung(u"R"_s);
+        const double height = button.ZQ_Resize(c.width, -1);
+        if (c.height > 0) {
+            EXPECT_DOUBLE_EQ(height, c.height);
+        }
+        const QRect expected =
+            c.icon.height() < 0 ? QRect(c.icon.topLeft(), QSize(c.icon.width(), int(height))) : c.icon;
+        EXPECT_EQ(button.Icon()->geometry(), expected);
+    }
+}
+
+TEST_F(ButtonTest, AOneLineButtonIsAsHighAsItsCaption)
+{
+    // With a limit of one line neither the picture nor the two-line minimum counts;
+    // a button showing only its picture still measures the caption for its height.
+    for (const char* value : {"{IP_32_HELP}Hilfe", "{IP_32_HELP}"}) {
+        SCOPED_TRACE(value);
+        CZQButton button;
+        button.ZQ_Frame().Hide();
+        button.SetZQ_Value(QString::fromLatin1(value));
+        button.ZQ_Text().SetZeilenBegrenzung(1);
+        const double height = button.ZQ_Resize(200, -1);
+        EXPECT_LT(height, 32);
+        EXPECT_DOUBLE_EQ(height, button.Caption()->ZQ_Height());
+    }
+}
+
 TEST_F(ButtonTest, CaptionTakesTheButtonStyleLimits)
 {
     CZQButton button;
