@@ -42,7 +42,10 @@ void CZQCtrl_Base_Props::SetCurrentStyle(const QString& style)
 
 void CZQCtrl_Frame_Props::SetRandAbstand(int value)
 {
-    if (value < 0 || (owner() && owner()->ZQ_TakesInnerGap(value)))
+    if (value < 0)
+        value = -1;
+    // Asked also for "not set": a scroll box then takes its viewport's gap back to 0.
+    if (owner() && owner()->ZQ_TakesInnerGap(value))
         value = -1;
     change(FRandAbstand, value);
 }

@@ -17,11 +17,7 @@ std::optional<double> ZQ_ZoomTarget(const RZQCtrl_Zoom& zoom, double requested, 
     }
     if (x == -1)
         x = zoom.ResetToMinScale ? zoom.MinScale : 1;
-    x = std::clamp(x, zoom.MinScale, std::max(zoom.MinScale, zoom.MaxScale));
-    // Already there: no new layout for nothing (every layout pass asks for the reset).
-    if (x == zoom.Scale && x == contentScale)
-        return std::nullopt;
-    return x;
+    return std::clamp(x, zoom.MinScale, std::max(zoom.MinScale, zoom.MaxScale));
 }
 
 double ZQ_MinScale(double requestedWidth, double contentWidth)

@@ -20,9 +20,9 @@ struct RZQCtrl_Zoom {
 inline constexpr double ZoomStep = 0.05;
 
 // The scale a request leads to, or nothing when nothing changes. The request is rounded
-// to two decimals; -1 asks for the reset scale; a disabled zoom only goes back to 1;
-// the result stays within the smallest and largest scale. contentScale is the scale the
-// content shows now.
+// to two decimals (equal to the current scale: nothing); -1 asks for the reset scale; a
+// disabled zoom only goes back to 1; the result stays within the smallest and largest
+// scale. contentScale is the scale the content shows now.
 std::optional<double> ZQ_ZoomTarget(const RZQCtrl_Zoom& zoom, double requested, double contentScale);
 // The smallest scale a content of contentWidth may take in requestedWidth: the scale
 // that fits it, at most 1 (1 for a content without width).

@@ -295,9 +295,9 @@ void CZQBild::ZQ_Bild_ApplyChanges()
 
 double CZQBild::ZQ_DoResize()
 {
-    const double rand = ZQ_Frame_Rand();
     if (FImage.isNull() || FSingleLine)
-        return 16 + rand;
+        return 16;
+    const double rand = ZQ_Frame_Rand();
     const double width = std::min<double>(EU_Ctrl_InnerWidth(this, FZQBase.ResizeBreite), FImage.width());
     double height = width * FImage.height() / std::max(1, FImage.width());
     if (FZQBase.ResizeHoehe > 0)

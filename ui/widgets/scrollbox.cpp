@@ -200,13 +200,14 @@ void CZQZoomStrg::ZoomUpdate(const RZQCtrl_Zoom& zoom)
 
 double CZQZoomStrg::ZQ_DoResize()
 {
-    const QMarginsF m = ZQ_Padding();
-    const double inner = EU_Ctrl_InnerWidth(this, FZQBase.ResizeBreite);
-    const double textHeight = FZoomText->ZQ_Resize(inner, -1);
-    FZoomText->ZQ_Move(m.left(), m.top());
-    const double sliderHeight = FZoomTracker->sizeHint().height();
-    FZoomTracker->setGeometry(toInt(m.left()), toInt(m.top() + textHeight + 10), toInt(inner), toInt(sliderHeight));
-    return m.top() + textHeight + 10 + sliderHeight + m.bottom();
+    // The text at the top, the slider at the bottom; the strip's border lies over them.
+    const double width = EU_Ctrl_InnerWidth(this, FZQBase.ResizeBreite);
+    const double textHeight = FZoomText->ZQ_Resize(width, -1);
+    FZoomText->ZQ_Move(ZQ_Padding().left(), 0);
+    const double sliderHeight = FZoomTracker->sizeHint().height() / ZQ_Scale();
+    FZoomTracker->setGeometry(toInt(ZQ_Padding().left() * ZQ_Scale()), toInt((textHeight + 10) * ZQ_Scale()),
+                              toInt(width * ZQ_Scale()), toInt(sliderHeight * ZQ_Scale()));
+    return textHeight + 10 + sliderHeight;
 }
 
 // --- scroll box ----------------------------------------------------------------------

@@ -23,16 +23,16 @@ TEST(Zoom, TargetsAreRoundedClampedAndOnlyWhenSomethingChanges)
         {true, false, 1, 1, 1.054, 1.05},
         {true, false, 1, 1, 1.056, 1.06},
         {true, false, 1.05, 1.05, 1.05, std::nullopt},
-        // Never beyond the limits.
-        {true, false, 2, 2, 2.05, std::nullopt},
+        // Never beyond the limits (at a limit, a step beyond lands on it again).
+        {true, false, 2, 2, 2.05, 2},
         {true, false, 1.95, 1.95, 2.05, 2},
-        {true, false, 0.5, 0.5, 0.45, std::nullopt},
+        {true, false, 0.5, 0.5, 0.45, 0.5},
         {true, false, 0.6, 0.6, 0.2, 0.5},
         // Reset: to 1, or to the smallest scale.
         {true, false, 1.5, 1, -1, 1},
         {true, true, 1.5, 1, -1, 0.5},
-        // A reset where everything is at 1 already costs nothing.
-        {true, false, 1, 1, -1, std::nullopt},
+        // A reset at 1 still goes through (it centres a narrow content again).
+        {true, false, 1, 1, -1, 1},
         // Disabled: nothing, unless the content still shows another scale.
         {false, false, 1, 1, 1.5, std::nullopt},
         {false, false, 1, 1.5, 1.5, 1},

@@ -273,6 +273,9 @@ TEST_F(ScrollboxTest, TheInnerGapBelongsToTheViewportAndPartsAreNamed)
     EXPECT_DOUBLE_EQ(f.block->laidOutWidth, 300 - 20);
     // The box as high as its content and the gap, when its parent does not decide.
     EXPECT_DOUBLE_EQ(f.box->ZQ_Resize(300, 200), 100 + 20);
+    // "Not set" takes the gap away again.
+    f.box->ZQ_Frame().SetRandAbstand(-1);
+    EXPECT_EQ(f.box->Scrollbox()->Padding(), QMargins());
 }
 
 } // namespace
@@ -347,6 +350,18 @@ TEST_F(ZoomTest, ANewLayoutResetsTheZoom)
         EXPECT_DOUBLE_EQ(box->ZoomScale(), c.expected);
         EXPECT_EQ(block->width(), static_cast<int>(800 * c.expected));
     }
+}
+
+TEST_F(ZoomTest, ANarrowContentIsCentredAfterEveryLayout)
+{
+    auto box = std::make_unique<CZQScrollbox>();
+    auto* block = new Block(100);
+    box->ZQ_AddChild(block);
+    box->SetManuelleContentBreite(200);
+    box->SetZoomActive(true);
+    layOut(*box, 400, 300);
+    EXPECT_DOUBLE_EQ(box->ZoomScale(), 1);
+    EXPECT_EQ(box->ScrollContent()->mapTo(box.get(), QPoint(0, 0)), QPoint(100, 0));
 }
 
 TEST_F(ZoomTest, WithoutZoomCtrlWheelDoesNothing)
