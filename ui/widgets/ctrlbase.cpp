@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QFocusEvent>
+#include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
 #include <QLinearGradient>
 #include <QMouseEvent>
@@ -192,6 +193,22 @@ void CZQCtrl_Base::ZQ_ApplyChanges()
 void CZQCtrl_Base::ZQ_Frame_ApplyChanges()
 {
     FLook = ZQ_FrameLook(FZQFrame, FZQBase.Style, focused(), hovered());
+    // Transparency dims the whole control, its children included; the effect costs a
+    // picture of the control per paint, so only a transparent control has one.
+    if (isWindow()) {
+        // Qt applies effects inside a window only; a window has its own opacity.
+        if (windowOpacity() != FLook.opacity)
+            setWindowOpacity(FLook.opacity);
+    } else if (FLook.opacity < 1) {
+        auto* effect = dynamic_cast<QGraphicsOpacityEffect*>(graphicsEffect());
+        if (!effect) {
+            effect = new QGraphicsOpacityEffect(this);
+            setGraphicsEffect(effect);
+        }
+        effect->setOpacity(FLook.opacity);
+    } else if (graphicsEffect()) {
+        setGraphicsEffect(nullptr);
+    }
     const int p = static_cast<int>(std::lround(FLook.padding * FScale));
     const QMargins padding(p, p, p, p);
     if (contentsMargins() != padding) {
@@ -380,6 +397,14 @@ void CZQCtrl_Base::ZQ_Realign()
     place({TZQAlign::VertCenter}, [&](CZQCtrl_Base* c) {
         return QRect(c->x(), all.top() + (all.height() - c->height()) / 2, c->width(), c->height());
     });
+}
+
+void CZQCtrl_Base::ZQ_SetSichtbar(bool visible)
+{
+    if (visible == !isHidden())
+        return;
+    setVisible(visible);
+    ZQ_NeedResize();
 }
 
 // --- geometry and zoom ---------------------------------------------------------------
@@ -633,10 +658,17 @@ void CZQCtrl_Base::ZQ_AddChild(QWidget* child)
 
 bool CZQCtrl_Base::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::FocusIn)
+    if (event->type() == QEvent::FocusIn) {
         ZQ_OnEnter(watched, static_cast<QFocusEvent*>(event)->reason());
-    else if (event->type() == QEvent::FocusOut)
+    } else if (event->type() == QEvent::FocusOut) {
         ZQ_OnExit(watched, static_cast<QFocusEvent*>(event)->reason());
+    } else if (event->type() == QEvent::MouseButtonRelease &&
+               static_cast<QMouseEvent*>(event)->button() == Qt::RightButton && ZQ_OnRechtsKlick()) {
+        // A right click on a part (an editor) is the control's: reported, not shown
+        // as the part's own menu, and not passed on to the parents.
+        event->accept();
+        return true;
+    }
     return QWidget::eventFilter(watched, event);
 }
 
@@ -694,7 +726,6 @@ void CZQCtrl_Base::paintFrame(QPainter& painter) const
 {
     painter.save();
     painter.scale(FScale, FScale);
-    painter.setOpacity(FLook.opacity);
     const QRectF area(0, 0, ZQ_Width(), ZQ_Height());
     if (FLook.fill.isValid()) {
         if (FLook.gradient.isValid()) {

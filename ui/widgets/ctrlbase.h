@@ -114,6 +114,9 @@ public:
     virtual void ZQ_NeedResize();
     // Lays out the outermost control now, or once after ResizeDelayMs.
     void ZQ_ResizeNow(bool delayed);
+    // Showing or hiding asks for a new layout; the same value does nothing.
+    void ZQ_SetSichtbar(bool visible);
+    bool ZQ_Sichtbar() const { return !isHidden(); }
     // Another alignment asks for a new layout.
     void ZQ_SetAlign(TZQAlign align);
     TZQAlign ZQ_Align() const { return FAlign; }

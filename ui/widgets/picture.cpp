@@ -318,7 +318,6 @@ void CZQBild::paintEvent(QPaintEvent* event)
                         area.top() + (area.height() - size.height()) / 2, size.width(), size.height());
     QPainter painter(this);
     painter.scale(ZQ_Scale(), ZQ_Scale());
-    painter.setOpacity(FrameLook().opacity);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, FSmooth);
     painter.drawImage(target, FImage);
 }

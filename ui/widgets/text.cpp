@@ -165,7 +165,6 @@ void CZQText::paintEvent(QPaintEvent* event)
         y += area.height() - laid.height;
     QPainter painter(this);
     painter.scale(ZQ_Scale(), ZQ_Scale());
-    painter.setOpacity(FrameLook().opacity);
     painter.setFont(FFont);
     painter.setPen(FColour);
     painter.setClipRect(area);

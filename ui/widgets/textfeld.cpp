@@ -64,12 +64,18 @@ double CZQTextFeld::HeightLimit()
     return std::ceil(measured.height());
 }
 
+void CZQTextFeld::ZQ_PreResize()
+{
+    // Before the cycle fills in a default: only a height the layout really gave counts.
+    FGivenHoehe = std::max(FZQBase.ResizeHoehe, 0.0);
+}
+
 double CZQTextFeld::ZQ_DoResize()
 {
     const QMarginsF m = ZQ_Padding();
     const double border = m.top() + m.bottom();
     const double inner = EU_Ctrl_InnerWidth(this, FZQBase.ResizeBreite);
-    const double limit = HeightLimit();
+    const double limit = FGivenHoehe > 0 ? FGivenHoehe : HeightLimit();
     // Measured where it sits now; only the height matters here.
     FObjText->SetLineLimitOverride(0);
     const double textHeight = FObjText->LayoutFor(inner).height;

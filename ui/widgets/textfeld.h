@@ -24,6 +24,7 @@ public:
 
 protected:
     void ZQ_Text_ApplyChanges() override;
+    void ZQ_PreResize() override;
     double ZQ_DoResize() override;
 
     CZQCtrl_Text_Props FECText;
@@ -31,4 +32,6 @@ protected:
 private:
     CZQText* FObjText;
     ZQTextScroll* FObjScroll;
+    // The height the layout gave, 0 when it gave none.
+    double FGivenHoehe = 0;
 };

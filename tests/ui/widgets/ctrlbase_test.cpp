@@ -220,18 +220,50 @@ TEST_F(CtrlBaseTest, RightClickGoesToTheServerOnlyWhenAsked)
     Probe control;
     control.setObjectName(u"Feld1"_s);
     control.resize(50, 20);
-    const auto rightClick = [&] {
+    // A foreign part (an editor) routes its right click to the control.
+    auto* editor = new QLineEdit(&control);
+    control.ZQ_AddChild(editor);
+    const auto rightClick = [&](QWidget* on) {
         QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 5), QPointF(5, 5), Qt::RightButton, Qt::NoButton,
                             Qt::NoModifier);
-        QApplication::sendEvent(&control, &release);
-        return release.isAccepted();
+        release.setAccepted(false);
+        return QApplication::sendEvent(on, &release) && release.isAccepted();
     };
-    EXPECT_FALSE(rightClick());
+    EXPECT_FALSE(rightClick(&control));
     EXPECT_TRUE(events.isEmpty());
     control.SetSendRKlickToServer(true);
-    EXPECT_TRUE(rightClick());
-    EXPECT_EQ(events, QStringList{u"*RKLICK*\u0002Feld1\u0002"_s});
+    EXPECT_TRUE(rightClick(&control));
+    rightClick(editor);
+    EXPECT_EQ(events, (QStringList{u"*RKLICK*\u0002Feld1\u0002"_s, u"*RKLICK*\u0002Feld1\u0002"_s}));
     ZQ_SetChangeEventCallback({});
+}
+
+TEST_F(CtrlBaseTest, TransparencyDimsTheWholeControlWithItsChildren)
+{
+    // Qt applies effects inside a window only.
+    QWidget window;
+    window.resize(100, 40);
+    auto& parent = *new Probe(&window);
+    parent.ZQ_Frame().SetFuellFarbe(u"RGB:0 0 0"_s);
+    parent.ZQ_Frame().SetRandFarbe(u"NONE"_s);
+    parent.resize(100, 40);
+    auto* child = new Probe(&parent);
+    child->ZQ_Frame().SetFuellFarbe(u"RGB:0 0 200"_s);
+    child->ZQ_Frame().SetRandFarbe(u"NONE"_s);
+    child->setGeometry(50, 0, 50, 40);
+    parent.ZQ_Frame().SetTransparenz(50);
+    parent.ZQ_ApplyChanges();
+    QImage backdrop(100, 40, QImage::Format_ARGB32);
+    backdrop.fill(Qt::white);
+    window.render(&backdrop, QPoint(), QRegion(), QWidget::DrawChildren);
+    // Half of each over white: the parent's black and the child's blue alike.
+    EXPECT_NEAR(qRed(backdrop.pixel(10, 20)), 128, 3);
+    EXPECT_NEAR(qRed(backdrop.pixel(80, 20)), 128, 3);
+    EXPECT_NEAR(qBlue(backdrop.pixel(80, 20)), 228, 3);
+    // Opaque again: no effect left behind.
+    parent.ZQ_Frame().SetTransparenz(0);
+    parent.ZQ_ApplyChanges();
+    EXPECT_EQ(parent.graphicsEffect(), nullptr);
 }
 
 TEST_F(CtrlBaseTest, ContentAreasStartWithoutFrameAndChildrenAreNamed)

@@ -77,3 +77,19 @@ TEST_F(TextFeldTest, TheTextMovesBackWhenItGetsShorterAndTakesTheFieldsFill)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(TextFeldTest, AHeightFromTheLayoutIsTheLimit)
+{
+    CZQTextFeld field;
+    field.ZQ_Text().SetText(lines(40));
+    field.show();
+    EXPECT_DOUBLE_EQ(field.ZQ_Resize(300, 150), 150);
+    EXPECT_FALSE(field.ScrollControl()->isHidden());
+    // Without one, five lines of the sample.
+    field.ZQ_NeedResize();
+    EXPECT_DOUBLE_EQ(field.ZQ_Resize(300, -1), field.HeightLimit());
+}
+
+} // namespace
