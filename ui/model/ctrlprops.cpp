@@ -2,6 +2,7 @@
 
 #include "core/base/textforms.h"
 
+#include <algorithm>
 #include <atomic>
 
 using namespace Qt::Literals::StringLiterals;
@@ -155,13 +156,16 @@ TZQFrameLook ZQ_FrameLook(const CZQCtrl_Frame_Props& own, TZQStyleState& state, 
     } else {
         transparency = 0;
     }
-    look.opacity = (100.0 - transparency) / 100.0;
+    // A percent from the server or a style file: kept to 0..100.
+    look.opacity = (100.0 - std::clamp(transparency, 0, 100)) / 100.0;
     if (border != kNone) {
         look.border = ZQStyle_Farbe(border);
         if (!own.RandDicke.isEmpty()) {
             bool ok = false;
             const double width = own.RandDicke.toDouble(&ok);
-            look.borderWidth = ok ? width : 1;
+            // Unreadable: the standard 1; never negative, never wider than a frame can
+            // sensibly be.
+            look.borderWidth = ok ? std::clamp(width, 0.0, MaxRandDicke) : 1;
         }
         look.top = sides.contains(u'O');
         look.left = sides.contains(u'L');

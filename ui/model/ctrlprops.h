@@ -57,6 +57,9 @@ private:
     QString FCurrentStyle;
 };
 
+// The widest border a frame draws.
+inline constexpr double MaxRandDicke = 50;
+
 class CZQCtrl_Frame_Props : public CZQCtrl_Base_Props {
 public:
     using CZQCtrl_Base_Props::CZQCtrl_Base_Props;

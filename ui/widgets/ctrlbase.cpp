@@ -233,10 +233,12 @@ int CZQCtrl_Base::ZQ_Frame_Rand()
 double CZQCtrl_Base::ZQ_Resize(double breite, double hoehe)
 {
     setState(TZQBaseState::tzqbs_Resizing, true);
+    // Other negative sizes (from the server's arithmetic) are no sizes: the narrowest
+    // width, no height.
     if (breite != -1)
-        FZQBase.ResizeBreite = breite;
+        FZQBase.ResizeBreite = breite < 0 ? 1 : breite;
     if (hoehe != -1)
-        FZQBase.ResizeHoehe = hoehe;
+        FZQBase.ResizeHoehe = std::max(hoehe, 0.0);
     ZQ_ApplyChanges();
     ZQ_PreResize();
     if (FZQBase.ResizeBreite == 0)

@@ -138,6 +138,35 @@ TEST(PropertyGroups, TextExportFollowsTheDefaultOfItsTime)
 
 using FrameLookTest = BuiltInStyleTest;
 
+TEST_F(FrameLookTest, ServerValuesAreKeptInRange)
+{
+    struct Case {
+        int transparency;
+        const char* thickness;
+        double opacity;
+        double width;
+    };
+    const Case cases[] = {
+        {50, "2", 0.5, 2},
+        {150, "x", 0, 1},
+        {-20, "-3", 1, 0},
+        {100, "500", 0, MaxRandDicke},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.thickness);
+        CZQCtrl_Frame_Props own;
+        own.SetFuellFarbe(u"1 2 3"_s);
+        own.SetRandFarbe(u"4 5 6"_s);
+        own.SetTransparenz(c.transparency);
+        own.RandDicke = QString::fromLatin1(c.thickness);
+        TZQStyleState state;
+        state.StyleName = u"Text"_s;
+        const TZQFrameLook look = ZQ_FrameLook(own, state, false, false);
+        EXPECT_DOUBLE_EQ(look.opacity, c.opacity);
+        EXPECT_DOUBLE_EQ(look.borderWidth, c.width);
+    }
+}
+
 TEST_F(FrameLookTest, OwnValuesMergeWithTheStyle)
 {
     struct Case {

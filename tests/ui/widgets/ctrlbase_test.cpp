@@ -161,6 +161,14 @@ TEST_F(CtrlBaseTest, SameWidthWithoutARequestSkipsTheLayout)
     EXPECT_EQ(control.layouts, 3);
 }
 
+TEST_F(CtrlBaseTest, NegativeSizesReachNoWidget)
+{
+    Probe control;
+    control.ZQ_Resize(-50, -7);
+    EXPECT_EQ(control.width(), 1);
+    EXPECT_GE(control.height(), 0);
+}
+
 TEST_F(CtrlBaseTest, ANeedForResizeRisesToTheOutermostControl)
 {
     CZQFrame outer;
