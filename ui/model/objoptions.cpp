@@ -1,0 +1,173 @@
+#include "ui/model/objoptions.h"
+
+#include "ui/model/ctrlprops.h"
+
+#include <QLocale>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace Qt::Literals::StringLiterals;
+
+QString ZQOpt_Normalize(const QString& options)
+{
+    QString normal = options;
+    if (!normal.startsWith(u';'))
+        normal.prepend(u';');
+    if (!normal.endsWith(u';'))
+        normal.append(u';');
+    return normal;
+}
+
+bool ZQOpt_Flag(const QString& options, const QString& flag)
+{
+    return ZQOpt_Normalize(options).contains(u';' + flag + u';');
+}
+
+QString ZQOpt_Value(const QString& options, const QString& key)
+{
+    const QString normal = ZQOpt_Normalize(options);
+    qsizetype at = normal.indexOf(u';' + key + u'=');
+    if (at < 0)
+        at = normal.indexOf(u';' + key + u':');
+    if (at < 0)
+        return {};
+    const qsizetype start = at + key.size() + 2;
+    if (start < normal.size() && normal.at(start) == u'"') {
+        const qsizetype end = normal.indexOf(u'"', start + 1);
+        return end < 0 ? normal.mid(start + 1) : normal.mid(start + 1, end - start - 1);
+    }
+    const qsizetype end = normal.indexOf(u';', start);
+    return normal.mid(start, end - start);
+}
+
+namespace {
+
+std::optional<double> readNumber(QString text)
+{
+    const QLocale system = QLocale::system();
+    text = text.trimmed();
+    if (!system.groupSeparator().isEmpty())
+        text.remove(system.groupSeparator());
+    text.replace(system.decimalPoint(), u"."_s);
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    if (!ok || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+} // namespace
+
+int ZQOpt_Int(const QString& options, const QString& key)
+{
+    const QString value = ZQOpt_Value(options, key);
+    if (value.isEmpty())
+        return 0;
+    const std::optional<double> number = readNumber(value);
+    if (!number)
+        return 0;
+    // Within int: a value from the server must not overflow the conversion.
+    return static_cast<int>(std::clamp(std::nearbyint(*number), -2.0e9, 2.0e9));
+}
+
+void ZQOpt_FrameKeys(const QString& options, CZQCtrl_Frame_Props& frame)
+{
+    if (const QString v = ZQOpt_Value(options, u"RANDFARBE"_s); !v.isEmpty())
+        frame.SetRandFarbe(v);
+    if (const QString v = ZQOpt_Value(options, u"RANDDICKE"_s); !v.isEmpty()) {
+        frame.RandDicke = v;
+        frame.SetChanged(true);
+    }
+    if (const QString v = ZQOpt_Value(options, u"HINTERGRUNDFARBE"_s); !v.isEmpty())
+        frame.SetFuellFarbe(v);
+    if (const QString v = ZQOpt_Value(options, u"HINTERGRUNDVERLAUF"_s); !v.isEmpty())
+        frame.SetFuellFarbeVerlauf(v);
+    if (!ZQOpt_Value(options, u"RANDABSTAND"_s).isEmpty())
+        frame.SetRandAbstand(ZQOpt_Int(options, u"RANDABSTAND"_s));
+}
+
+int ZQOpt_GroupObjBreite(const QString& options)
+{
+    const qsizetype at = options.indexOf(u"OBJBREITE="_s);
+    if (at < 0)
+        return 0;
+    const qsizetype start = at + 10;
+    const qsizetype end = options.indexOf(u';', start);
+    bool ok = false;
+    const int value = options.mid(start, end < 0 ? -1 : end - start).trimmed().toInt(&ok);
+    return ok && value > 0 ? value : 0;
+}
+
+ZQObjTyp ZQ_ObjTyp(const QString& type)
+{
+    struct Row {
+        const char16_t* name;
+        ZQObjTyp typ;
+    };
+    static constexpr Row rows[] = {
+        {u"GRUPPE", ZQObjTyp::Gruppe},
+        {u"GRUPPEBOX", ZQObjTyp::GruppeBox},
+        {u"GRUPPEBOX_ENDE", ZQObjTyp::GruppeBoxEnde},
+        {u"VERTGRUPPE", ZQObjTyp::VertGruppe},
+        {u"VERTGRUPPEBOX", ZQObjTyp::VertGruppeBox},
+        {u"VERTGRUPPE_ENDE", ZQObjTyp::VertGruppeEnde},
+        {u"VERTGRUPPEBOX_ENDE", ZQObjTyp::VertGruppeEnde},
+        {u"ELEMENTGRUPPE", ZQObjTyp::ElementGruppe},
+        {u"ELEMENTGRUPPE_NEUE_ZEILE", ZQObjTyp::ElementGruppeNeueZeile},
+        {u"GRID", ZQObjTyp::Grid},
+        {u"GRIDBOX", ZQObjTyp::GridBox},
+        {u"GRID_ZEILE_DEF", ZQObjTyp::GridZeileDef},
+        {u"GRID_ENDE", ZQObjTyp::GridEnde},
+        {u"ELEMENTGRUPPE_ENDE", ZQObjTyp::GridEnde},
+        {u"TEXT", ZQObjTyp::Text},
+        {u"TITEL", ZQObjTyp::Titel},
+        {u"TEXT_FELD", ZQObjTyp::TextFeld},
+        {u"BUTTON", ZQObjTyp::Button},
+        {u"AUSWAHL", ZQObjTyp::Auswahl},
+        {u"BILD", ZQObjTyp::Bild},
+        {u"SWITCH", ZQObjTyp::Switch},
+        {u"KOORD_LAYOUT", ZQObjTyp::KoordLayout},
+    };
+    for (const Row& row : rows)
+        if (type == QStringView(row.name))
+            return row.typ;
+    // The input types are found as a whole word of this list, so a part of one name
+    // ("EINGABE_FEL") is none of them.
+    if (!type.isEmpty() && !type.contains(u',') && u",EINGABE,EINGABE_PW,EINGABE_FELD,"_s.contains(u',' + type + u','))
+        return ZQObjTyp::Eingabe;
+    return ZQObjTyp::Unbekannt;
+}
+
+double ZQ_KoordZahl(const QString& text)
+{
+    QString plain = text.trimmed();
+    plain.remove(u',');
+    if (plain.isEmpty())
+        return 0;
+    bool ok = false;
+    const double value = plain.toDouble(&ok);
+    if (!ok || !std::isfinite(value))
+        return 1;
+    return std::max(value, 0.0);
+}
+
+double ZQ_FlowItemBreite(double innerWidth, int count, double gap, double defWidth)
+{
+    const int n = std::max(count, 1);
+    const double width = std::trunc((innerWidth - (n - 1) * gap) / n);
+    return std::max(1.0, std::min(width, defWidth));
+}
+
+int ZQ_FlowAnzahl(int wanted, int objProZeile)
+{
+    const int perRow = std::max(objProZeile, 1);
+    return wanted <= 0 || wanted > perRow ? perRow : wanted;
+}
+
+double ZQ_GruppeBreite(int objBreite, double availWidth, int objProZeile, double defWidth, double gap)
+{
+    if (objBreite > 0 && objBreite < objProZeile)
+        return objBreite * defWidth + (objBreite - 1) * gap;
+    return availWidth;
+}

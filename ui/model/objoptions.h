@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class CZQCtrl_Frame_Props;
+
+// The server's option strings: flags and key-value pairs separated by ";", for example
+// "SINGLE_LINE;BADGE=3;RANDFARBE=0 0 0;". Any thread.
+
+// ";" in front and at the end, unless there already.
+QString ZQOpt_Normalize(const QString& options);
+// ";flag;" occurs (exact case).
+bool ZQOpt_Flag(const QString& options, const QString& flag);
+// What follows the first ";key=" (else ";key:") up to the next ";"; a value starting
+// with a double quote runs to the next double quote instead. Empty when missing.
+QString ZQOpt_Value(const QString& options, const QString& key);
+// The value as a decimal number, rounded; empty or unreadable gives 0. The system's
+// thousands separator is dropped and its decimal separator accepted, next to ".".
+int ZQOpt_Int(const QString& options, const QString& key);
+// The frame keys RANDFARBE, RANDDICKE, HINTERGRUNDFARBE, HINTERGRUNDVERLAUF and
+// RANDABSTAND, each assigned when present.
+void ZQOpt_FrameKeys(const QString& options, CZQCtrl_Frame_Props& frame);
+
+// Group boxes read "OBJBREITE=n;" by plain search: the number after it up to the next
+// ";", 0 when absent, unreadable or negative.
+int ZQOpt_GroupObjBreite(const QString& options);
+
+// The line break of server texts.
+inline constexpr QChar ZQ_LB(0x008A);
+
+// The kinds of objects a window holds, by the type item of an object description.
+enum class ZQObjTyp {
+    Unbekannt,
+    Gruppe,
+    GruppeBox,
+    GruppeBoxEnde,
+    VertGruppe,
+    VertGruppeBox,
+    VertGruppeEnde,
+    ElementGruppe,
+    ElementGruppeNeueZeile,
+    Grid,
+    GridBox,
+    GridZeileDef,
+    GridEnde,
+    Text,
+    Titel,
+    TextFeld,
+    Button,
+    Eingabe,
+    Auswahl,
+    Bild,
+    Switch,
+    KoordLayout,
+};
+ZQObjTyp ZQ_ObjTyp(const QString& type);
+
+// A number of KOORD_LAYOUT: "." is the decimal point, "," is ignored; empty gives 0, an
+// unreadable number 1; negative counts as 0.
+double ZQ_KoordZahl(const QString& text);
+
+// The width of every item of a flow: the inner width less the gaps between count items,
+// shared out and truncated, at most the standard width; at least 1.
+double ZQ_FlowItemBreite(double innerWidth, int count, double gap, double defWidth);
+// The objects per row of a flow that wants `wanted` (0: as many as fit).
+int ZQ_FlowAnzahl(int wanted, int objProZeile);
+// The width of a group box of objBreite standard objects in a row of availWidth
+// (0 or at least a whole row: the row).
+double ZQ_GruppeBreite(int objBreite, double availWidth, int objProZeile, double defWidth, double gap);
