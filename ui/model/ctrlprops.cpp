@@ -46,8 +46,8 @@ void CZQCtrl_Frame_Props::SetRandAbstand(int value)
     if (value < 0)
         value = -1;
     // Asked also for "not set": a scroll box then takes its viewport's gap back to 0.
-    if (owner() && owner()->ZQ_TakesInnerGap(value))
-        value = -1;
+    if (owner())
+        value = std::max(owner()->ZQ_InnerGapKept(value), -1);
     change(FRandAbstand, value);
 }
 

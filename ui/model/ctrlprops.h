@@ -15,13 +15,10 @@ class IZQPropsOwner {
 public:
     virtual ~IZQPropsOwner() = default;
     virtual void ZQ_NeedApplyChanges() = 0;
-    // Whether the control puts an inner gap set on its frame elsewhere (a scroll box
-    // gives it to its viewport); the frame then keeps "not set".
-    virtual bool ZQ_TakesInnerGap(int gap)
-    {
-        (void)gap;
-        return false;
-    }
+    // The inner gap the frame keeps when this one is set on it (-1: not set). A control
+    // may put the gap elsewhere: a scroll box gives it to its viewport and keeps none, a
+    // fold box shares it out between its header and its content and keeps 0.
+    virtual int ZQ_InnerGapKept(int gap) { return gap; }
 };
 
 class CZQCtrl_Base_Props {

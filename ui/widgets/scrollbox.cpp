@@ -255,13 +255,13 @@ void CZQScrollbox::init(CZQCtrl_Base* content)
     });
 }
 
-bool CZQScrollbox::ZQ_TakesInnerGap(int gap)
+int CZQScrollbox::ZQ_InnerGapKept(int gap)
 {
     FViewportGap = std::max(gap, 0);
     if (FScrollbox)
         updateViewportPadding();
     ZQ_NeedResize();
-    return true;
+    return -1;
 }
 
 void CZQScrollbox::updateViewportPadding()

@@ -148,7 +148,7 @@ protected:
     // The space the content has, without and with scroll bars, for the requested size.
     virtual void CalcContentAvailable(double breite, double hoehe);
     double ZQ_DoResize() override;
-    bool ZQ_TakesInnerGap(int gap) override;
+    int ZQ_InnerGapKept(int gap) override;
     void resizeEvent(QResizeEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     bool event(QEvent* event) override;
