@@ -8,19 +8,19 @@
 // A button: a picture, a caption and a badge. Its value is written "{picture}caption"
 // with an optional leading "{BADGE:n}"; a click or Enter/Space on release reports the
 // click. Main thread.
-class CZQButton : public CZQCtrl_Base {
+class CZQButton : public CZQCtrl_Base, public IZQCtrl_Value, public IZQCtrl_Text, public IZQCtrl_Bild {
 public:
     explicit CZQButton(QWidget* parent = nullptr);
 
     // "{BADGE:…}" prefixes are dropped, "{name}" prefixes set the picture (the last one
     // wins), the rest is the caption.
-    void SetZQ_Value(const QString& value);
+    void SetZQ_Value(const QString& value) override;
     // "{picture}caption".
-    QString GetZQ_Value() const;
+    QString GetZQ_Value() const override;
     void SetBadge(const QString& text);
 
-    CZQCtrl_Text_Props& ZQ_Text() { return FECText; }
-    CZQCtrl_BildAligned_Props& ZQ_Bild() { return FECBild; }
+    CZQCtrl_Text_Props& ZQ_Text() override { return FECText; }
+    CZQCtrl_BildAligned_Props& ZQ_Bild() override { return FECBild; }
     void SetNurBildAnzeige(bool only);
     void SetIgnoreMinHoehe(bool ignore) { FIgnoreMinHoehe = ignore; }
     std::function<void(CZQButton*)> OnButtonClick;

@@ -77,6 +77,28 @@ public:
     virtual void ZQ_ScrollByWheel(QWheelEvent* event) = 0;
 };
 
+// A control with a value the server sets and reads (button, fold box, input, selection).
+class IZQCtrl_Value {
+public:
+    virtual ~IZQCtrl_Value() = default;
+    virtual void SetZQ_Value(const QString& value) = 0;
+    virtual QString GetZQ_Value() const = 0;
+};
+
+// A control with a text group (text, text field, button, fold box).
+class IZQCtrl_Text {
+public:
+    virtual ~IZQCtrl_Text() = default;
+    virtual CZQCtrl_Text_Props& ZQ_Text() = 0;
+};
+
+// A control with a picture group (picture, button).
+class IZQCtrl_Bild {
+public:
+    virtual ~IZQCtrl_Bild() = default;
+    virtual CZQCtrl_Bild_Props& ZQ_Bild() = 0;
+};
+
 class CZQCtrl_Base : public QWidget, public IZQPropsOwner {
     // Known to Qt's type system, so that findChildren<CZQCtrl_Base*> finds the kit's
     // controls and nothing else.
@@ -180,6 +202,16 @@ public:
     virtual void ZQ_DragMove(QPointF globalPos);
     virtual void ZQ_DragEnd();
 
+    // The class name the server reads in error texts ("ZQ_Text", "ZQ_Button", ...).
+    QString ZQ_ClassName() const { return FClassName; }
+    void SetZQ_ClassName(const QString& name) { FClassName = name; }
+    // The window the control was made for (null outside server windows).
+    QWidget* Fenster() const { return FFenster; }
+    void SetFenster(QWidget* window) { FFenster = window; }
+    // In a flow of rows: the control takes the whole row instead of one object's width.
+    bool ZQ_VolleBreite() const { return FVolleBreite; }
+    void SetZQ_VolleBreite(bool full) { FVolleBreite = full; }
+
     CZQCtrl_Frame_Props& ZQ_Frame() { return FZQFrame; }
     CZQCtrl_Tooltip_Props& ZQ_Tooltip() { return FZQTooltip; }
     const TZQFrameLook& FrameLook() const { return FLook; }
@@ -232,6 +264,9 @@ private:
     TZQFrameLook FLook;
     TZQAlign FAlign = TZQAlign::None;
     double FScale = 1;
+    QString FClassName = QStringLiteral("CZQCtrl_Base");
+    QPointer<QWidget> FFenster;
+    bool FVolleBreite = false;
     bool FWorkQueued = false;
 };
 

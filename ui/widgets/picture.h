@@ -24,11 +24,11 @@ void ZQ_BadgeInBild(QImage& image, int count);
 
 // A picture control: the picture at the inner width, keeping its aspect ratio, never
 // wider than the picture itself; 16 high without a picture or on a single line.
-class CZQBild : public CZQCtrl_Base {
+class CZQBild : public CZQCtrl_Base, public IZQCtrl_Bild {
 public:
     explicit CZQBild(QWidget* parent = nullptr);
 
-    CZQCtrl_Bild_Props& ZQ_Bild() { return FECBild; }
+    CZQCtrl_Bild_Props& ZQ_Bild() override { return FECBild; }
     void SetSingleLine(bool singleLine);
     void SetInterpolation(bool smooth) { FSmooth = smooth; }
     const QImage& Image() const { return FImage; }

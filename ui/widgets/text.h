@@ -9,11 +9,11 @@
 // A text with the text properties of its group, completed from the style: font,
 // size factor, colour, weight, alignment and a line limit whose last line ends in an
 // ellipsis. Paints itself; no label child. Main thread.
-class CZQText : public CZQCtrl_Base {
+class CZQText : public CZQCtrl_Base, public IZQCtrl_Text {
 public:
     explicit CZQText(QWidget* parent = nullptr);
 
-    CZQCtrl_Text_Props& ZQ_Text() { return FECText; }
+    CZQCtrl_Text_Props& ZQ_Text() override { return FECText; }
     // Another class brings other text properties along.
     void ZQ_SetStyleName(const QString& name) override;
 

@@ -10,11 +10,11 @@ public:
 
 // A multi-line text that shows at most a number of lines (5 unless set) and scrolls
 // beyond them. Main thread.
-class CZQTextFeld : public CZQContent {
+class CZQTextFeld : public CZQContent, public IZQCtrl_Text {
 public:
     explicit CZQTextFeld(QWidget* parent = nullptr);
 
-    CZQCtrl_Text_Props& ZQ_Text() { return FECText; }
+    CZQCtrl_Text_Props& ZQ_Text() override { return FECText; }
     CZQText* TextControl() const { return FObjText; }
     ZQTextScroll* ScrollControl() const { return FObjScroll; }
     // The height the field takes at most: its line limit of sample lines.

@@ -64,8 +64,9 @@ TEST(ObjOptions, GroupBoxWidthBySearch)
         const char* options;
         int objBreite;
     };
-    const Case cases[] = {{"OBJBREITE=2;", 2}, {"NO_SPACE;OBJBREITE=5;", 5}, {"OBJBREITE=x;", 0},
-                          {"OBJBREITE=-2;", 0}, {"", 0},          {"OBJBREITE=3", 3}};
+    const Case cases[] = {
+        {"OBJBREITE=2;", 2}, {"NO_SPACE;OBJBREITE=5;", 5}, {"OBJBREITE=x;", 0}, {"OBJBREITE=-2;", 0}, {"", 0},
+        {"OBJBREITE=3", 3}};
     for (const Case& c : cases)
         EXPECT_EQ(ZQOpt_GroupObjBreite(QString::fromLatin1(c.options)), c.objBreite) << c.options;
 }
