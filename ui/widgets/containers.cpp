@@ -116,8 +116,8 @@ void CZQContentFlow::ZQ_PreResize()
         FObjAnzahl = n;
         setState(TZQBaseState::tzqbs_needResize, true);
     }
-    const double w = ZQ_FlowItemBreite(EU_Ctrl_InnerWidth(this, FZQBase.ResizeBreite), n, FHGap,
-                                       ZQ_Layout().ObjDefBreite);
+    const double w =
+        ZQ_FlowItemBreite(EU_Ctrl_InnerWidth(this, FZQBase.ResizeBreite), n, FHGap, ZQ_Layout().ObjDefBreite);
     if (w != FObjBreite) {
         FObjBreite = w;
         setState(TZQBaseState::tzqbs_needResize, true);
@@ -245,8 +245,7 @@ double CZQContentVertical::ZQ_DoResize()
 // --- fold box ------------------------------------------------------------------------
 
 CZQKlappbox::CZQKlappbox(QWidget* parent, CZQCtrl_Base* content)
-    : CZQCtrl_Base(parent), FObjKlappButton(new CZQButton(this)),
-      FObjContent(content ? content : new CZQContent)
+    : CZQCtrl_Base(parent), FObjKlappButton(new CZQButton(this)), FObjContent(content ? content : new CZQContent)
 {
     FObjKlappButton->setFocusPolicy(Qt::NoFocus);
     FObjKlappButton->SetIgnoreMinHoehe(true);
@@ -274,8 +273,8 @@ int CZQKlappbox::ZQ_InnerGapKept(int gap)
 
 void CZQKlappbox::HideHeader()
 {
+    // The state set so far stays; from now on every value is "1".
     FObjKlappButton->hide();
-    SetZQ_Value(u"1"_s);
     ZQ_NeedResize();
 }
 

@@ -97,7 +97,7 @@ public:
     void ZQ_SetStyleName(const QString& name) override;
     void ZQ_CheckIfChildIsInView(QWidget* child) override;
 
-    // Hides the header for good: the box then stays open.
+    // Hides the header for good: every later value is "1".
     void HideHeader();
     bool HeaderShown() const { return !FObjKlappButton->isHidden(); }
     void SetHeaderGap(double gap) { FHeaderGap = gap; }

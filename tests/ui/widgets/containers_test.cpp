@@ -40,7 +40,7 @@ protected:
 TEST_F(ContainersTest, AFlowPlacesStandardObjectsInCentredRows)
 {
     struct Case {
-        double width;  // the flow's width
+        double width; // the flow's width
         int items;
         int breakAfter; // a row break after this many items (-1: none)
         std::vector<QRect> expected;
@@ -165,7 +165,10 @@ TEST_F(ContainersTest, AFoldBoxOpensAndClosesByItsHeader)
 TEST_F(ContainersTest, AFoldBoxWithoutHeaderStaysOpen)
 {
     CZQKlappbox box;
+    box.SetZQ_Value(u"0"_s);
     box.HideHeader();
+    // The value set before stays; later ones are "1".
+    EXPECT_EQ(box.GetZQ_Value(), u"0"_s);
     box.SetZQ_Value(u"0"_s);
     EXPECT_EQ(box.GetZQ_Value(), u"1"_s);
     box.ZQ_AddChild(new Block(40));
