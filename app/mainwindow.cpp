@@ -187,10 +187,23 @@ void TMain::GoForResize()
     ZQJumpScope scope(u"TMain.GoForResize"_s);
     // The other steps (minimum size, debug panel, navigation bar, object controller,
     // active box) join as those pieces arrive.
+    resize(std::max(width(), 200), std::max(height(), 200));
     if (FDeviceInfo)
         FDeviceInfo->UpdateScreenInfos();
+    PlaceChildren();
+    if (FObjCtrl) {
+        FObjCtrl->VKB_RecalcBounds();
+        FObjCtrl->Navi_Update();
+        FObjCtrl->Window_Resize();
+    }
     if (FSessionClient)
         FSessionClient->PingTimer()->SendResize(true);
+}
+
+QRect TMain::ClientRect() const
+{
+    const int bottom = FBottomInfo ? FBottomInfo->y() : height();
+    return {0, 0, width(), std::max(0, bottom)};
 }
 
 void TMain::PlaceChildren()
@@ -303,6 +316,7 @@ void TMain::Main_Start_Queue()
         // client (step "TCPCtrl"); the Bluetooth controller (step "BTCtrl"); the stored
         // auto-login credentials; the navigation bar; the main menu.
         ShowStep(u"ZQObjCtrl"_s);
+        createObjCtrl();
         ShowStep(u"TCPCtrl"_s);
         if (FServices.createSessionClient) {
             ZQSessionClientServices session;
@@ -313,6 +327,20 @@ void TMain::Main_Start_Queue()
             session.datenbank = FDatenbank.get();
             session.debug = FDebug.get();
             session.settingsExtras.SetTextRKExportDefault = [](bool on) { ZQ_SetTextRKExportDefault(on); };
+            if (FObjCtrl) {
+                const QPointer<CZQObjCtrl> ctrl(FObjCtrl.get());
+                session.objectFunctions = [ctrl](const QString& name, const QStringList& params) {
+                    // The controller lives until the end of the program's session services.
+                    return ctrl ? ctrl->TCPFunctions(name, params) : QString();
+                };
+                session.objectControllerExists = [ctrl] { return !ctrl.isNull(); };
+                session.objectsPerRow = [ctrl] { return ctrl ? ctrl->Obj_Pro_Zeile() : 0; };
+                session.userTyping = [ctrl] { return ctrl && ctrl->IsUserTyping(); };
+                session.updateLogoutDisplay = [ctrl] {
+                    if (ctrl)
+                        ctrl->Navi_Logout_Update();
+                };
+            }
             FSessionClient = FServices.createSessionClient(std::move(session));
         }
         ShowStep(u"BTCtrl"_s);
@@ -320,6 +348,53 @@ void TMain::Main_Start_Queue()
         WillkommenShow();
     }
     shellvalues::SetStartPhase(false);
+}
+
+void TMain::createObjCtrl()
+{
+    ZQObjCtrlServices services;
+    services.host = this;
+    const QPointer<TMain> self(this);
+    services.clientRect = [self] { return self ? self->ClientRect() : QRect(); };
+    // Asked on the command thread; the session client is made once, before any command.
+    services.resetKeepAlive = [self] {
+        if (self && self->FSessionClient)
+            self->FSessionClient->PingTimer()->ResetTimer();
+    };
+    services.setCaption = [self](const QString& text) {
+        if (!self)
+            return;
+        // The program's own name stands alone; a window's title follows it.
+        if (text == appinfo::AppName || text == u"vantor - PushService"_s)
+            self->setWindowTitle(text);
+        else
+            self->SetCaptionInfo(text);
+    };
+    services.raiseLayer = [self](QWidget*) {
+        if (self)
+            self->Main_ShowPriority();
+    };
+    services.deviceInfoEntry = [self](const QString& key, const QString& value) {
+        if (self && self->FDeviceInfo)
+            self->FDeviceInfo->SetEntry(key, value);
+    };
+    services.secondsToLogout = [self]() -> std::optional<qint64> {
+        int seconds = 0;
+        if (self && self->FSessionClient && self->FSessionClient->PingTimer()->GetTimeLeft(seconds))
+            return seconds;
+        return std::nullopt;
+    };
+    services.testEnvironment = [] { return !shellvalues::TestUmgebung().isEmpty(); };
+    services.pushService = shellvalues::PushServiceMode();
+    FObjCtrl = std::make_unique<CZQObjCtrl>(std::move(services));
+
+    // Crash reports name the active and the previous window from now on.
+    ZQCrashReportSources sources;
+    if (FDeviceInfo)
+        sources.osDescription = [os = FDeviceInfo->Value(u"OS"_s)] { return os; };
+    sources.activeWindow = [] { return ZQObjCtrl_AktivesFenster(); };
+    sources.previousWindow = [] { return ZQObjCtrl_VorherigesFenster(); };
+    ZQErrorReport_SetSources(sources);
 }
 
 void TMain::StartDatabase()
@@ -439,6 +514,8 @@ void TMain::Main_ShowPriority()
         FRStart->raise();
         if (FBottomInfo)
             FBottomInfo->raise();
+    } else if (FObjCtrl && FObjCtrl->GetActiveWindow()) {
+        FObjCtrl->GetActiveWindow()->raise();
     }
 }
 
@@ -495,7 +572,8 @@ void TMain::ResetSession()
     ZQJumpScope scope(u"TMain.ResetSession"_s);
     logPlain(u"TMain.ResetSession"_s, u"Sitzung wird beendet... (T: "_s + FBeenden_Meldung_Titel + u" - Txt: "_s +
                                           FBeenden_Meldung_Text + u")"_s);
-    // TODO(object-controller): the object controller hides its windows here.
+    if (FObjCtrl)
+        FObjCtrl->Window_Hide();
     ZQSprache_Laden(ZQSprache_SystemSprache());
     shellvalues::ClearUmgebung(true);
     UpdateBottomInfo();
@@ -506,7 +584,8 @@ void TMain::ResetSession()
     ZQMain_SetStatus(wasLoggedIn ? ZQSprache_GetText(u"STOPPING"_s, u"SESSION"_s) : u"*"_s);
     RefreshScreen();
     shellvalues::SetSessionID(QString());
-    // TODO(object-controller): reset the object controller here.
+    if (FObjCtrl)
+        FObjCtrl->Reset();
     // TODO(file-commands): reset the file controller's session folder here.
     if (FSessionClient)
         FSessionClient->Reset();
@@ -644,6 +723,7 @@ void TMain::Main_Destroy()
     WaitForTask(u"**Warte auf Task(FTask_NotifRcv)...**"_s, FTask_NotifRcv, 500);
 
     FSessionClient.reset();
+    FObjCtrl.reset();
     FDeviceInfo.reset();
     FDatenbank.reset();
     FDebug.reset();

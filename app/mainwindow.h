@@ -3,6 +3,7 @@
 #include "app/services.h"
 #include "core/files/zqdebug.h"
 #include "core/tasks/tasks.h"
+#include "ui/widgets/objctrl.h"
 
 #include <QPointer>
 #include <QStringList>
@@ -47,6 +48,9 @@ public:
 
     // What the window shows, for the shell's own checks and tests.
     RStart* StartScreen() const { return FRStart; }
+    CZQObjCtrl* ObjCtrl() const { return FObjCtrl.get(); }
+    // Where the server's windows go: everything above the bottom line.
+    QRect ClientRect() const;
     CZQText* BottomInfo() const { return FBottomInfo; }
     bool Main_Init() const { return FMain_Init; }
     bool SessionRestart() const { return FSessionRestart; }
@@ -70,6 +74,7 @@ private:
     void Main_Start_Queue();
     void ShowStep(const QString& step);
     void StartDatabase();
+    void createObjCtrl();
     static void OnSystemfehler(const QString& title, const QString& text, bool critical);
     void Main_Destroy();
     void WaitForTask(const QString& logText, ZQTaskRef& task, int timeout);
@@ -96,6 +101,7 @@ private:
 
     std::unique_ptr<CFileCtrl> FFileCtrl;
     std::unique_ptr<CDeviceInfo> FDeviceInfo;
+    std::unique_ptr<CZQObjCtrl> FObjCtrl;
     std::unique_ptr<CTCP_vantor_Client> FSessionClient;
     std::unique_ptr<CZQDebug> FDebug;
     std::unique_ptr<IZQDatenbank> FDatenbank;

@@ -65,6 +65,15 @@ struct ZQSessionClientServices {
     // Added to the settings commands' services (the pieces the session client does not
     // own itself: file controller, stored credentials, text defaults, push token).
     ZQSettingsCommandServices settingsExtras;
+    // The object controller: the window and object commands (any thread), the event
+    // queue's reset, and the keep-alive timer's questions (main thread). Empty members
+    // mean there is no controller.
+    ZQDispatchServices::NamedHandler objectFunctions;
+    std::function<void()> resetEventQueue;
+    std::function<bool()> objectControllerExists;
+    std::function<int()> objectsPerRow;
+    std::function<bool()> userTyping;
+    std::function<void()> updateLogoutDisplay;
 };
 
 // The single session client of the program: owns the connection and the keep-alive

@@ -188,7 +188,10 @@ TEST_F(MainWindowTest, FirstActivationRunsTheStartQueueOnce)
     EXPECT_TRUE(ok);
     EXPECT_GE(value, 0);
     EXPECT_LE(value, 999);
-    EXPECT_EQ(FWindow->windowTitle(), u"pelmora | "_s + ZQSprache_GetText(u"WELCOME"_s));
+    // The queue ran to its end: the welcome, then the login, which ends the session here
+    // (no session client); its reset leaves the program's name alone in the caption.
+    EXPECT_TRUE(pumpUntil([&] { return FWindow->windowTitle() == u"pelmora"_s; }))
+        << qPrintable(FWindow->windowTitle());
     ASSERT_NE(FWindow->BottomInfo(), nullptr);
 
     // Another activation only brings the right thing to the front.
