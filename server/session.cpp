@@ -2,6 +2,7 @@
 
 #include "protocol/wire.h"
 #include "server/connection.h"
+#include "server/demoapp.h"
 #include "server/packets.h"
 #include "server/sessionregistry.h"
 
@@ -45,7 +46,8 @@ Session::Outcome Session::Begin(const QString& message, Connection& connection)
     }
     const QString id = FRegistry->NewSessionId();
     Note(u"session-start"_s, id);
-    startCommands(SessionSettings(id, SessionRegistry::NewSecureId()));
+    // The session settings, then the demo application's windows.
+    startCommands(SessionSettings(id, SessionRegistry::NewSecureId()) + DemoApplication());
     return Outcome::Handled;
 }
 
@@ -239,7 +241,12 @@ void Session::sendNextCommand()
         send(IdleReply());
         return;
     }
-    const QString packet = FCommands.takeFirst();
+    QString packet = FCommands.takeFirst();
+    // "STATUS" gets no answer: the client reads on, so the next command follows at once.
+    while (CommandName(packet) == u"STATUS"_s && !FCommands.isEmpty()) {
+        send(packet);
+        packet = FCommands.takeFirst();
+    }
     FAwaiting = CommandName(packet);
     send(packet);
 }

@@ -48,6 +48,22 @@ QString capture(const QString& pattern, const QString& text)
     return match.captured(1);
 }
 
+// After the session settings: the demo application's commands, each answered "OK"
+// ("STATUS" needs no answer), then the idle reply.
+void finishStart(TlsClient& client)
+{
+    QString next = client.NextSpelled();
+    const QString head = u"FUNK{02}"_s;
+    while (next.startsWith(head)) {
+        const QString name = next.mid(head.size(), next.indexOf(u"{02}"_s, head.size()) - head.size());
+        if (name != u"STATUS"_s) {
+            EXPECT_TRUE(client.SendSpelled(head + name + u"{02}OK{02}"_s));
+        }
+        next = client.NextSpelled();
+    }
+    EXPECT_EQ(next, kIdle);
+}
+
 // Sends INIT and answers the settings up to the one named by answered (0: none), all
 // checked on the way; returns the session's identity.
 Identity startSession(TlsClient& client, int answered = 4)
@@ -73,7 +89,7 @@ Identity startSession(TlsClient& client, int answered = 4)
     if (answered < 4)
         return identity;
     EXPECT_TRUE(client.SendSpelled(kSettingsOk));
-    EXPECT_EQ(client.NextSpelled(), kIdle);
+    finishStart(client);
     return identity;
 }
 
@@ -126,9 +142,13 @@ TEST_F(DemoSessionTest, StartSendsTheFourSettingsEachAfterTheAnswerToTheLastThen
         u"recv "_s + kSettingsOk,
         u"send FUNK{02}SET_SETTINGS{02}LOGIN{03}demo{03}{02}{01}"_s,
         u"recv "_s + kSettingsOk,
-        u"send "_s + kIdle + u"{01}"_s,
     };
-    EXPECT_EQ(exchange(*FServer), expected);
+    const QStringList lines = exchange(*FServer);
+    EXPECT_EQ(lines.mid(0, expected.size()), expected);
+    // Then the demo application, and the idle reply at its end.
+    ASSERT_GT(lines.size(), expected.size() + 1);
+    EXPECT_TRUE(lines.at(expected.size()).startsWith(u"send FUNK{02}FENSTER_ERSTELLEN{02}"_s));
+    EXPECT_EQ(lines.last(), u"send "_s + kIdle + u"{01}"_s);
     EXPECT_EQ(FServer->Events(u"session-start"_s), QStringList{first.id});
 
     // Every session has an identity of its own.
@@ -232,7 +252,7 @@ TEST_F(DemoSessionTest, ResumeOnANewConnectionContinuesTheInterruptedSequence)
     ASSERT_TRUE(client.SendSpelled(u"REPEAT{02}"_s + kSettingsOk));
     EXPECT_EQ(client.NextSpelled(), u"FUNK{02}SET_SETTINGS{02}LOGIN{03}demo{03}{02}"_s);
     ASSERT_TRUE(client.SendSpelled(kSettingsOk));
-    EXPECT_EQ(client.NextSpelled(), kIdle);
+    finishStart(client);
 
     EXPECT_EQ(FServer->Events(u"resume"_s), QStringList{identity.id});
     EXPECT_EQ(FServer->Events(u"repeat"_s), QStringList{kSettingsOk});

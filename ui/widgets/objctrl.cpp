@@ -184,8 +184,8 @@ QString CZQObjCtrl::Fenster_Erstellen(const QStringList& data)
     QString result = u"FEHLER:Ungültige Übergabe"_s;
     if (data.size() < 2)
         return result;
-    const QString name = data.at(0);
-    const QString titel = data.at(1);
+    const QString& name = data.at(0);
+    const QString& titel = data.at(1);
     // A list of exactly two items fails here, on the missing options.
     const QString options = ZQParam(data, 2);
     if (Fenster_Index(name) >= 0)

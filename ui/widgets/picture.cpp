@@ -81,14 +81,16 @@ void drawReturn(QPainter& p)
     p.drawPolyline(QPolygonF({QPointF(28, 26), QPointF(16, 38), QPointF(28, 50)}));
 }
 
+// The fold box's header shows what a click does: "AUF" (open) on a closed box points
+// to the side, "ZU" (close) on an open box points down, as expanded lists do.
 void drawBoxOpen(QPainter& p)
 {
-    p.drawPolyline(QPolygonF({QPointF(18, 24), QPointF(32, 40), QPointF(46, 24)}));
+    p.drawPolyline(QPolygonF({QPointF(26, 18), QPointF(40, 32), QPointF(26, 46)}));
 }
 
 void drawBoxClosed(QPainter& p)
 {
-    p.drawPolyline(QPolygonF({QPointF(26, 18), QPointF(40, 32), QPointF(26, 46)}));
+    p.drawPolyline(QPolygonF({QPointF(18, 24), QPointF(32, 40), QPointF(46, 24)}));
 }
 
 // The 32 pictures of boxes and buttons: a coloured disc with a sign.

@@ -1,0 +1,92 @@
+#include "server/demoapp.h"
+
+#include "protocol/wire.h"
+#include "server/packets.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace demo {
+
+namespace {
+
+// Descriptions inside a command's parameter list are field lists of their own; their
+// separator never occurs in the texts.
+constexpr QChar kDescSep(0x0004);
+
+QString text(const QString& window, const QString& name, const QString& content, const QString& format = {},
+             const QString& options = {})
+{
+    return Description({window, u"TEXT"_s, name, content, format, QString(), QString(), QString(), options});
+}
+
+QString button(const QString& window, const QString& name, const QString& picture, const QString& caption,
+               const QString& options = {})
+{
+    return Description({window, u"BUTTON"_s, name, picture, caption, options});
+}
+
+} // namespace
+
+QString Description(const QStringList& items)
+{
+    return wire::JoinFields(items, kDescSep);
+}
+
+QStringList DemoApplication()
+{
+    const QString start = u"Start"_s;
+    const QString kunden = u"Kunden"_s;
+    const QString lb(wire::LineSep);
+    const QStringList welcome{
+        Description({start, u"TITEL"_s, u"titel"_s, u"Willkommen bei pelmora"_s}),
+        text(start, u"intro"_s,
+             u"Dies ist die Anwendung des mitgelieferten Demo-Servers. Der Server beschreibt die Fenster, "
+             u"der Client baut sie aus seinen eigenen Steuerelementen."_s,
+             u"C"_s, u"TEXT_BREIT"_s),
+        button(start, u"aufgaben"_s, u"IP_32_LIST"_s, u"Aufgaben"_s, u"BADGE=3;TAB"_s),
+        button(start, u"kunden"_s, u"IP_32_INFORMATION"_s, u"Kunden"_s, u"TAB"_s),
+        button(start, u"hilfe"_s, u"IP_32_HELP"_s, u"Hilfe"_s, u"TAB"_s),
+        button(start, u"abmelden"_s, u"IP_32_CANCEL"_s, u"Abmelden"_s, u"TAB"_s),
+        Description({start, u"GRUPPEBOX"_s, u"kontakt"_s, u"OBJBREITE=2;"_s, u"Ihr Kontakt"_s, u"1"_s}),
+        text(start, u"name"_s, u"Erika Mustermann"_s, u"B"_s),
+        text(start, u"rolle"_s, u"Kundenbetreuung, Standort Nord"_s),
+        text(start, u"telefon"_s, u"Telefon: 040 123 456"_s),
+        text(start, u"mail"_s, u"E-Mail: erika.mustermann@example.org"_s),
+        Description({start, u"SWITCH"_s, u"benachrichtigen"_s, u"Benachrichtigungen"_s, QString(), QString(), QString(),
+                     QString(), u"J"_s}),
+        Description({start, u"GRUPPEBOX_ENDE"_s, u"kontakt_ende"_s}),
+        Description({start, u"VERTGRUPPEBOX"_s, u"heute"_s, QString(), u"Heute"_s, u"1"_s}),
+        text(start, u"termin1"_s, u"09:30  Abstimmung Lieferplan"_s),
+        text(start, u"termin2"_s, u"13:00  Rückruf Firma Weber"_s),
+        text(start, u"termin3"_s, u"16:15  Angebot prüfen"_s),
+        Description({start, u"VERTGRUPPEBOX_ENDE"_s, u"heute_ende"_s}),
+        Description({start, u"GRUPPE"_s, u"notizen_zeile"_s}),
+        Description({start, u"TEXT_FELD"_s, u"notizen"_s,
+                     u"Notizen"_s + lb + u"- Lieferung 4711 ist unterwegs"_s + lb +
+                         u"- Rechnung 2026-118 wurde bezahlt"_s + lb + u"- Neue Preisliste ab Januar"_s + lb +
+                         u"- Messe im März: Stand reservieren"_s + lb + u"- Jahresgespräch vorbereiten"_s,
+                     QString(), QString(), QString(), QString(), u"MAXZEILEN=4"_s}),
+    };
+    const QStringList customers{
+        Description({kunden, u"TITEL"_s, u"titel"_s, u"Kunden"_s}),
+        text(kunden, u"k1"_s, u"Weber GmbH, Hamburg"_s, u"B"_s),
+        text(kunden, u"k1_info"_s, u"Letzte Bestellung: 12. Dezember"_s),
+        text(kunden, u"k2"_s, u"Schulz & Partner, Bremen"_s, u"B"_s),
+        text(kunden, u"k2_info"_s, u"Offenes Angebot: 4.200 EUR"_s),
+        text(kunden, u"k3"_s, u"Nordlicht AG, Kiel"_s, u"B"_s),
+        text(kunden, u"k3_info"_s, u"Rückruf erbeten"_s),
+        button(kunden, u"zurueck"_s, u"IW_ZQ_NAVI_ZURUECK_64"_s, u"Zurück"_s, u"TAB"_s),
+    };
+    return {
+        CommandPacket(u"FENSTER_ERSTELLEN"_s, {start, u"pelmora - Start"_s, QString()}),
+        CommandPacket(u"FENSTER_OBJEKTE_ERSTELLEN"_s, welcome),
+        CommandPacket(u"FENSTER_ERSTELLEN"_s, {kunden, u"Kunden"_s, QString()}),
+        CommandPacket(u"FENSTER_OBJEKTE_ERSTELLEN"_s, customers),
+        // The status cleared: the start screen gives way to the windows.
+        CommandPacket(u"STATUS"_s, {QString()}),
+        CommandPacket(u"FENSTER_ANZEIGEN"_s, {start}),
+        CommandPacket(u"OBJEKT_SET_FOKUS"_s, {start, u"kunden"_s}),
+    };
+}
+
+} // namespace demo
