@@ -1,0 +1,256 @@
+// The real pelmora program on a virtual X server against vantor-demo with a script: the
+// server builds, shows, changes and deletes windows; the replies are checked by the
+// script, what the user sees by screenshot pixels against the style colours.
+
+#include "tests/support/demoserverprocess.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QString kClientBinary = QStringLiteral(PELMORA_BINARY);
+
+// Runs a program and returns its standard output; empty when it failed.
+QString run(const QString& program, const QStringList& arguments, const QString& display)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"DISPLAY"_s, display);
+    p.setProcessEnvironment(env);
+    p.start(program, arguments);
+    if (!p.waitForFinished(20000) || p.exitCode() != 0)
+        return {};
+    return QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
+}
+
+// The bounding box of the pixels of this colour (each channel within tolerance), when
+// there are any.
+std::optional<QRect> boxOf(const QImage& image, QColor colour, int tolerance = 0)
+{
+    QRect box;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            if (std::abs(qRed(p) - colour.red()) <= tolerance && std::abs(qGreen(p) - colour.green()) <= tolerance &&
+                std::abs(qBlue(p) - colour.blue()) <= tolerance)
+                box = box.united(QRect(x, y, 1, 1));
+        }
+    if (box.isNull())
+        return std::nullopt;
+    return box;
+}
+
+class WindowsEndToEndTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (const char* tool : {"Xvfb", "xdotool", "import"})
+            if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+                GTEST_SKIP() << tool << " missing";
+        ASSERT_TRUE(FHome.isValid());
+        for (int n = 150; n < 190 && FDisplay.isEmpty(); ++n)
+            if (!QFile::exists(u"/tmp/.X11-unix/X"_s + QString::number(n)) &&
+                !QFile::exists(u"/tmp/.X"_s + QString::number(n) + u"-lock"_s))
+                FDisplay = u":"_s + QString::number(n);
+        ASSERT_FALSE(FDisplay.isEmpty());
+        FXvfb.start(u"Xvfb"_s, {FDisplay, u"-screen"_s, u"0"_s, u"1400x900x24"_s, u"-nolisten"_s, u"tcp"_s});
+        ASSERT_TRUE(FXvfb.waitForStarted(10000));
+        QElapsedTimer timer;
+        timer.start();
+        while (run(u"xdotool"_s, {u"getmouselocation"_s}, FDisplay).isEmpty()) {
+            ASSERT_LT(timer.elapsed(), 20000) << "no X server";
+            QThread::msleep(100);
+        }
+    }
+
+    void TearDown() override
+    {
+        if (FClient.state() != QProcess::NotRunning) {
+            FClient.kill();
+            FClient.waitForFinished(5000);
+        }
+        if (FXvfb.state() != QProcess::NotRunning) {
+            FXvfb.terminate();
+            FXvfb.waitForFinished(5000);
+        }
+    }
+
+    void start(const QString& script)
+    {
+        const QString scriptFile = FHome.filePath(u"scenario.txt"_s);
+        QFile s(scriptFile);
+        ASSERT_TRUE(s.open(QIODevice::WriteOnly));
+        s.write(script.toUtf8());
+        s.close();
+        QString failure;
+        ASSERT_TRUE(FServer.StartOnFreeBase({u"--scenario"_s, scriptFile}, &failure)) << failure.toStdString();
+        const QString deployment = FHome.filePath(u"deployment.ini"_s);
+        QFile d(deployment);
+        ASSERT_TRUE(d.open(QIODevice::WriteOnly));
+        d.write(FServer.ClientDeployment().toUtf8());
+        d.close();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"HOME"_s, FHome.path());
+        env.insert(u"XDG_DATA_HOME"_s, FHome.filePath(u"data"_s));
+        env.insert(u"XDG_CONFIG_HOME"_s, FHome.filePath(u"config"_s));
+        env.insert(u"PELMORA_CENTRAL_DIR"_s, FHome.filePath(u"central"_s));
+        env.insert(u"PELMORA_DEPLOYMENT"_s, deployment);
+        env.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
+        env.insert(u"DISPLAY"_s, FDisplay);
+        env.insert(u"LANG"_s, u"de_DE.UTF-8"_s);
+        FClient.setProcessEnvironment(env);
+        FClient.setProcessChannelMode(QProcess::MergedChannels);
+        FClient.start(kClientBinary, {});
+        ASSERT_TRUE(FClient.waitForStarted(10000));
+    }
+
+    QString clientWindow()
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < 60000) {
+            const QString found =
+                run(u"xdotool"_s, {u"search"_s, u"--onlyvisible"_s, u"--name"_s, u"pelmora"_s}, FDisplay);
+            if (!found.isEmpty())
+                return found.split(u'\n').first();
+            QThread::msleep(200);
+        }
+        return {};
+    }
+
+    QImage screenshot(const QString& window)
+    {
+        const QString file = FHome.filePath(u"shot.png"_s);
+        QFile::remove(file);
+        run(u"import"_s, {u"-window"_s, window, file}, FDisplay);
+        return QImage(file).convertToFormat(QImage::Format_RGB32);
+    }
+
+    // The received answers that contain this text.
+    QStringList received(const QString& text) const
+    {
+        QStringList found;
+        for (const QString& raw : FServer.RawTranscript())
+            if (raw.contains(u" recv "_s) && raw.contains(text))
+                found.append(raw);
+        return found;
+    }
+
+    std::string transcript() const { return FServer.RawTranscript().join(u'\n').toStdString(); }
+
+    QTemporaryDir FHome;
+    QString FDisplay;
+    QProcess FXvfb;
+    demoserver::ServerProcess FServer;
+    QProcess FClient;
+};
+
+TEST_F(WindowsEndToEndTest, TheServerBuildsShowsChangesAndDeletesWindows)
+{
+    // Descriptions are field lists with {04} as their separator, property lists {06}.
+    const QString batch = u"W1{04}TITEL{04}t{04}Fenster-Test{04}{03}"
+                          "W1{04}TEXT{04}a{04}Links{04}{03}"
+                          "W1{04}BUTTON{04}b{04}IP_32_HELP{04}Rechts{04}BADGE=3{04}{03}"
+                          "W1{04}BILD{04}c{04}IP_32_LIST{04}{04}{03}"
+                          "W1{04}SWITCH{04}s{04}Schalter{04}{04}{04}{04}{04}J{04}{03}"
+                          "W1{04}GRUPPE{04}g{04}{03}"
+                          "W1{04}TEXT_FELD{04}f{04}Feld{04}{03}"_s;
+    start(u"expect INIT{02}pelmora{02}\n"
+          "settings\n"
+          "send FUNK{02}FENSTER_ERSTELLEN{02}W1{03}Test{03}{03}{02}\n"
+          "expect FUNK{02}FENSTER_ERSTELLEN{02}OK{02}\n"
+          "send FUNK{02}FENSTER_ERSTELLEN{02}W1{03}Nochmal{03}{03}{02}\n"
+          "expect FUNK{02}FENSTER_ERSTELLEN{02}FEHLER:Fenster'W1' existiert bereits!{02}\n"
+          "send FUNK{02}FENSTER_ANZEIGEN{02}W9{03}{02}\n"
+          "expect FUNK{02}FENSTER_ANZEIGEN{02}FEHLER:Fenster 'W9' existiert nicht!{02}\n"
+          "send FUNK{02}FENSTER_OBJEKTE_ERSTELLEN{02}"_s +
+          batch +
+          u"{02}\n"
+          "expect FUNK{02}FENSTER_OBJEKTE_ERSTELLEN{02}OK{02}\n"
+          "send FUNK{02}FENSTER_OBJEKTE_ERSTELLEN{02}X{04}TEXT{04}a{04}{03}{02}\n"
+          "expect FUNK{02}FENSTER_OBJEKTE_ERSTELLEN{02}Beim Erstellen folgender Objekte traten Fehler "
+          "auf:{8A}FEHLER:Fenster 'X' nicht vorhanden!{8A}{02}\n"
+          "send FUNK{02}STATUS{02}{03}{02}\n"
+          "send FUNK{02}FENSTER_ANZEIGEN{02}W1{03}{02}\n"
+          "expect FUNK{02}FENSTER_ANZEIGEN{02}OK{02}\n"
+          "send FUNK{02}OBJEKT_AENDERN{02}W1{03}b{03}BACKFARBE{05}200 0 0{06}BADGE{05}12{06}{03}{02}\n"
+          "expect FUNK{02}OBJEKT_AENDERN{02}OK{02}\n"
+          "send FUNK{02}OBJEKT_AENDERN{02}W1{03}a{03}INHALT{05}Geändert{06}TEXTFARBE{05}0 0 255{06}{03}{02}\n"
+          "expect FUNK{02}OBJEKT_AENDERN{02}OK{02}\n"
+          "send FUNK{02}OBJEKT_GET_INHALT{02}W1{03}zz{03}{02}\n"
+          "expect FUNK{02}OBJEKT_GET_INHALT{02}!FEHLER!{03}Objekt zz nicht vorhanden!{02}\n"
+          "send FUNK{02}OBJEKT_GET_INHALT{02}W1{03}b{03}{02}\n"
+          "expect FUNK{02}OBJEKT_GET_INHALT{02}!FEHLER!{03}'Objekt_Get_Inhalt' für die Klasse 'ZQ_Button' nicht "
+          "definiert o. fehlgeschlagen!{02}\n"
+          "send FUNK{02}FENSTER_ERSTELLEN{02}W2{03}Zwei{03}{03}{02}\n"
+          "expect FUNK{02}FENSTER_ERSTELLEN{02}OK{02}\n"
+          "send FUNK{02}FENSTER_LOESCHEN{02}W2{03}{02}\n"
+          "expect FUNK{02}FENSTER_LOESCHEN{02}OK{02}\n"
+          "send FUNK{02}GET_SETTINGS{02}RESIZE_INFOS{03}{02}\n"
+          "expect-prefix FUNK{02}GET_SETTINGS{02}\n"
+          "send *{02}0{02}\n"
+          // Time for the test to make the window wider.
+          "wait 4000\n"
+          "expect-prefix *{02}\n"
+          "send FUNK{02}GET_SETTINGS{02}RESIZE_INFOS{03}{02}\n"
+          "expect-prefix FUNK{02}GET_SETTINGS{02}\n"
+          "send *{02}0{02}\n"_s);
+
+    const QString window = clientWindow();
+    ASSERT_FALSE(window.isEmpty()) << QString::fromLocal8Bit(FClient.readAll()).toStdString();
+    run(u"xdotool"_s, {u"windowmove"_s, window, u"0"_s, u"0"_s}, FDisplay);
+    run(u"xdotool"_s, {u"windowsize"_s, u"--sync"_s, window, u"1024"_s, u"768"_s}, FDisplay);
+
+    // The first size announcement: two objects per row at 1024.
+    QElapsedTimer timer;
+    timer.start();
+    while (received(u"Obj_Pro_Zeile="_s).isEmpty() && timer.elapsed() < 60000)
+        QThread::msleep(100);
+    ASSERT_FALSE(received(u"Obj_Pro_Zeile=2{8A}"_s).isEmpty()) << transcript();
+    // Let the changes reach the screen before looking.
+    QThread::msleep(1500);
+    const QImage shot = screenshot(window);
+    ASSERT_FALSE(shot.isNull());
+    // Kept for a look when something below fails.
+    shot.save(QDir::tempPath() + u"/windows_e2e_last.png"_s);
+
+    // The changed button: its own fill at the top of the style's gradient, 350 wide less
+    // its border, in the right half of a centred pair.
+    const std::optional<QRect> red = boxOf(shot, QColor(200, 0, 0), 8);
+    ASSERT_TRUE(red) << transcript();
+    // The pair is 705 wide in 1024: from 159.5, the right one from 514.5 to 864.5 (its
+    // left end lies under the badge and the picture).
+    EXPECT_NEAR(red->right(), 863, 3);
+    EXPECT_GT(red->left(), 512);
+    EXPECT_GT(red->width(), 280);
+    // Its badge: the style's red with "9+".
+    EXPECT_TRUE(boxOf(shot, QColor(220, 20, 20)));
+    // The title row in the style's grey, nearly the whole width.
+    const std::optional<QRect> grey = boxOf(shot, QColor(100, 100, 100));
+    ASSERT_TRUE(grey);
+    EXPECT_GT(grey->width(), 900);
+    // The changed text in blue.
+    EXPECT_TRUE(boxOf(shot, QColor(0, 0, 255)));
+
+    // Wider than 1080: three objects per row, announced again.
+    run(u"xdotool"_s, {u"windowsize"_s, u"--sync"_s, window, u"1300"_s, u"768"_s}, FDisplay);
+    ASSERT_TRUE(FServer.WaitForEvent(u"scenario-done"_s, 60000)) << transcript();
+    EXPECT_FALSE(received(u"Obj_Pro_Zeile=3{8A}"_s).isEmpty()) << transcript();
+    EXPECT_TRUE(FServer.Events(u"scenario-fail"_s).isEmpty()) << transcript();
+}
+
+} // namespace
