@@ -15,12 +15,15 @@
 #include "core/threading/projectlock.h"
 #include "core/threading/threads.h"
 #include "ui/model/style.h"
+#include "ui/model/zoom.h"
 #include "ui/widgets/text.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QInputMethod>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QRandomGenerator>
@@ -92,6 +95,8 @@ TMain::TMain(const QStringList& arguments, TMainServices services) : FServices(s
 
     resize(1024, 768);
     ZQMain_SetStatus(ZQSprache_GetText(u"STARTING"_s, u"App"_s));
+    // The window's own keys come before the focused control's.
+    qApp->installEventFilter(this);
 }
 
 TMain::~TMain()
@@ -142,6 +147,34 @@ bool TMain::event(QEvent* event)
     if (event->type() == QEvent::WindowActivate)
         Main_Activate();
     return QWidget::event(event);
+}
+
+bool TMain::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
+        return false;
+    auto* widget = static_cast<QWidget*>(watched);
+    // A key travels from the focused control up to its parents; the window looks at it
+    // on its first stop only.
+    if (widget->window() != this || (widget != QApplication::focusWidget() && widget != this))
+        return false;
+    return Main_KeyDown(*static_cast<QKeyEvent*>(event));
+}
+
+bool TMain::Main_KeyDown(const QKeyEvent& key)
+{
+    if (key.key() == 0 && key.text().isEmpty())
+        return false;
+    ZQJumpScope scope(u"TMain.Main_KeyDown"_s);
+    ZQJumpH_Info(u"Taste("_s + QString::number(key.key()) + u"): '"_s + key.text() + u"'"_s);
+    ZQJumpH_InfoObj(u"Fenster"_s, this);
+    ZQJumpH_InfoObj(u"Sender"_s, QApplication::focusWidget());
+    const std::optional<double> zoom = ZQ_ZoomKey(key.key(), key.modifiers());
+    if (!zoom)
+        return false;
+    if (FObjCtrl)
+        FObjCtrl->Window_ChangeZoom(*zoom);
+    return true;
 }
 
 void TMain::showEvent(QShowEvent* event)

@@ -10,6 +10,7 @@
 #include <QWidget>
 
 class CZQText;
+class QKeyEvent;
 class RStart;
 
 // The main window: hub of the program. It fills the shell hooks, shows the start
@@ -63,6 +64,7 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -81,6 +83,9 @@ private:
     void PlaceChildren();
     void Main_Resize();
     void GoForResize();
+    // A key pressed anywhere in the window, before the focused control sees it; true
+    // when the window consumed it.
+    bool Main_KeyDown(const QKeyEvent& key);
     void InstallHooks();
 
     TMainServices FServices;

@@ -37,6 +37,8 @@ bool CTCP_vantor_SendeVorgang::tcp_write()
     }
 
     const bool upload = wire::IsUploadRequest(send_data);
+    // Before anything is written: a refused text must not leave half a message behind.
+    wire::CheckMessageText(send_data);
     if (upload && (file_stream_type != CTCP_vantor_FileStream_Typ::tfstUpload || !file_stream)) {
         log(u"FILESTREAM, aber kein oder falscher Stream geöffnet"_s);
         fehlerSetzen(u"FILESTREAM, aber kein oder falscher Stream geöffnet"_s);

@@ -405,8 +405,15 @@ std::optional<ClusterAnswer> ClusterAnswerReader::Answer() const
     return ParseClusterAnswer(Text());
 }
 
+void CheckMessageText(QStringView text)
+{
+    if (text.contains(EndOfMessage))
+        throw EZQWireError(u"Der Sendetext enthält das Nachrichtenende-Zeichen U+0001"_s);
+}
+
 QString Message(const QString& requestText)
 {
+    CheckMessageText(requestText);
     return requestText + EndOfMessage;
 }
 

@@ -49,6 +49,10 @@ inline constexpr qint64 MaxAnnouncedSize = qint64(1) << 53;
 // included.
 std::optional<qint64> ParseSize(QStringView text);
 
+// Throws EZQWireError when text holds U+0001: the peer would take what follows for a new
+// message, and every later exchange would be out of step.
+void CheckMessageText(QStringView text);
+
 // Characters above U+00FF become "?"; every byte becomes the character of that code.
 QByteArray Encode(const QString& text);
 QString Decode(QByteArrayView bytes);

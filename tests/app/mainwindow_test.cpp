@@ -19,6 +19,7 @@
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMutex>
 
@@ -199,6 +200,44 @@ TEST_F(MainWindowTest, FirstActivationRunsTheStartQueueOnce)
     QApplication::sendEvent(FWindow.get(), &activate);
     pumpFor(50);
     EXPECT_EQ(FDb->connects, 1);
+}
+
+TEST_F(MainWindowTest, ZoomKeysStepTheActiveWindowWhereverTheFocusIs)
+{
+    startUp();
+    ASSERT_TRUE(pumpUntil([&] { return FWindow->windowTitle() == u"pelmora"_s; }));
+    CZQObjCtrl* ctrl = FWindow->ObjCtrl();
+    ASSERT_NE(ctrl, nullptr);
+    ASSERT_EQ(ctrl->TCPFunctions(u"FENSTER_ERSTELLEN"_s, {u"W"_s, u"W"_s, u"ZOOM=J;"_s}), u"OK"_s);
+    ASSERT_EQ(ctrl->TCPFunctions(u"OBJEKT_ERSTELLEN"_s, {u"W"_s, u"BUTTON"_s, u"b"_s, QString(), u"Los"_s, u"TAB"_s}),
+              u"OK"_s);
+    ASSERT_EQ(ctrl->TCPFunctions(u"FENSTER_ANZEIGEN"_s, {u"W"_s}), u"OK"_s);
+    ZQ_Fenster* window = ctrl->GetActiveWindow();
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(ctrl->TCPFunctions(u"OBJEKT_SET_FOKUS"_s, {u"W"_s, u"b"_s}), u"OK"_s);
+    QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : FWindow.get();
+
+    struct Step {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        double scale;
+    };
+    const Step steps[] = {
+        {Qt::Key_Plus, Qt::ControlModifier, 1.05},
+        {Qt::Key_Up, Qt::ShiftModifier, 1.10},
+        {Qt::Key_Minus, Qt::ControlModifier | Qt::KeypadModifier, 1.05},
+        {Qt::Key_Plus, Qt::ShiftModifier, 1.10},
+        {Qt::Key_0, Qt::ControlModifier, 1.00},
+        // A content that fits is not made smaller.
+        {Qt::Key_Down, Qt::ControlModifier, 1.00},
+        // A plain arrow key stays the control's.
+        {Qt::Key_Up, Qt::NoModifier, 1.00},
+    };
+    for (const Step& step : steps) {
+        QKeyEvent press(QEvent::KeyPress, step.key, step.modifiers);
+        QApplication::sendEvent(target, &press);
+        EXPECT_NEAR(window->ZoomScale(), step.scale, 1e-9) << step.key;
+    }
 }
 
 TEST_F(MainWindowTest, StartQueueRunsWhenTheWindowIsNeverActivated)

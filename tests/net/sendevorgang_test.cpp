@@ -518,6 +518,19 @@ TEST_F(SendeVorgangTest, CommandAnswersBecomeTheNextRequestOfTheRightType)
     }
 }
 
+TEST_F(SendeVorgangTest, AnswerHoldingTheEndMarkIsRefusedInsteadOfSplittingTheStream)
+{
+    const QString command = u"FUNK"_s + S + u"GET_SETTINGS"_s + S + u"LOCAL_TIME"_s + QChar(3) + S;
+    FSession.answers.insert(u"GET_SETTINGS"_s, u"vorne"_s + QChar(1) + u"hinten"_s);
+    int round = 0;
+    FSession.peer.onRequest = [&](const QString&) { return ++round == 1 ? msg(command) : msg(kIdle); };
+    EXPECT_FALSE(send(u"*"_s + S + u"3"_s + S, Typ::tstOCDaten));
+    // Only the poll went out; no part of the answer reached the line.
+    EXPECT_EQ(FSession.peer.Requests(), QStringList{u"*"_s + S + u"3"_s + S});
+    ASSERT_EQ(sessionEnds().size(), 1);
+    EXPECT_TRUE(sessionEnds().first().text.contains(u"U+0001"_s)) << sessionEnds().first().text.toStdString();
+}
+
 TEST_F(SendeVorgangTest, PollThatFindsTheSlotTakenIsDroppedAsSuccess)
 {
     CTCP_vantor_SendeVorgang other(FSession, u"x"_s, Typ::tstOCDaten, false);

@@ -759,6 +759,8 @@ TEST(Wire, RequestLayouts)
     EXPECT_EQ(wire::PollText(12), u"*"_s + S + u"12"_s + S);
     EXPECT_EQ(wire::ResizePollText(3), u"*"_s + S + u"RESIZE_3"_s + S);
     EXPECT_EQ(wire::Message(wire::ReleaseText()), u"RELEASE"_s + E);
+    // A text holding the end mark would arrive as two messages.
+    EXPECT_THROW(wire::Message(u"FUNK"_s + S + u"X"_s + S + u"a"_s + E + u"b"_s + S), EZQWireError);
     EXPECT_EQ(wire::RepeatText(wire::PollText(1)), u"REPEAT"_s + S + u"*"_s + S + u"1"_s + S);
 }
 

@@ -31,3 +31,21 @@ QString ZQ_ZoomText(double scale)
 {
     return u"Zoom: "_s + QString::number(static_cast<long long>(std::nearbyint(scale * 100))) + u"%"_s;
 }
+
+std::optional<double> ZQ_ZoomKey(int key, Qt::KeyboardModifiers modifiers)
+{
+    if (!(modifiers & (Qt::ShiftModifier | Qt::ControlModifier)))
+        return std::nullopt;
+    switch (key) {
+    case Qt::Key_Up:
+    case Qt::Key_Plus:
+        return ZoomStepLarger;
+    case Qt::Key_Down:
+    case Qt::Key_Minus:
+        return ZoomStepSmaller;
+    case Qt::Key_0:
+        return 1.0;
+    default:
+        return std::nullopt;
+    }
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <Qt>
 
 #include <optional>
 
@@ -29,3 +30,12 @@ std::optional<double> ZQ_ZoomTarget(const RZQCtrl_Zoom& zoom, double requested, 
 double ZQ_MinScale(double requestedWidth, double contentWidth);
 // "Zoom: 105%".
 QString ZQ_ZoomText(double scale);
+
+// Window zoom requests a key makes with Shift or Ctrl held: one step larger, one step
+// smaller (the values the object controller's window zoom takes) or back to 1.
+inline constexpr double ZoomStepLarger = -98;
+inline constexpr double ZoomStepSmaller = -99;
+// The window zoom a key asks for: Up, "+" and the keypad's add one step larger, Down,
+// "-" and the keypad's subtract one step smaller, "0" (keypad too) back to 1; nothing
+// for any other key or without Shift or Ctrl.
+std::optional<double> ZQ_ZoomKey(int key, Qt::KeyboardModifiers modifiers);

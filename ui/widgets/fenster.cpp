@@ -131,6 +131,52 @@ void ZQ_Fenster::ZQ_NeedResize()
     CZQScrollbox::ZQ_NeedResize();
 }
 
+QWidget* ZQ_FindChildByName(const QString& name, QWidget* parent)
+{
+    if (name.isEmpty() || !parent)
+        return nullptr;
+    for (QObject* child : parent->children()) {
+        auto* widget = qobject_cast<QWidget*>(child);
+        if (!widget)
+            continue;
+        if (widget->objectName() == name)
+            return widget;
+        if (QWidget* found = ZQ_FindChildByName(name, widget))
+            return found;
+    }
+    return nullptr;
+}
+
+void ZQ_Fenster::ZQ_AddChild(QWidget* child)
+{
+    if (child && child != ScrollContent()) {
+        const auto note = [this](QWidget* w) {
+            const QString name = w->objectName();
+            if (name.isEmpty())
+                return;
+            QPointer<QWidget>& known = FNames[name];
+            if (known && known != w)
+                FNamesTwice.insert(name);
+            else
+                known = w;
+        };
+        note(child);
+        for (QWidget* inner : child->findChildren<QWidget*>())
+            note(inner);
+    }
+    CZQScrollbox::ZQ_AddChild(child);
+}
+
+QWidget* ZQ_Fenster::FindByName(const QString& name) const
+{
+    if (!FNamesTwice.contains(name)) {
+        const auto it = FNames.constFind(name);
+        if (it != FNames.cend() && *it)
+            return *it;
+    }
+    return ZQ_FindChildByName(name, const_cast<ZQ_Fenster*>(this));
+}
+
 // --- group boxes ---------------------------------------------------------------------
 
 ZQ_GruppeBox::ZQ_GruppeBox(ZQ_Fenster* window, const QStringList& d) : CZQKlappbox(nullptr, new CZQContentFlow)

@@ -3,6 +3,13 @@
 #include "ui/widgets/containers.h"
 #include "ui/widgets/scrollbox.h"
 
+#include <QHash>
+#include <QPointer>
+#include <QSet>
+
+// The first widget named name among parent's children, depth first in child order.
+QWidget* ZQ_FindChildByName(const QString& name, QWidget* parent);
+
 // A window the server describes: a scroll box over a flow of rows (or, with
 // "FIXKOORD", a plain area), with the switches its options set for the navigation bar
 // and the main menu. Main thread.
@@ -41,6 +48,13 @@ public:
     // The next tab position of a control in this window (from 5 upwards).
     int NextTabOrder() { return FTabOrder++; }
 
+    // Every object the server creates comes through here; its name goes into the index.
+    void ZQ_AddChild(QWidget* child) override;
+    // The first widget named name in a depth-first walk of the window's children, as a
+    // walk would find it, but from the index: objects are changed by name thousands of
+    // times in one batch. Names given twice and names the index does not hold are walked.
+    QWidget* FindByName(const QString& name) const;
+
 protected:
     void ZQ_PreResize() override;
 
@@ -56,6 +70,8 @@ private:
     QPointer<QWidget> FLastCtrlFocus;
     int FTabOrder = 5;
     bool FInUpdate = false;
+    QHash<QString, QPointer<QWidget>> FNames;
+    QSet<QString> FNamesTwice;
 };
 
 // A fold box over a flow of its own, a whole row wide (or OBJBREITE objects).

@@ -481,18 +481,11 @@ QWidget* CZQObjCtrl::GetObjektByName(const QString& name) const
 
 QWidget* CZQObjCtrl::GetObjektByName(const QString& name, QWidget* parent)
 {
-    if (name.isEmpty() || !parent)
+    if (name.isEmpty())
         return nullptr;
-    for (QObject* child : parent->children()) {
-        auto* widget = qobject_cast<QWidget*>(child);
-        if (!widget)
-            continue;
-        if (widget->objectName() == name)
-            return widget;
-        if (QWidget* found = GetObjektByName(name, widget))
-            return found;
-    }
-    return nullptr;
+    if (const auto* window = dynamic_cast<const ZQ_Fenster*>(parent))
+        return window->FindByName(name);
+    return ZQ_FindChildByName(name, parent);
 }
 
 void CZQObjCtrl::Ctrl_Check_View_Pos(QWidget* c)

@@ -96,7 +96,7 @@ public:
     // Searches the active window.
     QWidget* GetObjektByName(const QString& name) const;
     // Depth first below parent: a direct child of that name, else the same search inside
-    // that child, in the children's order.
+    // that child, in the children's order. A window answers from its name index.
     static QWidget* GetObjektByName(const QString& name, QWidget* parent);
     void Ctrl_Check_View_Pos(QWidget* c);
     void SetLastInputControl(QWidget* c);

@@ -58,4 +58,30 @@ TEST(Zoom, SmallestScaleAndText)
     EXPECT_EQ(ZQ_ZoomText(1.004), u"Zoom: 100%"_s);
 }
 
+TEST(Zoom, KeysWithShiftOrCtrlStepTheWindowZoom)
+{
+    struct Case {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        std::optional<double> request;
+    };
+    const Case cases[] = {
+        {Qt::Key_Up, Qt::ControlModifier, ZoomStepLarger},
+        {Qt::Key_Plus, Qt::ShiftModifier, ZoomStepLarger},
+        {Qt::Key_Plus, Qt::ControlModifier | Qt::KeypadModifier, ZoomStepLarger},
+        {Qt::Key_Down, Qt::ShiftModifier, ZoomStepSmaller},
+        {Qt::Key_Minus, Qt::ControlModifier | Qt::KeypadModifier, ZoomStepSmaller},
+        {Qt::Key_0, Qt::ControlModifier, 1.0},
+        {Qt::Key_0, Qt::ShiftModifier | Qt::KeypadModifier, 1.0},
+        // Without Shift or Ctrl the keys are the controls' own.
+        {Qt::Key_Up, Qt::NoModifier, std::nullopt},
+        {Qt::Key_Plus, Qt::KeypadModifier, std::nullopt},
+        {Qt::Key_0, Qt::AltModifier, std::nullopt},
+        {Qt::Key_1, Qt::ControlModifier, std::nullopt},
+        {Qt::Key_Left, Qt::ControlModifier, std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ZQ_ZoomKey(c.key, c.modifiers), c.request) << c.key << " " << c.modifiers.toInt();
+}
+
 } // namespace

@@ -236,6 +236,40 @@ TEST_F(ObjCtrlTest, ChangesReachTheControls)
     EXPECT_EQ(text->ShownText(), u"im Stapel"_s);
 }
 
+TEST_F(ObjCtrlTest, NamesAreFoundDepthFirstAndTheFirstOfTwinsWins)
+{
+    ASSERT_EQ(call(u"FENSTER_ERSTELLEN"_s, {u"W"_s, u"T"_s, QString()}), u"OK"_s);
+    ASSERT_EQ(
+        create({fields({u"W"_s, u"GRUPPEBOX"_s, u"g"_s, QString(), u"Gruppe"_s}),
+                fields({u"W"_s, u"TEXT"_s, u"a"_s, u"innen"_s}), fields({u"W"_s, u"GRUPPEBOX_ENDE"_s, u"ge"_s}),
+                fields({u"W"_s, u"TEXT"_s, u"a"_s, u"aussen"_s}), fields({u"W"_s, u"TEXT"_s, u"b"_s, u"einzeln"_s})}),
+        u"OK"_s);
+    ASSERT_EQ(call(u"FENSTER_ANZEIGEN"_s, {u"W"_s}), u"OK"_s);
+    ZQ_Fenster* window = FCtrl->GetActiveWindow();
+    const QList<CZQText*> twins = window->findChildren<CZQText*>(u"W_a"_s);
+    ASSERT_EQ(twins.size(), 2);
+    // The one inside the group box comes first in the walk.
+    CZQText* inner = object<CZQText>(u"W_a"_s);
+    ASSERT_NE(inner, nullptr);
+    EXPECT_EQ(inner->ShownText(), u"innen"_s);
+    EXPECT_EQ(FCtrl->GetObjektByName(u"W_b"_s), object<CZQText>(u"W_b"_s));
+    EXPECT_EQ(ZQ_FindChildByName(u"W_a"_s, window), inner);
+
+    const QChar kv(0x0005);
+    EXPECT_EQ(call(u"OBJEKT_AENDERN"_s, {u"W"_s, u"a"_s, props({u"INHALT"_s + kv + u"geändert"_s})}), u"OK"_s);
+    EXPECT_EQ(inner->ShownText(), u"geändert"_s);
+    // Once the first twin is gone, the name means the other one.
+    delete inner;
+    CZQText* outer = object<CZQText>(u"W_a"_s);
+    ASSERT_NE(outer, nullptr);
+    EXPECT_EQ(outer->ShownText(), u"aussen"_s);
+    // A deleted single name is no longer found.
+    delete object<CZQText>(u"W_b"_s);
+    EXPECT_EQ(FCtrl->GetObjektByName(u"W_b"_s), nullptr);
+    EXPECT_EQ(call(u"OBJEKT_AENDERN"_s, {u"W"_s, u"b"_s, QString()}),
+              u"FEHLER:Objekt 'b' im Fenster W nicht vorhanden!"_s);
+}
+
 TEST_F(ObjCtrlTest, FocusAndContentReplies)
 {
     ASSERT_EQ(call(u"FENSTER_ERSTELLEN"_s, {u"W"_s, u"T"_s, QString()}), u"OK"_s);
@@ -258,18 +292,32 @@ TEST_F(ObjCtrlTest, SwitchingWindowsKeepsTheirScrollPosition)
     for (const QString& name : {u"A"_s, u"B"_s})
         ASSERT_EQ(call(u"FENSTER_ERSTELLEN"_s, {name, name, QString()}), u"OK"_s);
     QStringList many;
-    for (int i = 0; i < 60; ++i)
+    for (int i = 0; i < 60; ++i) {
         many.append(fields({u"A"_s, u"TEXT"_s, u"t"_s + QString::number(i), u"Zeile "_s + QString::number(i), QString(),
                             QString(), QString(), QString(), u"TEXT_BREIT"_s}));
+        // In view at the scroll position below, so restoring its focus need not scroll.
+        if (i == 14)
+            many.append(fields({u"A"_s, u"BUTTON"_s, u"knopf"_s, QString(), u"Weiter"_s, u"TAB"_s}));
+    }
     ASSERT_EQ(create(many), u"OK"_s);
+    ASSERT_EQ(create({fields({u"B"_s, u"BUTTON"_s, u"anderer"_s, QString(), u"Anderer"_s, u"TAB"_s})}), u"OK"_s);
+    FHost.activateWindow();
+    // Only an active window's controls take the focus.
+    ASSERT_TRUE(pumpUntil([this] { return FHost.isActiveWindow(); }));
     ASSERT_EQ(call(u"FENSTER_ANZEIGEN"_s, {u"A"_s}), u"OK"_s);
     ZQ_Fenster* a = FCtrl->GetActiveWindow();
     ASSERT_TRUE(a->NeedsVerticalBar());
+    ASSERT_EQ(call(u"OBJEKT_SET_FOKUS"_s, {u"A"_s, u"knopf"_s}), u"OK"_s);
+    QWidget* knopf = object<QWidget>(u"A_knopf"_s);
+    ASSERT_EQ(QApplication::focusWidget(), knopf);
     a->ScrollToY(250);
     ASSERT_EQ(call(u"FENSTER_ANZEIGEN"_s, {u"B"_s}), u"OK"_s);
     EXPECT_TRUE(a->isHidden());
+    ASSERT_EQ(call(u"OBJEKT_SET_FOKUS"_s, {u"B"_s, u"anderer"_s}), u"OK"_s);
     ASSERT_EQ(call(u"FENSTER_ANZEIGEN"_s, {u"A"_s}), u"OK"_s);
     EXPECT_DOUBLE_EQ(a->ViewportPosition().y(), 250);
+    // The button that had the focus has it again.
+    EXPECT_EQ(QApplication::focusWidget(), knopf);
     // Showing the active window again keeps it too.
     ASSERT_EQ(call(u"FENSTER_ANZEIGEN"_s, {u"A"_s}), u"OK"_s);
     EXPECT_DOUBLE_EQ(a->ViewportPosition().y(), 250);
