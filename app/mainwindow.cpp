@@ -411,6 +411,7 @@ void TMain::createObjCtrl()
         if (self && self->FDeviceInfo)
             self->FDeviceInfo->SetEntry(key, value);
     };
+    services.sessionClientExists = [self] { return self && self->FSessionClient; };
     services.secondsToLogout = [self]() -> std::optional<qint64> {
         int seconds = 0;
         if (self && self->FSessionClient && self->FSessionClient->PingTimer()->GetTimeLeft(seconds))

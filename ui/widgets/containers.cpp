@@ -31,12 +31,12 @@ void CZQContentFlow::ZQ_AddChild(QWidget* child)
 {
     CZQCtrl_Base* c = GetZQCtrlOfObject(child);
     if (!c) {
-        // A foreign widget (a plain layout) is an item of the flow as it is.
+        // A foreign widget (a plain layout placed by coordinates) lies on the flow where
+        // the server put it and takes no part in the rows.
         if (child && !child->parentWidget())
             child->setParent(this);
         if (child)
             child->show();
-        ZQ_NeedResize();
         return;
     }
     if (!c->parentWidget()) {
@@ -130,7 +130,7 @@ double CZQContentFlow::ZQ_DoResize()
     const double inner = EU_Ctrl_InnerWidth(this, FZQBase.ResizeBreite);
     // Rows of (item, its width, its height); a break or a full row ends a row.
     struct Item {
-        QWidget* widget;
+        CZQCtrl_Base* control;
         double w;
         double h;
     };
@@ -144,23 +144,14 @@ double CZQContentFlow::ZQ_DoResize()
             }
             continue;
         }
-        if (child->isHidden())
-            continue;
         auto* control = dynamic_cast<CZQCtrl_Base*>(child);
+        if (!control || child->isHidden())
+            continue;
         double w = FObjBreite;
-        double h = 0;
-        if (control) {
-            if (control->ZQ_VolleBreite())
-                w = inner;
-            h = control->ZQ_Resize(w, -1);
-            w = control->ZQ_Width();
-        } else {
-            // A foreign item keeps its height; its width follows the flow's.
-            const int pixels = toInt(w * ZQ_Scale());
-            if (child->width() != pixels)
-                child->resize(pixels, child->height());
-            h = child->height() / ZQ_Scale();
-        }
+        if (control->ZQ_VolleBreite())
+            w = inner;
+        const double h = control->ZQ_Resize(w, -1);
+        w = control->ZQ_Width();
         const double needed = rows.last().isEmpty() ? w : rowWidth + FHGap + w;
         if (!rows.last().isEmpty() && needed > inner + 0.5) {
             rows.append(QList<Item>());
@@ -168,7 +159,7 @@ double CZQContentFlow::ZQ_DoResize()
         } else {
             rowWidth = needed;
         }
-        rows.last().append({child, w, h});
+        rows.last().append({control, w, h});
     }
     double y = m.top();
     double bottom = 0;
@@ -185,10 +176,7 @@ double CZQContentFlow::ZQ_DoResize()
         // Every row centred, the last one too.
         double x = m.left() + std::max(0.0, (inner - width) / 2);
         for (const Item& item : row) {
-            if (auto* control = dynamic_cast<CZQCtrl_Base*>(item.widget))
-                control->ZQ_Move(x, y);
-            else
-                item.widget->move(toInt(x * ZQ_Scale()), toInt(y * ZQ_Scale()));
+            item.control->ZQ_Move(x, y);
             bottom = std::max(bottom, y + item.h);
             x += item.w + FHGap;
         }

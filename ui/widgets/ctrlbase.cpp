@@ -14,6 +14,9 @@
 #include <QWheelEvent>
 
 #include <cmath>
+#include <cxxabi.h>
+#include <memory>
+#include <typeinfo>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -645,6 +648,35 @@ void CZQCtrl_Base::ZQ_CheckIfChildIsInView(QWidget* child)
 {
     if (CZQCtrl_Base* parent = enclosingControl())
         parent->ZQ_CheckIfChildIsInView(child ? child : this);
+}
+
+namespace {
+
+// Subclasses of the kit do not all carry their own meta-object: the dynamic type names
+// them.
+QString dynamicTypeName(const QWidget* c)
+{
+    const char* mangled = typeid(*c).name();
+    int status = 0;
+    const std::unique_ptr<char, void (*)(void*)> plain(abi::__cxa_demangle(mangled, nullptr, nullptr, &status),
+                                                       std::free);
+    return QString::fromLatin1(status == 0 && plain ? plain.get() : mangled);
+}
+
+} // namespace
+
+QString CZQCtrl_Base::ZQ_ClassName() const
+{
+    return FClassName.isEmpty() ? dynamicTypeName(this) : FClassName;
+}
+
+QString EU_Ctrl_ClassName(const QWidget* c)
+{
+    if (!c)
+        return QString();
+    if (const auto* control = dynamic_cast<const CZQCtrl_Base*>(c))
+        return control->ZQ_ClassName();
+    return dynamicTypeName(c);
 }
 
 void CZQCtrl_Base::ZQ_AddChild(QWidget* child)

@@ -202,8 +202,9 @@ public:
     virtual void ZQ_DragMove(QPointF globalPos);
     virtual void ZQ_DragEnd();
 
-    // The class name the server reads in error texts ("ZQ_Text", "ZQ_Button", ...).
-    QString ZQ_ClassName() const { return FClassName; }
+    // The class name the server reads in error texts ("ZQ_Text", "ZQ_Button", ...): the
+    // one given, else the control's own class.
+    QString ZQ_ClassName() const;
     void SetZQ_ClassName(const QString& name) { FClassName = name; }
     // The window the control was made for (null outside server windows).
     QWidget* Fenster() const { return FFenster; }
@@ -264,7 +265,7 @@ private:
     TZQFrameLook FLook;
     TZQAlign FAlign = TZQAlign::None;
     double FScale = 1;
-    QString FClassName = QStringLiteral("CZQCtrl_Base");
+    QString FClassName;
     QPointer<QWidget> FFenster;
     bool FVolleBreite = false;
     bool FWorkQueued = false;
@@ -283,6 +284,9 @@ QRectF ZQ_LayoutRect(const QWidget* widget);
 CZQCtrl_Base* ZQ_EnclosingCtrl(const QWidget* widget);
 // w (or the control's width when w is 0) less its left and right padding; at least 1.
 // These helpers count in layout units.
+// A widget's class name for error texts: a control's ZQ_ClassName, else its own class
+// (also where the class has no meta-object of its own).
+QString EU_Ctrl_ClassName(const QWidget* c);
 double EU_Ctrl_InnerWidth(const QWidget* c, double w);
 // The same with the height and the top and bottom padding.
 double EU_Ctrl_InnerHeight(const QWidget* c, double h);

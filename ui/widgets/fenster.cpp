@@ -2,6 +2,7 @@
 
 #include "ui/model/layout.h"
 #include "ui/model/objoptions.h"
+#include "ui/widgets/objctrl.h"
 
 #include <QApplication>
 
@@ -97,7 +98,7 @@ void ZQ_Fenster::Fenster_Restore()
     if (FLastCtrlFocus) {
         try {
             EU_Ctrl_Focus(u"|Fenster_Restore"_s, FLastCtrlFocus);
-            ZQ_CheckIfChildIsInView(FLastCtrlFocus);
+            CZQObjCtrl::Ctrl_Check_View_Pos(FLastCtrlFocus);
         } catch (const std::exception&) {
             // A control that cannot take the focus any more leaves it where it is.
         }
@@ -280,7 +281,12 @@ ZQ_VertGruppe::ZQ_VertGruppe(ZQ_Fenster* window, const QStringList& d)
 ZQ_KoordLayout::ZQ_KoordLayout(ZQ_Fenster* window, const QStringList& d)
 {
     setObjectName(window->objectName() + u'_' + ZQ_Item(d, 2));
-    const auto pixels = [](const QString& text) { return static_cast<int>(std::lround(ZQ_KoordZahl(text))); };
+    FFenster = window;
+    // Far beyond any screen, and still a widget coordinate.
+    static constexpr double limit = 1'000'000;
+    const auto pixels = [](const QString& text) {
+        return static_cast<int>(std::lround(std::min(ZQ_KoordZahl(text), limit)));
+    };
     setGeometry(pixels(ZQ_Item(d, 3)), pixels(ZQ_Item(d, 4)), pixels(ZQ_Item(d, 5)), pixels(ZQ_Item(d, 6)));
     window->ZQ_AddChild(this);
 }

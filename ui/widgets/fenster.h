@@ -112,6 +112,10 @@ public:
 class ZQ_KoordLayout : public QWidget {
 public:
     ZQ_KoordLayout(ZQ_Fenster* window, const QStringList& d);
+    ZQ_Fenster* Fenster() const { return FFenster; }
+
+private:
+    QPointer<ZQ_Fenster> FFenster;
 };
 
 // The item of an object description, or empty when the description is shorter.

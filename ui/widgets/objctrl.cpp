@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QInputMethod>
 #include <QMutex>
 
 #include <cmath>
@@ -65,13 +66,6 @@ QString listing(const QStringList& d)
 void report(const QString& caller, const QString& text)
 {
     ZQFehlerbehandlung(caller, QString(), text);
-}
-
-QString classOf(QWidget* c)
-{
-    if (auto* control = dynamic_cast<CZQCtrl_Base*>(c))
-        return control->ZQ_ClassName();
-    return QString::fromLatin1(c->metaObject()->className());
 }
 
 } // namespace
@@ -284,10 +278,18 @@ void CZQObjCtrl::windowGone(ZQ_Fenster* window)
         return;
     if (FServices.resetEventQueue)
         FServices.resetEventQueue();
-    if (QWidget* focused = QApplication::focusWidget(); focused && window->isAncestorOf(focused))
-        focused->clearFocus();
-    VKB_Reset();
+    dropFocusAndKeyboard();
     Window_Hide();
+}
+
+void CZQObjCtrl::dropFocusAndKeyboard()
+{
+    if (QWidget* focused = QApplication::focusWidget();
+        focused && FServices.host && FServices.host->isAncestorOf(focused))
+        focused->clearFocus();
+    // The platform's on-screen keyboard, where there is one, goes with the focus.
+    QGuiApplication::inputMethod()->hide();
+    VKB_Reset();
 }
 
 void CZQObjCtrl::Fenster_Loeschen(int index)
@@ -315,10 +317,7 @@ void CZQObjCtrl::Reset()
 {
     if (FServices.resetEventQueue)
         FServices.resetEventQueue();
-    if (QWidget* focused = QApplication::focusWidget();
-        focused && FServices.host && FServices.host->isAncestorOf(focused))
-        focused->clearFocus();
-    VKB_Reset();
+    dropFocusAndKeyboard();
     while (!FWindows.empty())
         Fenster_Loeschen(Window_Anz() - 1);
     if (FServices.setCaption)
@@ -413,10 +412,11 @@ void CZQObjCtrl::Navi_Update()
 
 void CZQObjCtrl::Navi_Logout_Update()
 {
-    if (!FServices.secondsToLogout)
+    if (!FServices.sessionClientExists || !FServices.sessionClientExists())
         return;
     QString text;
-    if (const std::optional<qint64> seconds = FServices.secondsToLogout()) {
+    if (const std::optional<qint64> seconds =
+            FServices.secondsToLogout ? FServices.secondsToLogout() : std::optional<qint64>()) {
         const bool longForm = FServices.testEnvironment && FServices.testEnvironment();
         text = DurationText(*seconds, !longForm);
         if (text.isEmpty())
@@ -481,11 +481,17 @@ QWidget* CZQObjCtrl::GetObjektByName(const QString& name) const
 
 QWidget* CZQObjCtrl::GetObjektByName(const QString& name, QWidget* parent)
 {
-    if (name.isEmpty())
+    if (name.isEmpty() || !parent)
         return nullptr;
+    QWidget* found = nullptr;
     if (const auto* window = dynamic_cast<const ZQ_Fenster*>(parent))
-        return window->FindByName(name);
-    return ZQ_FindChildByName(name, parent);
+        found = window->FindByName(name);
+    else
+        found = ZQ_FindChildByName(name, parent);
+    if (ZQDebug_Enabled(u"GETOBJ"_s))
+        ZQDebug_Write(u"GETOBJ"_s, u"CZQObjCtrl.GetObjektByName"_s,
+                      name + u" in "_s + parent->objectName() + (found ? u": gefunden"_s : u": nicht gefunden"_s));
+    return found;
 }
 
 void CZQObjCtrl::Ctrl_Check_View_Pos(QWidget* c)
@@ -647,7 +653,7 @@ QString CZQObjCtrl::Objekt_Aendern(const QStringList& d)
             Ctrl_SetBadge(c, value);
         else if (key == u"AC_WERTE"_s || key == u"AC_EINTRAG"_s)
             // Only a selection control has entries; there is none of those yet.
-            throw EZQException(u"Ungültige Typumwandlung: "_s + classOf(c) + u" ist keine Auswahl"_s);
+            throw EZQException(u"Ungültige Typumwandlung: "_s + EU_Ctrl_ClassName(c) + u" ist keine Auswahl"_s);
         else if (!unknown.contains(key))
             unknown.append(key);
     }
@@ -671,7 +677,7 @@ void CZQObjCtrl::Ctrl_SetValue(QWidget* c, const QString& value)
         toggle->SetSwitchValue(value);
     } else {
         report(u"CZQObjCtrl.Ctrl_SetValue"_s,
-               u"Wert-Setzen für Obj nicht definiert: "_s + classOf(c) + u" ("_s + c->objectName() + u")"_s);
+               u"Wert-Setzen für Obj nicht definiert: "_s + EU_Ctrl_ClassName(c) + u" ("_s + c->objectName() + u")"_s);
         return;
     }
     if (auto* control = dynamic_cast<CZQCtrl_Base*>(c)) {
@@ -691,7 +697,7 @@ void CZQObjCtrl::Ctrl_SetBild(QWidget* c, const QString& value)
         return;
     }
     report(u"CZQObjCtrl.Ctrl_SetBild"_s,
-           u"Bild-Setzen für Obj nicht definiert: "_s + classOf(c) + u" ("_s + c->objectName() + u")"_s);
+           u"Bild-Setzen für Obj nicht definiert: "_s + EU_Ctrl_ClassName(c) + u" ("_s + c->objectName() + u")"_s);
 }
 
 void CZQObjCtrl::Ctrl_SetTextColor(QWidget* c, const QString& value)
@@ -703,7 +709,7 @@ void CZQObjCtrl::Ctrl_SetTextColor(QWidget* c, const QString& value)
         return;
     }
     report(u"CZQObjCtrl.Ctrl_SetTextColor"_s,
-           u"Textfarbe-Setzen für Obj nicht definiert: "_s + classOf(c) + u" ("_s + c->objectName() + u")"_s);
+           u"Textfarbe-Setzen für Obj nicht definiert: "_s + EU_Ctrl_ClassName(c) + u" ("_s + c->objectName() + u")"_s);
 }
 
 void CZQObjCtrl::Ctrl_SetBackColor(QWidget* c, const QString& value)
@@ -713,8 +719,8 @@ void CZQObjCtrl::Ctrl_SetBackColor(QWidget* c, const QString& value)
         control->ZQ_ApplyChanges();
         return;
     }
-    report(u"CZQObjCtrl.Ctrl_SetBackColor"_s,
-           u"Hintergrundfarbe-Setzen für Obj nicht definiert: "_s + classOf(c) + u" ("_s + c->objectName() + u")"_s);
+    report(u"CZQObjCtrl.Ctrl_SetBackColor"_s, u"Hintergrundfarbe-Setzen für Obj nicht definiert: "_s +
+                                                  EU_Ctrl_ClassName(c) + u" ("_s + c->objectName() + u")"_s);
 }
 
 void CZQObjCtrl::Ctrl_SetBadge(QWidget* c, const QString& value)
@@ -724,7 +730,7 @@ void CZQObjCtrl::Ctrl_SetBadge(QWidget* c, const QString& value)
         return;
     }
     report(u"CZQObjCtrl.Ctrl_SetBadge"_s,
-           u"Badge-Setzen für Obj nicht definiert: "_s + classOf(c) + u" ("_s + c->objectName() + u")"_s);
+           u"Badge-Setzen für Obj nicht definiert: "_s + EU_Ctrl_ClassName(c) + u" ("_s + c->objectName() + u")"_s);
 }
 
 // --- focus and content ---------------------------------------------------------------
@@ -761,7 +767,7 @@ QString CZQObjCtrl::Objekt_Get_Inhalt(const QStringList& d)
         if (!c)
             return fehler + u"Objekt "_s + name + u" nicht vorhanden!"_s;
         // TODO(input): an input control answers its value ("*" {03} "*" when empty).
-        return fehler + quoted(u"Objekt_Get_Inhalt"_s) + u" für die Klasse "_s + quoted(classOf(c)) +
+        return fehler + quoted(u"Objekt_Get_Inhalt"_s) + u" für die Klasse "_s + quoted(EU_Ctrl_ClassName(c)) +
                u" nicht definiert o. fehlgeschlagen!"_s;
     } catch (const std::exception& e) {
         return fehler + u"Unerwarteter Fehler!"_s + ZQ_LB + u"Systemmeldung: "_s + messageOf(e);

@@ -35,8 +35,9 @@ struct ZQObjCtrlServices {
     std::function<void(const QString& title)> naviTitle;
     // The main menu's logout, menu and settings entries.
     std::function<void(bool logout, bool menu, bool settings)> menuSwitches;
-    // The session client's seconds until automatic logout; nullopt when it tells none.
-    // The whole member is empty while there is no session client.
+    // Whether there is a session client, and its seconds until automatic logout
+    // (nullopt when it tells none).
+    std::function<bool()> sessionClientExists;
     std::function<std::optional<qint64>()> secondsToLogout;
     std::function<void(const QString& text)> logoutDisplay;
     // Brings the right layer to the front after a window was shown (an open box, the
@@ -98,7 +99,7 @@ public:
     // Depth first below parent: a direct child of that name, else the same search inside
     // that child, in the children's order. A window answers from its name index.
     static QWidget* GetObjektByName(const QString& name, QWidget* parent);
-    void Ctrl_Check_View_Pos(QWidget* c);
+    static void Ctrl_Check_View_Pos(QWidget* c);
     void SetLastInputControl(QWidget* c);
     // The user gave input in the last 5 seconds.
     bool IsUserTyping() const;
@@ -129,6 +130,8 @@ private:
     ZQ_Fenster* windowByName(const QString& name) const;
     // Creates one described object in its window on the main thread; throws on failure.
     void createObject(ZQ_Fenster* window, const QStringList& d);
+    // Takes the focus from the main window's focused control and hides the keyboard.
+    void dropFocusAndKeyboard();
     // The reply of one object description, with the progress display. Main thread.
     QString createOne(const QStringList& d);
     void showProgress(const QString& type);

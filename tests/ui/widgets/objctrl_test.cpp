@@ -1,6 +1,7 @@
 #include "ui/widgets/objctrl.h"
 
 #include "core/diagnostics/knownfolders.h"
+#include "core/threading/clock.h"
 #include "protocol/wire.h"
 #include "tests/support/shellfixture.h"
 #include "ui/model/layout.h"
@@ -287,6 +288,50 @@ TEST_F(ObjCtrlTest, FocusAndContentReplies)
                   u"'Objekt_Get_Inhalt' für die Klasse 'ZQ_Button' nicht definiert o. fehlgeschlagen!"_s);
 }
 
+TEST_F(ObjCtrlTest, CoordinateLayoutsKeepTheirPlaceAndContentRepliesNameTheClass)
+{
+    for (const QString& options : {QString(), u"FIXKOORD;"_s}) {
+        SCOPED_TRACE(options.toStdString());
+        FCtrl->Reset();
+        ASSERT_EQ(call(u"FENSTER_ERSTELLEN"_s, {u"W"_s, u"T"_s, options}), u"OK"_s);
+        ASSERT_EQ(create({fields({u"W"_s, u"TEXT"_s, u"a"_s, u"davor"_s}),
+                          fields({u"W"_s, u"KOORD_LAYOUT"_s, u"k"_s, u"40"_s, u"1,000.5"_s, u"-3"_s, u"60"_s}),
+                          fields({u"W"_s, u"TEXT"_s, u"b"_s, u"danach"_s})}),
+                  u"OK"_s);
+        ASSERT_EQ(call(u"FENSTER_ANZEIGEN"_s, {u"W"_s}), u"OK"_s);
+        QApplication::processEvents();
+        auto* k = object<QWidget>(u"W_k"_s);
+        ASSERT_NE(k, nullptr);
+        // "," is ignored, the half rounds up, a negative size is none.
+        EXPECT_EQ(k->geometry(), QRect(40, 1001, 0, 60));
+        // The texts around it still share the first row.
+        EXPECT_EQ(object<QWidget>(u"W_a"_s)->y(), object<QWidget>(u"W_b"_s)->y());
+    }
+
+    FCtrl->Reset();
+    ASSERT_EQ(call(u"FENSTER_ERSTELLEN"_s, {u"W"_s, u"T"_s, QString()}), u"OK"_s);
+    ASSERT_EQ(
+        create({fields({u"W"_s, u"GRUPPEBOX"_s, u"g"_s, QString(), u"Gruppe"_s}),
+                fields({u"W"_s, u"GRUPPEBOX_ENDE"_s, u"ge"_s}),
+                fields({u"W"_s, u"VERTGRUPPEBOX"_s, u"vb"_s, QString(), u"Spalte"_s}),
+                fields({u"W"_s, u"VERTGRUPPE_ENDE"_s, u"ve"_s}), fields({u"W"_s, u"VERTGRUPPE"_s, u"v"_s}),
+                fields({u"W"_s, u"VERTGRUPPE_ENDE"_s, u"ve2"_s}),
+                fields({u"W"_s, u"KOORD_LAYOUT"_s, u"k"_s, u"1"_s, u"1"_s, u"10"_s, u"10"_s}),
+                fields({u"W"_s, u"TEXT"_s, u"t"_s, u"Text"_s}), fields({u"W"_s, u"TITEL"_s, u"ti"_s, u"Titel"_s})}),
+        u"OK"_s);
+    ASSERT_EQ(call(u"FENSTER_ANZEIGEN"_s, {u"W"_s}), u"OK"_s);
+    const QString sep(QChar(0x0003));
+    const std::pair<const char*, const char*> classes[] = {
+        {"g", "ZQ_GruppeBox"},   {"vb", "ZQ_VertGruppeBox"}, {"v", "ZQ_VertGruppe"},
+        {"k", "ZQ_KoordLayout"}, {"t", "ZQ_Text"},           {"g_klappbt", "CZQButton"},
+    };
+    for (const auto& [name, cls] : classes)
+        EXPECT_EQ(call(u"OBJEKT_GET_INHALT"_s, {u"W"_s, QString::fromLatin1(name)}),
+                  u"!FEHLER!"_s + sep + u"'Objekt_Get_Inhalt' für die Klasse '"_s + QString::fromLatin1(cls) +
+                      u"' nicht definiert o. fehlgeschlagen!"_s)
+            << name;
+}
+
 TEST_F(ObjCtrlTest, SwitchingWindowsKeepsTheirScrollPosition)
 {
     for (const QString& name : {u"A"_s, u"B"_s})
@@ -335,6 +380,35 @@ TEST_F(ObjCtrlTest, ResetDeletesEveryWindow)
     EXPECT_TRUE(FHost.findChildren<CZQCtrl_Base*>().isEmpty());
     // Zoom without an active window does nothing.
     FCtrl->Window_ChangeZoom(-99);
+}
+
+TEST(ObjCtrlLogout, CountdownIsShownOnlyWhileThereIsASessionClient)
+{
+    struct Case {
+        bool client;
+        std::optional<qint64> seconds;
+        bool test;
+        std::optional<QString> shown; // nullopt: the display is left alone
+    };
+    const Case cases[] = {
+        {false, 90, false, std::nullopt},
+        {true, std::nullopt, false, QString()},
+        // A time already past has no duration text.
+        {true, -5, false, u"!TIMEOUT"_s},
+        {true, 90, false, DurationText(90, true)},
+        {true, 90, true, DurationText(90, false)},
+    };
+    for (const Case& c : cases) {
+        std::optional<QString> shown;
+        ZQObjCtrlServices services;
+        services.sessionClientExists = [&] { return c.client; };
+        services.secondsToLogout = [&] { return c.seconds; };
+        services.testEnvironment = [&] { return c.test; };
+        services.logoutDisplay = [&](const QString& text) { shown = text; };
+        CZQObjCtrl ctrl(services);
+        ctrl.Navi_Logout_Update();
+        EXPECT_EQ(shown, c.shown) << c.client << " " << c.seconds.value_or(-1) << " " << c.test;
+    }
 }
 
 } // namespace
