@@ -253,4 +253,106 @@ TEST_F(WindowsEndToEndTest, TheServerBuildsShowsChangesAndDeletesWindows)
     EXPECT_TRUE(FServer.Events(u"scenario-fail"_s).isEmpty()) << transcript();
 }
 
+TEST_F(WindowsEndToEndTest, SwitchingWindowsKeepsScrollPositionAndFocus)
+{
+    // The client's keep-alive polls, each answered at once: a poll held back would show
+    // the waiting text over the windows.
+    const auto idle = [](int polls) {
+        QString lines;
+        for (int i = 0; i < polls; ++i)
+            lines += u"expect-prefix *{02}\nsend *{02}0{02}\n"_s;
+        return lines;
+    };
+    // A long window A with a button the server focuses, and a short window B.
+    QString longBatch;
+    for (int i = 0; i < 40; ++i) {
+        longBatch += u"A{04}TEXT{04}t"_s + QString::number(i) + u"{04}Zeile "_s + QString::number(i) +
+                     u"{04}{04}{04}{04}{04}TEXT_BREIT{04}{03}"_s;
+        if (i == 12)
+            longBatch += u"A{04}BUTTON{04}k{04}{04}Weiter{04}TAB{04}{03}"_s;
+    }
+    start(u"expect INIT{02}pelmora{02}\n"
+          "settings\n"
+          "send FUNK{02}FENSTER_ERSTELLEN{02}A{03}Lang{03}{03}{02}\n"
+          "expect FUNK{02}FENSTER_ERSTELLEN{02}OK{02}\n"
+          "send FUNK{02}FENSTER_ERSTELLEN{02}B{03}Kurz{03}{03}{02}\n"
+          "expect FUNK{02}FENSTER_ERSTELLEN{02}OK{02}\n"
+          "send FUNK{02}FENSTER_OBJEKTE_ERSTELLEN{02}"_s +
+          longBatch +
+          u"{02}\n"
+          "expect FUNK{02}FENSTER_OBJEKTE_ERSTELLEN{02}OK{02}\n"
+          "send FUNK{02}FENSTER_OBJEKTE_ERSTELLEN{02}B{04}TITEL{04}t{04}Zweites Fenster{04}{03}{02}\n"
+          "expect FUNK{02}FENSTER_OBJEKTE_ERSTELLEN{02}OK{02}\n"
+          // The start screen gives way once the status is cleared.
+          "send FUNK{02}STATUS{02}{03}{02}\n"
+          "send FUNK{02}FENSTER_ANZEIGEN{02}A{03}{02}\n"
+          "expect FUNK{02}FENSTER_ANZEIGEN{02}OK{02}\n"
+          "send FUNK{02}OBJEKT_SET_FOKUS{02}A{03}k{03}{02}\n"
+          "expect FUNK{02}OBJEKT_SET_FOKUS{02}OK{02}\n"
+          "send *{02}0{02}\n"_s +
+          // Time for the test to scroll window A.
+          idle(8) +
+          u"expect-prefix *{02}\n"
+          "send FUNK{02}FENSTER_ANZEIGEN{02}B{03}{02}\n"
+          "expect FUNK{02}FENSTER_ANZEIGEN{02}OK{02}\n"
+          "send *{02}0{02}\n"_s +
+          idle(3) +
+          u"expect-prefix *{02}\n"
+          "send FUNK{02}FENSTER_ANZEIGEN{02}A{03}{02}\n"
+          "expect FUNK{02}FENSTER_ANZEIGEN{02}OK{02}\n"
+          "send *{02}0{02}\n"_s +
+          // The session stays while the test looks.
+          idle(4));
+
+    const QString window = clientWindow();
+    ASSERT_FALSE(window.isEmpty()) << QString::fromLocal8Bit(FClient.readAll()).toStdString();
+    run(u"xdotool"_s, {u"windowmove"_s, window, u"0"_s, u"0"_s}, FDisplay);
+    run(u"xdotool"_s, {u"windowsize"_s, u"--sync"_s, window, u"1024"_s, u"768"_s}, FDisplay);
+    run(u"xdotool"_s, {u"windowfocus"_s, u"--sync"_s, window}, FDisplay);
+    const auto waitFor = [this](const QString& text, int count) {
+        QElapsedTimer timer;
+        timer.start();
+        while (received(text).size() < count && timer.elapsed() < 60000)
+            QThread::msleep(100);
+        return received(text).size() >= count;
+    };
+    // The focused button's fill in the built-in style.
+    const QColor focused(201, 245, 241);
+
+    ASSERT_TRUE(waitFor(u"OBJEKT_SET_FOKUS{02}OK"_s, 1)) << transcript();
+    QThread::msleep(1000);
+    const QImage beforeShot = screenshot(window);
+    beforeShot.save(QDir::tempPath() + u"/windows_e2e_switch_before.png"_s);
+    const std::optional<QRect> before = boxOf(beforeShot, focused, 4);
+    ASSERT_TRUE(before) << transcript();
+
+    // The wheel over the window scrolls it; the button moves up and stays in view.
+    run(u"xdotool"_s, {u"mousemove"_s, u"--window"_s, window, u"500"_s, u"500"_s}, FDisplay);
+    for (int i = 0; i < 2; ++i)
+        run(u"xdotool"_s, {u"click"_s, u"5"_s}, FDisplay);
+    QThread::msleep(1000);
+    const QImage scrolledShot = screenshot(window);
+    scrolledShot.save(QDir::tempPath() + u"/windows_e2e_switch_scrolled.png"_s);
+    const std::optional<QRect> scrolled = boxOf(scrolledShot, focused, 4);
+    ASSERT_TRUE(scrolled);
+    EXPECT_LT(scrolled->top(), before->top() - 20);
+
+    // Window B shows no focused button.
+    ASSERT_TRUE(waitFor(u"FENSTER_ANZEIGEN{02}OK"_s, 2)) << transcript();
+    QThread::msleep(1000);
+    EXPECT_FALSE(boxOf(screenshot(window), focused, 4));
+
+    // Back to A: the same scroll position, the button focused again.
+    ASSERT_TRUE(waitFor(u"FENSTER_ANZEIGEN{02}OK"_s, 3)) << transcript();
+    QThread::msleep(1000);
+    const QImage backShot = screenshot(window);
+    backShot.save(QDir::tempPath() + u"/windows_e2e_switch_back.png"_s);
+    const std::optional<QRect> back = boxOf(backShot, focused, 4);
+    ASSERT_TRUE(back) << transcript();
+    EXPECT_NEAR(back->top(), scrolled->top(), 1);
+    EXPECT_NEAR(back->left(), scrolled->left(), 1);
+    ASSERT_TRUE(FServer.WaitForEvent(u"scenario-done"_s, 60000)) << transcript();
+    EXPECT_TRUE(FServer.Events(u"scenario-fail"_s).isEmpty()) << transcript();
+}
+
 } // namespace

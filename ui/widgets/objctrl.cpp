@@ -228,7 +228,7 @@ void CZQObjCtrl::Window_Show()
     timer.start();
     Navi_Update();
     if (FServices.clientRect)
-        window->setGeometry(FServices.clientRect().adjusted(0, ZQ_Fenster::Rand, 0, -ZQ_Fenster::Rand));
+        window->setGeometry(windowRect());
     window->show();
     window->ZQ_SetAlign(TZQAlign::None);
     window->ZQ_SetAlign(TZQAlign::Client);
@@ -354,7 +354,7 @@ void CZQObjCtrl::Window_Resize()
     if (!FAktiv)
         return;
     if (FServices.clientRect)
-        FAktiv->setGeometry(FServices.clientRect().adjusted(0, ZQ_Fenster::Rand, 0, -ZQ_Fenster::Rand));
+        FAktiv->setGeometry(windowRect());
     FAktiv->ZQ_ResizeNow(false);
     FVKBNeedOffsetChange = true;
     Ctrl_Check_View_Pos(QApplication::focusWidget());
@@ -375,10 +375,16 @@ void CZQObjCtrl::Ctrl_CalcDimensions()
 {
     const QRect client = FServices.clientRect ? FServices.clientRect() : QRect();
     // The client rectangle already leaves the status line out; the navigation bar, when
-    // there is one, lies inside it.
+    // there is one, lies at its top.
     const double navi = FServices.naviHeight ? FServices.naviHeight() : -1;
-    const double height = client.height() + (navi >= 0 ? navi : 0);
-    ZQ_Layout() = ::Ctrl_CalcDimensions(client.width(), height, navi, -1, Obj_Std_Width);
+    ZQ_Layout() = ::Ctrl_CalcDimensions(client.width(), client.height(), navi, -1, Obj_Std_Width);
+}
+
+QRect CZQObjCtrl::windowRect() const
+{
+    const QRect client = FServices.clientRect();
+    const int navi = static_cast<int>(ZQ_Layout().NaviOffset);
+    return client.adjusted(0, navi + ZQ_Fenster::Rand, 0, -ZQ_Fenster::Rand);
 }
 
 int CZQObjCtrl::Obj_Pro_Zeile() const

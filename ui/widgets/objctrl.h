@@ -130,6 +130,8 @@ private:
     ZQ_Fenster* windowByName(const QString& name) const;
     // Creates one described object in its window on the main thread; throws on failure.
     void createObject(ZQ_Fenster* window, const QStringList& d);
+    // Where windows go: the client area below the navigation bar, less the windows' margins.
+    QRect windowRect() const;
     // Takes the focus from the main window's focused control and hides the keyboard.
     void dropFocusAndKeyboard();
     // The reply of one object description, with the progress display. Main thread.

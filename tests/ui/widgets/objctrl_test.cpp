@@ -382,6 +382,25 @@ TEST_F(ObjCtrlTest, ResetDeletesEveryWindow)
     FCtrl->Window_ChangeZoom(-99);
 }
 
+TEST_F(ObjCtrlTest, NavigationBarTakesItsHeightOffTheWindows)
+{
+    for (const double navi : {-1.0, 40.0}) {
+        SCOPED_TRACE(navi);
+        ZQObjCtrlServices services;
+        services.host = &FHost;
+        services.clientRect = [this] { return QRect(0, 0, FHost.width(), FHost.height()); };
+        services.naviHeight = [navi] { return navi; };
+        FCtrl = std::make_unique<CZQObjCtrl>(services);
+        const double bar = navi < 0 ? 0 : navi;
+        EXPECT_DOUBLE_EQ(ZQ_Layout().ClientHoehe, std::trunc(700 - bar - 4));
+        EXPECT_DOUBLE_EQ(ZQ_Layout().NaviOffset, navi < 0 ? 0 : navi + 3);
+        ASSERT_EQ(call(u"FENSTER_ERSTELLEN"_s, {u"W"_s, u"T"_s, QString()}), u"OK"_s);
+        ASSERT_EQ(call(u"FENSTER_ANZEIGEN"_s, {u"W"_s}), u"OK"_s);
+        // The window starts below the bar.
+        EXPECT_EQ(FCtrl->GetActiveWindow()->y(), static_cast<int>(ZQ_Layout().NaviOffset) + ZQ_Fenster::Rand);
+    }
+}
+
 TEST(ObjCtrlLogout, CountdownIsShownOnlyWhileThereIsASessionClient)
 {
     struct Case {
