@@ -66,6 +66,9 @@ QStringList DemoApplication()
                          u"- Rechnung 2026-118 wurde bezahlt"_s + lb + u"- Neue Preisliste ab Januar"_s + lb +
                          u"- Messe im März: Stand reservieren"_s + lb + u"- Jahresgespräch vorbereiten"_s,
                      QString(), QString(), QString(), QString(), u"MAXZEILEN=4"_s}),
+        Description({start, u"GRUPPE"_s, u"hinweis_zeile"_s}),
+        Description({start, u"BILD"_s, u"hinweis_bild"_s, u"IP_32_EXCLAMATION"_s, QString()}),
+        text(start, u"hinweis"_s, u"Die neue Preisliste gilt ab dem 1. Januar. Bitte offene Angebote vorher prüfen."_s),
     };
     const QStringList customers{
         Description({kunden, u"TITEL"_s, u"titel"_s, u"Kunden"_s}),
