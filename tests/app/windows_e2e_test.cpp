@@ -152,6 +152,15 @@ protected:
 
     std::string transcript() const { return FServer.RawTranscript().join(u'\n').toStdString(); }
 
+    // What to look at when the client's window never showed.
+    std::string noWindow()
+    {
+        const QString windows = run(u"xdotool"_s, {u"search"_s, u"--name"_s, u"."_s}, FDisplay);
+        return "client state " + std::to_string(int(FClient.state())) + " exit " + std::to_string(FClient.exitCode()) +
+               "\nwindows: " + windows.toStdString() + "\nclient output:\n" +
+               QString::fromLocal8Bit(FClient.readAll()).toStdString() + "\nserver:\n" + transcript();
+    }
+
     QTemporaryDir FHome;
     QString FDisplay;
     QProcess FXvfb;
@@ -211,7 +220,7 @@ TEST_F(WindowsEndToEndTest, TheServerBuildsShowsChangesAndDeletesWindows)
           "send *{02}0{02}\n"_s);
 
     const QString window = clientWindow();
-    ASSERT_FALSE(window.isEmpty()) << QString::fromLocal8Bit(FClient.readAll()).toStdString();
+    ASSERT_FALSE(window.isEmpty()) << noWindow();
     run(u"xdotool"_s, {u"windowmove"_s, window, u"0"_s, u"0"_s}, FDisplay);
     run(u"xdotool"_s, {u"windowsize"_s, u"--sync"_s, window, u"1024"_s, u"768"_s}, FDisplay);
 
@@ -305,7 +314,7 @@ TEST_F(WindowsEndToEndTest, SwitchingWindowsKeepsScrollPositionAndFocus)
           idle(4));
 
     const QString window = clientWindow();
-    ASSERT_FALSE(window.isEmpty()) << QString::fromLocal8Bit(FClient.readAll()).toStdString();
+    ASSERT_FALSE(window.isEmpty()) << noWindow();
     run(u"xdotool"_s, {u"windowmove"_s, window, u"0"_s, u"0"_s}, FDisplay);
     run(u"xdotool"_s, {u"windowsize"_s, u"--sync"_s, window, u"1024"_s, u"768"_s}, FDisplay);
     run(u"xdotool"_s, {u"windowfocus"_s, u"--sync"_s, window}, FDisplay);

@@ -1,0 +1,309 @@
+#include "ui/widgets/messagebox.h"
+
+#include "core/base/exceptions.h"
+#include "core/diagnostics/knownfolders.h"
+#include "core/diagnostics/language.h"
+#include "core/diagnostics/shellhooks.h"
+#include "core/tasks/shell.h"
+#include "tests/support/drivenclock.h"
+#include "tests/support/shellfixture.h"
+#include "ui/model/style.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <thread>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// A question asked from a worker thread, as the server's commands are.
+class Question {
+public:
+    explicit Question(std::function<QString()> ask)
+        : FThread([this, ask = std::move(ask)] {
+              const QString answer = ask();
+              std::lock_guard lock(FMutex);
+              FAnswer = answer;
+          })
+    {
+    }
+    ~Question()
+    {
+        if (FThread.joinable())
+            FThread.join();
+    }
+    Question(const Question&) = delete;
+    Question& operator=(const Question&) = delete;
+    std::optional<QString> Answer() const
+    {
+        std::lock_guard lock(FMutex);
+        return FAnswer;
+    }
+
+private:
+    mutable std::mutex FMutex;
+    std::optional<QString> FAnswer;
+    std::thread FThread;
+};
+
+class BoxTest : public ShellFixture {
+protected:
+    void SetUp() override
+    {
+        ShellFixture::SetUp();
+        knownfolders::setResourcesFolder(QString());
+        ASSERT_TRUE(Style_Laden(u"STANDARD"_s));
+        ZQSprache_Laden(u"de"_s);
+        FHost.resize(1024, 700);
+        FInput = new QLineEdit(&FHost);
+        FInput->setGeometry(20, 20, 200, 30);
+        FHost.show();
+        FHost.activateWindow();
+        ASSERT_TRUE(pumpUntil([this] { return FHost.isActiveWindow(); }));
+        FInput->setFocus();
+        ZQBox_SetHost(&FHost, [this] { return FHost.rect(); });
+    }
+    void TearDown() override
+    {
+        ZQBox_SetHost(nullptr, {});
+        ZQSprache_Freigeben();
+        Style_Freigeben();
+        ShellFixture::TearDown();
+    }
+
+    // Runs the event loop and the program clock until pred holds: the waiting worker
+    // sleeps on the clock in steps of 100 ms.
+    bool drive(const std::function<bool()>& pred, int maxMillis = 10000)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (!pred()) {
+            if (timer.elapsed() > maxMillis)
+                return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+            if (FClock->Sleepers() > 0)
+                FClock->Advance(100);
+        }
+        return true;
+    }
+
+    CZQBox* openBox() { return _ZQBox_GetActive(); }
+    // Message boxes lying over the window (the kit's classes share one meta-object, so
+    // their type is asked directly).
+    qsizetype messageBoxes() const
+    {
+        qsizetype n = 0;
+        for (QWidget* w : FHost.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            n += dynamic_cast<CZQMessageBox*>(w) != nullptr;
+        return n;
+    }
+
+    // A key as the main window hands it on: the box first, then the focused control.
+    void key(int k, const QString& text = {}, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+            QKeyEvent event(type, k, modifiers, text);
+            const bool consumed = type == QEvent::KeyPress ? ZQBox_KeyDown(&event) : ZQBox_KeyUp(&event);
+            if (!consumed && QApplication::focusWidget())
+                QApplication::sendEvent(QApplication::focusWidget(), &event);
+        }
+    }
+
+    DrivenClock FClock;
+    QWidget FHost;
+    QLineEdit* FInput = nullptr;
+};
+
+TEST_F(BoxTest, YesNoBoxTakesTheFocusAnswersNoAndGivesTheFocusBack)
+{
+    Question q([] { return ZQBox_Meldung(u"Frage"_s, u"Wirklich löschen?"_s, u"YESNO"_s, 2, u"?"_s); });
+    ASSERT_TRUE(drive([this] { return openBox() != nullptr; }));
+    auto* box = dynamic_cast<CZQMessageBox*>(openBox());
+    ASSERT_NE(box, nullptr);
+    // "Ja" left, "Nein" right, the default "Nein" focused.
+    ASSERT_NE(box->SlotButton(1), nullptr);
+    EXPECT_EQ(box->SlotButton(2), nullptr);
+    ASSERT_NE(box->SlotButton(3), nullptr);
+    EXPECT_EQ(box->SlotButton(1)->ZQ_Text().GetText(), u"Ja"_s);
+    EXPECT_LT(box->SlotButton(1)->x(), box->SlotButton(3)->x());
+    ASSERT_TRUE(drive([box] { return box->SlotButton(3)->hasFocus(); }));
+    EXPECT_FALSE(FInput->hasFocus());
+    EXPECT_EQ(box->TitelLabel()->ZQ_Text().GetText(), u"Frage"_s);
+
+    // Escape answers nothing here: the box stays.
+    key(Qt::Key_Escape);
+    EXPECT_FALSE(drive([&q] { return q.Answer().has_value(); }, 300));
+    EXPECT_TRUE(box->BoxIsVisible());
+    // Arrows move between the buttons; "n" answers.
+    key(Qt::Key_Left);
+    EXPECT_TRUE(drive([box] { return box->SlotButton(1)->hasFocus(); }));
+    key(Qt::Key_N, u"n"_s);
+    ASSERT_TRUE(drive([&q] { return q.Answer().has_value(); }));
+    EXPECT_EQ(*q.Answer(), u"NO"_s);
+    EXPECT_EQ(openBox(), nullptr);
+    EXPECT_TRUE(drive([this] { return FInput->hasFocus(); }));
+}
+
+TEST_F(BoxTest, ReturnPressesTheFocusedButtonAndCustomKeysAnswer)
+{
+    struct Case {
+        QString options;
+        int defBtn;
+        int key;
+        QString text;
+        QString answer;
+    };
+    const Case cases[] = {
+        {u"CANCEL"_s, 1, Qt::Key_Return, u"\r"_s, u"OK"_s},
+        {u"YESNOCANCEL"_s, 3, Qt::Key_Return, u"\r"_s, u"CANCEL"_s},
+        {u"CUSTOM:BTN1=Speichern;BTN3=Verwerfen;"_s, 0, Qt::Key_1, u"1"_s, u"BTN1"_s},
+        {u"SYSTEM,OK"_s, 0, Qt::Key_Escape, QString(), u"OK"_s},
+        {QString(), 0, Qt::Key_Return, u"\r"_s, u"OK"_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options.toStdString());
+        Question q([&c] { return ZQBox_Meldung(u"T"_s, u"Text"_s, c.options, c.defBtn, QString()); });
+        ASSERT_TRUE(drive(
+            [this] { return openBox() != nullptr && openBox()->FirstFocus() && openBox()->FirstFocus()->hasFocus(); }));
+        key(c.key, c.text);
+        ASSERT_TRUE(drive([&q] { return q.Answer().has_value(); }));
+        EXPECT_EQ(*q.Answer(), c.answer);
+    }
+}
+
+TEST_F(BoxTest, CountdownShowsTheSecondsLeftAndAnswersTimeout)
+{
+    Question q([] { return ZQBox_Meldung(u"T"_s, u"Gleich vorbei"_s, u"YESNO,TIM=5"_s, 1, QString()); });
+    ASSERT_TRUE(drive([this] { return openBox() != nullptr; }));
+    CZQBox* box = openBox();
+    QStringList seen;
+    ASSERT_TRUE(drive([&] {
+        if (box->BoxIsVisible() && !box->TimeoutLabel()->isHidden()) {
+            const QString text = box->TimeoutLabel()->ZQ_Text().GetText();
+            if (seen.isEmpty() || seen.last() != text)
+                seen.append(text);
+        }
+        return q.Answer().has_value();
+    }));
+    EXPECT_EQ(*q.Answer(), u"TIMEOUT"_s);
+    ASSERT_GE(seen.size(), 5);
+    EXPECT_EQ(seen.first(), u"Timeout in 05s"_s);
+    EXPECT_TRUE(seen.contains(u"Timeout in 01s"_s));
+}
+
+TEST_F(BoxTest, ASecondQuestionWaitsUntilTheFirstBoxIsGone)
+{
+    Question first([] { return ZQBox_Meldung(u"Erste"_s, u"1"_s, u"OK"_s, 0, QString()); });
+    ASSERT_TRUE(drive([this] { return openBox() != nullptr; }));
+    CZQBox* one = openBox();
+    Question second([] { return ZQBox_Meldung(u"Zweite"_s, u"2"_s, u"OK"_s, 0, QString()); });
+    // The second stays invisible while the first is open.
+    drive([] { return false; }, 300);
+    EXPECT_EQ(openBox(), one);
+    // The second one is made but waits, not yet over the window.
+    EXPECT_EQ(messageBoxes(), 2);
+    // The event queue's reset releases the open box; the next one shows.
+    ZQBox_ReleaseActive();
+    ASSERT_TRUE(drive([&first] { return first.Answer().has_value(); }));
+    EXPECT_EQ(*first.Answer(), u"!RELEASE!"_s);
+    ASSERT_TRUE(drive([this, one] { return openBox() != nullptr && openBox() != one; }));
+    EXPECT_EQ(openBox()->TitelLabel()->ZQ_Text().GetText(), u"Zweite"_s);
+    openBox()->SetBoxAntwort(u"OK"_s);
+    ASSERT_TRUE(drive([&second] { return second.Answer().has_value(); }));
+    EXPECT_EQ(*second.Answer(), u"OK"_s);
+    EXPECT_TRUE(drive([this] { return messageBoxes() == 0; }));
+}
+
+TEST_F(BoxTest, FirstAnswerStandsAndTheEndingProgramReleasesOnlyOrdinaryBoxes)
+{
+    {
+        Question q([] { return ZQBox_Meldung(u"T"_s, u"x"_s, u"OK,TIM=1"_s, 0, QString()); });
+        ASSERT_TRUE(drive([this] { return openBox() != nullptr; }));
+        // A pressed button before the countdown's end: the late "TIMEOUT" is dropped.
+        openBox()->SetBoxAntwort(u"OK"_s);
+        openBox()->SetBoxAntwort(u"TIMEOUT"_s);
+        ASSERT_TRUE(drive([&q] { return q.Answer().has_value(); }));
+        EXPECT_EQ(*q.Answer(), u"OK"_s);
+    }
+    FEnding.store(true);
+    {
+        Question q([] { return ZQBox_Meldung(u"T"_s, u"x"_s, u"OK"_s, 0, QString()); });
+        ASSERT_TRUE(drive([&q] { return q.Answer().has_value(); }));
+        EXPECT_EQ(*q.Answer(), u"!RELEASE!"_s);
+    }
+    {
+        Question q([] { return ZQBox_Meldung(u"T"_s, u"x"_s, u"SYSTEM,OK"_s, 0, QString()); });
+        ASSERT_TRUE(drive([this] { return openBox() != nullptr; }));
+        drive([] { return false; }, 300);
+        EXPECT_FALSE(q.Answer().has_value());
+        openBox()->SetBoxAntwort(u"OK"_s);
+        ASSERT_TRUE(drive([&q] { return q.Answer().has_value(); }));
+        EXPECT_EQ(*q.Answer(), u"OK"_s);
+    }
+    FEnding.store(false);
+}
+
+TEST_F(BoxTest, QuestionsOnTheMainThreadAreAProgrammingError)
+{
+    try {
+        ZQBox_Meldung(u"T"_s, u"x"_s, u"OK"_s, 0, QString());
+        FAIL() << "no error";
+    } catch (const EZQException& e) {
+        EXPECT_EQ(e.message(), u"ZQBox_Meldung darf nicht im Hauptthread ausgeführt werden!"_s);
+    }
+}
+
+TEST_F(BoxTest, OverlayDimsTheWindowAndTheFrameShowsTheText)
+{
+    FHost.setStyleSheet(u"background: white"_s);
+    FHost.setAutoFillBackground(true);
+    Question q([] { return ZQBox_Meldung(u"Hinweis"_s, u"Ein Text"_s, u"OK"_s, 0, u"I"_s); });
+    ASSERT_TRUE(drive([this] { return openBox() != nullptr; }));
+    QApplication::processEvents();
+    const QImage shot = FHost.grab().toImage();
+    // The window's white, dimmed by the black overlay at 70 % transparency.
+    const QColor corner = shot.pixelColor(3, 690);
+    EXPECT_NEAR(corner.red(), 178, 6);
+    EXPECT_EQ(corner.red(), corner.blue());
+    // The frame is centred, at most 650 wide.
+    const QRect frame = openBox()->Rahmen()->geometry();
+    EXPECT_LE(frame.width(), 650);
+    EXPECT_NEAR(frame.center().x(), 512, 2);
+    EXPECT_NEAR(frame.center().y(), 350, 2);
+    openBox()->SetBoxAntwort(u"OK"_s);
+    ASSERT_TRUE(drive([&q] { return q.Answer().has_value(); }));
+}
+
+TEST_F(BoxTest, StatusBoxShowsTheStatusAndItsButtonRunsTheAction)
+{
+    CZQStatusBox status;
+    bool cancelled = false;
+    ZQMain_SetStatus(u"Lade Daten"_s, u"Abbrechen"_s, [&cancelled] { cancelled = true; });
+    status.SetStatus(u"Lade Daten"_s, u"Abbrechen"_s);
+    EXPECT_TRUE(status.isVisible());
+    EXPECT_TRUE(ZQStatusBox_Shown());
+    EXPECT_TRUE(status.Indicator()->Animating());
+    EXPECT_EQ(status.TitelLabel()->ZQ_Text().GetText(), u"Lade Daten"_s);
+    EXPECT_TRUE(status.AbbruchButton()->isVisible());
+    EXPECT_FALSE(FInput->hasFocus());
+    status.AbbruchButton()->OnButtonClick(status.AbbruchButton());
+    EXPECT_TRUE(cancelled);
+    // Without an action text there is no button.
+    status.SetStatus(u"Bitte warten"_s, QString());
+    EXPECT_TRUE(status.AbbruchButton()->isHidden());
+    status.SetStatus(QString(), QString());
+    EXPECT_FALSE(status.isVisible());
+    EXPECT_FALSE(ZQStatusBox_Shown());
+    EXPECT_FALSE(status.Indicator()->Animating());
+    EXPECT_TRUE(drive([this] { return FInput->hasFocus(); }));
+}
+
+} // namespace
