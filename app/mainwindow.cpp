@@ -16,6 +16,7 @@
 #include "core/threading/threads.h"
 #include "ui/model/style.h"
 #include "ui/model/zoom.h"
+#include "ui/widgets/messagebox.h"
 #include "ui/widgets/text.h"
 
 #include <QApplication>
@@ -97,6 +98,8 @@ TMain::TMain(const QStringList& arguments, TMainServices services) : FServices(s
     ZQMain_SetStatus(ZQSprache_GetText(u"STARTING"_s, u"App"_s));
     // The window's own keys come before the focused control's.
     qApp->installEventFilter(this);
+    const QPointer<TMain> self(this);
+    ZQBox_SetHost(this, [self] { return self ? self->ClientRect() : QRect(); });
 }
 
 TMain::~TMain()
@@ -151,14 +154,19 @@ bool TMain::event(QEvent* event)
 
 bool TMain::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
+    const bool press = event->type() == QEvent::KeyPress;
+    if ((!press && event->type() != QEvent::KeyRelease) || !watched->isWidgetType())
         return false;
     auto* widget = static_cast<QWidget*>(watched);
     // A key travels from the focused control up to its parents; the window looks at it
     // on its first stop only.
     if (widget->window() != this || (widget != QApplication::focusWidget() && widget != this))
         return false;
-    return Main_KeyDown(*static_cast<QKeyEvent*>(event));
+    auto* key = static_cast<QKeyEvent*>(event);
+    // An open box takes the keys first; the window below gets none of them.
+    if (press ? ZQBox_KeyDown(key) : ZQBox_KeyUp(key))
+        return true;
+    return press && Main_KeyDown(*key);
 }
 
 bool TMain::Main_KeyDown(const QKeyEvent& key)
@@ -229,6 +237,9 @@ void TMain::GoForResize()
         FObjCtrl->Navi_Update();
         FObjCtrl->Window_Resize();
     }
+    ZQBox_CheckResize();
+    if (FStatusBox && FStatusBox->isVisible())
+        ZQBox_PlaceInHost(FStatusBox);
     if (FSessionClient)
         FSessionClient->PingTimer()->SendResize(true);
 }
@@ -354,6 +365,10 @@ void TMain::Main_Start_Queue()
         if (FServices.createSessionClient) {
             ZQSessionClientServices session;
             session.messageBox = FServices.messageBox;
+            session.inputBox = FServices.inputBox;
+            session.boxOpen = [] { return ZQBox_IsOpen(); };
+            // Every reset of the event queue releases an open box: its question is over.
+            session.resetEventQueue = [] { ZQBox_ReleaseActive(); };
             const QPointer<TMain> self(this);
             session.mainWindowSize = [self] { return self ? self->size() : QSize(); };
             session.deviceInfo = FDeviceInfo.get();
@@ -411,6 +426,9 @@ void TMain::createObjCtrl()
         if (self && self->FDeviceInfo)
             self->FDeviceInfo->SetEntry(key, value);
     };
+    services.resetEventQueue = [] { ZQBox_ReleaseActive(); };
+    // The logout countdown reaches the open box (the main menu joins when it exists).
+    services.logoutDisplay = [](const QString& text) { ZQBox_LogoutUpdate(text); };
     services.sessionClientExists = [self] { return self && self->FSessionClient; };
     services.secondsToLogout = [self]() -> std::optional<qint64> {
         int seconds = 0;
@@ -470,22 +488,33 @@ void TMain::SetStatus(const QString& stxt, const QString& atxt)
 
     const bool ending = Beenden();
     if (!stxt.isEmpty() || ending || shellvalues::StartPhase()) {
-        // TODO(boxes): the status box carries the status texts; until then the start
-        // screen does.
-        if (FRStart->isHidden()) {
+        if (ending) {
             FRStart->show();
+            delete FStatusBox.data();
             Main_ShowPriority();
         }
-        FRStart->setStatusText(ZQ_DisplayText(stxt));
-        // The start screen has no button: its action runs at once.
-        if (!atxt.isEmpty())
-            ZQMain_StatusAction();
+        if (!FRStart->isHidden()) {
+            FRStart->setStatusText(ZQ_DisplayText(stxt));
+            // The start screen has no button: its action runs at once.
+            if (!atxt.isEmpty())
+                ZQMain_StatusAction();
+            return;
+        }
+        if (!FStatusBox)
+            FStatusBox = new CZQStatusBox;
+        FStatusBox->SetStatus(ZQ_DisplayText(stxt), atxt);
+        Main_ShowPriority();
+        ZQDebug_Write(u"STATUS"_s, u"TMain.SetStatus"_s, u"Status-Änderung -ENDE-"_s);
         return;
     }
-    if (!shellvalues::PushServiceMode() && !FRStart->isHidden()) {
+    if (shellvalues::PushServiceMode())
+        return;
+    if (!FRStart->isHidden()) {
         FRStart->hide();
         FRStart->setStatusText(QString());
     }
+    if (FStatusBox)
+        FStatusBox->SetStatus(QString(), QString());
 }
 
 void TMain::SetCaptionInfo(const QString& text)
@@ -543,8 +572,11 @@ void TMain::SetNotifBadge(const QString&)
 void TMain::Main_ShowPriority()
 {
     PlaceChildren();
-    // TODO(boxes): open boxes and the status box come first.
-    if (FRStart && !FRStart->isHidden()) {
+    if (ZQBox_BringToFront())
+        return;
+    if (FStatusBox && FStatusBox->isVisible()) {
+        FStatusBox->raise();
+    } else if (FRStart && !FRStart->isHidden()) {
         FRStart->raise();
         if (FBottomInfo)
             FBottomInfo->raise();
@@ -768,6 +800,9 @@ void TMain::Main_Destroy()
     // they would touch is being torn down).
     ZQTask_ServeMainThreadWork(500, false);
 
+    delete FStatusBox.data();
+    if (ZQBox_Host() == this)
+        ZQBox_SetHost(nullptr, {});
     ZQMain_SetHooks(nullptr);
     mainInstance.store(nullptr);
 }

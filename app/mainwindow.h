@@ -3,6 +3,7 @@
 #include "app/services.h"
 #include "core/files/zqdebug.h"
 #include "core/tasks/tasks.h"
+#include "ui/widgets/messagebox.h"
 #include "ui/widgets/objctrl.h"
 
 #include <QPointer>
@@ -53,6 +54,8 @@ public:
     // Where the server's windows go: everything above the bottom line.
     QRect ClientRect() const;
     CZQText* BottomInfo() const { return FBottomInfo; }
+    // The status box, once a status showed after the start screen was gone.
+    CZQStatusBox* StatusBox() const { return FStatusBox; }
     bool Main_Init() const { return FMain_Init; }
     bool SessionRestart() const { return FSessionRestart; }
     const ZQTaskRef& StartTask() const { return FTask_Start; }
@@ -113,4 +116,5 @@ private:
 
     RStart* FRStart = nullptr;
     CZQText* FBottomInfo = nullptr;
+    QPointer<CZQStatusBox> FStatusBox;
 };

@@ -32,6 +32,11 @@ struct TMainServices {
     std::function<QString(const QString& title, const QString& text, const QString& options, const QString& picture,
                           int defaultButton)>
         messageBox;
+    // Asks for a typed value: title, text, format, value, prompt → the value, "CANCEL"
+    // or "!RELEASE!". Called on a task, never on the main thread.
+    std::function<QString(const QString& title, const QString& text, const QString& format, const QString& value,
+                          const QString& prompt)>
+        inputBox;
 };
 
 // The services of the real program.

@@ -55,6 +55,11 @@ public:
         services.Wait = [](int) {};
         services.Get_Settings = [](const QStringList&) { return u"20261212_1200_00000_1"_s; };
         services.File_Download = [](const QStringList&) { return u"OK"_s; };
+        // The demo application's own questions at the start are answered at once.
+        services.Meldung = [](const QString&, const QString&, const QString&, int, const QString&) { return u"YES"_s; };
+        services.Eingabe = [](const QString&, const QString&, const QString&, const QString&, const QString&) {
+            return u"Bench"_s;
+        };
         FDispatcher = std::make_unique<CZQCommandDispatcher>(std::move(services));
     }
     bool GetTcpConnected(Typ) override { return FClient.Connected(); }

@@ -53,6 +53,13 @@ struct ZQSessionClientServices {
     std::function<QString(const QString& title, const QString& text, const QString& options, const QString& picture,
                           int defaultButton)>
         messageBox;
+    // Input box: title, text, format, value, prompt → the typed value, "CANCEL" or
+    // "!RELEASE!". Called on tasks, never on the main thread.
+    std::function<QString(const QString& title, const QString& text, const QString& format, const QString& value,
+                          const QString& prompt)>
+        inputBox;
+    // A box waits for the user (any thread).
+    std::function<bool()> boxOpen;
     // The main window's size for the layout text.
     std::function<QSize()> mainWindowSize;
     // Other port table than the default one of "vantor".

@@ -19,6 +19,14 @@ QString text(const QString& window, const QString& name, const QString& content,
     return Description({window, u"TEXT"_s, name, content, format, QString(), QString(), QString(), options});
 }
 
+// An input with a value, its format and a prompt (items 7 to 11 empty).
+QString input(const QString& window, const QString& name, const QString& value, const QString& format,
+              const QString& prompt)
+{
+    return Description({window, u"EINGABE"_s, name, value, format, u"0"_s, prompt, QString(), QString(), QString(),
+                        QString(), QString()});
+}
+
 QString button(const QString& window, const QString& name, const QString& picture, const QString& caption,
                const QString& options = {})
 {
@@ -66,6 +74,20 @@ QStringList DemoApplication()
                          u"- Rechnung 2026-118 wurde bezahlt"_s + lb + u"- Neue Preisliste ab Januar"_s + lb +
                          u"- Messe im März: Stand reservieren"_s + lb + u"- Jahresgespräch vorbereiten"_s,
                      QString(), QString(), QString(), QString(), u"MAXZEILEN=4"_s}),
+        Description({start, u"GRUPPEBOX"_s, u"auftrag"_s, u"OBJBREITE=2;"_s, u"Neuer Auftrag"_s, u"1"_s}),
+        text(start, u"betrag_text"_s, u"Betrag (EUR)"_s),
+        input(start, u"betrag"_s, u"1234.5"_s, u"#,##0.00"_s, u"Betrag"_s),
+        text(start, u"termin_text"_s, u"Liefertermin"_s),
+        input(start, u"termin"_s, u"20261218"_s, u"DATUM"_s, u"TT.MM.JJJJ"_s),
+        text(start, u"kunde_text"_s, u"Kundennummer"_s),
+        input(start, u"kunde"_s, u"KD4711"_s, u"AA-0000"_s, u"Kundennummer"_s),
+        text(start, u"notiz_text"_s, u"Lieferhinweis"_s),
+        Description({start, u"EINGABE_FELD"_s, u"notiz"_s, u"Bitte vor 10 Uhr liefern"_s + lb + u"Tor 3"_s, QString(),
+                     u"500"_s, u"Hinweis für den Fahrer"_s, QString(), QString(), QString(), QString(),
+                     u"MAXZEILEN=4;"_s}),
+        text(start, u"antwort_meldung"_s, QString()),
+        text(start, u"antwort_eingabe"_s, QString()),
+        Description({start, u"GRUPPEBOX_ENDE"_s, u"auftrag_ende"_s}),
         Description({start, u"GRUPPE"_s, u"hinweis_zeile"_s}),
         Description({start, u"BILD"_s, u"hinweis_bild"_s, u"IP_32_EXCLAMATION"_s, QString()}),
         text(start, u"hinweis"_s, u"Die neue Preisliste gilt ab dem 1. Januar. Bitte offene Angebote vorher prüfen."_s),
@@ -89,7 +111,50 @@ QStringList DemoApplication()
         CommandPacket(u"STATUS"_s, {QString()}),
         CommandPacket(u"FENSTER_ANZEIGEN"_s, {start}),
         CommandPacket(u"OBJEKT_SET_FOKUS"_s, {start, u"kunden"_s}),
+        // Then the application asks on its own (clicks reach it only with the event
+        // queue): a status while it "loads", a question, a typed answer.
+        CommandPacket(u"STATUS"_s, {u"Aufträge werden geladen..."_s}),
+        PausePacket(1500),
+        CommandPacket(u"STATUS"_s, {QString()}),
+        CommandPacket(u"MELDUNG"_s, {u"Neuer Auftrag"_s, u"Soll der Auftrag gleich gespeichert werden?"_s, u"YESNO"_s,
+                                     u"1"_s, u"?"_s}),
+        CommandPacket(u"EINGABE"_s,
+                      {u"Rückfrage"_s, u"Wer hat den Auftrag angenommen?"_s, QString(), QString(), u"Name"_s}),
     };
+}
+
+QString PausePacket(int ms)
+{
+    return u"#PAUSE:"_s + QString::number(ms);
+}
+
+std::optional<int> PauseOf(const QString& packet)
+{
+    if (!packet.startsWith(u"#PAUSE:"_s))
+        return std::nullopt;
+    bool ok = false;
+    const int ms = packet.mid(7).toInt(&ok);
+    return ok ? std::optional<int>(ms) : std::nullopt;
+}
+
+QStringList DemoFollowUp(const QString& command, const QString& answer)
+{
+    const QString start = u"Start"_s;
+    const auto show = [&start](const QString& name, const QString& text) {
+        return CommandPacket(u"OBJEKT_AENDERN"_s,
+                             {start, name, wire::JoinFields({u"INHALT"_s + QChar(0x0005) + text}, QChar(0x0006))});
+    };
+    if (command == u"MELDUNG"_s) {
+        const QString said = answer == u"YES"_s ? u"Ja"_s : answer == u"NO"_s ? u"Nein"_s : answer;
+        return {show(u"antwort_meldung"_s, u"Gleich speichern? Ihre Antwort: "_s + said)};
+    }
+    if (command == u"EINGABE"_s) {
+        const QString who = answer == u"<leer>"_s || answer == u"<LEER>"_s ? u"(niemand)"_s
+                            : answer == u"CANCEL"_s                        ? u"(abgebrochen)"_s
+                                                                           : answer;
+        return {show(u"antwort_eingabe"_s, u"Angenommen von: "_s + who)};
+    }
+    return {};
 }
 
 } // namespace demo

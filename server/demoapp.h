@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+#include <optional>
+
 namespace demo {
 
 // The small application a standard session shows after its session settings: the
@@ -12,5 +14,14 @@ QStringList DemoApplication();
 
 // One object description as the client reads it: every item followed by U+0004.
 QString Description(const QStringList& items);
+
+// A pause of ms between two commands of the list (the client shows a status meanwhile);
+// never sent. PauseOf gives the milliseconds of such an entry.
+QString PausePacket(int ms);
+std::optional<int> PauseOf(const QString& packet);
+
+// The commands that follow the client's answer to a demo command (the answer shown in
+// the window); none for most commands.
+QStringList DemoFollowUp(const QString& command, const QString& answer);
 
 } // namespace demo

@@ -186,6 +186,7 @@ Session::Outcome Session::serveStandard(const QString& request)
 void Session::commandAnswer(const QString& request)
 {
     if (!FAwaiting.isEmpty() && CommandName(request) == FAwaiting) {
+        FCommands = DemoFollowUp(FAwaiting, wire::SplitFields(request).value(2)) + FCommands;
         sendNextCommand();
         return;
     }
@@ -243,8 +244,14 @@ void Session::sendNextCommand()
     }
     QString packet = FCommands.takeFirst();
     // "STATUS" gets no answer: the client reads on, so the next command follows at once.
-    while (CommandName(packet) == u"STATUS"_s && !FCommands.isEmpty()) {
-        send(packet);
+    // A pause holds the next command back while the client shows the status.
+    while ((CommandName(packet) == u"STATUS"_s || PauseOf(packet)) && !FCommands.isEmpty()) {
+        if (const std::optional<int> ms = PauseOf(packet)) {
+            if (!Pause(*ms))
+                return;
+        } else {
+            send(packet);
+        }
         packet = FCommands.takeFirst();
     }
     FAwaiting = CommandName(packet);

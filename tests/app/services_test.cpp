@@ -1,13 +1,12 @@
 #include "app/services.h"
 
 #include "core/base/textforms.h"
+#include "core/diagnostics/knownfolders.h"
 #include "tests/support/shellfixture.h"
+#include "ui/model/style.h"
+#include "ui/widgets/messagebox.h"
 
-#include <QAbstractButton>
 #include <QApplication>
-#include <QMessageBox>
-#include <QPointer>
-#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -18,15 +17,27 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-QMessageBox* openMessageBox()
-{
-    for (QWidget* widget : QApplication::topLevelWidgets())
-        if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible())
-            return box;
-    return nullptr;
-}
+class MessageBoxServiceTest : public ShellFixture {
+protected:
+    void SetUp() override
+    {
+        ShellFixture::SetUp();
+        knownfolders::setResourcesFolder(QString());
+        ASSERT_TRUE(Style_Laden(u"STANDARD"_s));
+        FHost.resize(800, 600);
+        FHost.show();
+        ZQBox_SetHost(&FHost, [this] { return FHost.rect(); });
+    }
+    void TearDown() override
+    {
+        ZQBox_SetHost(nullptr, {});
+        Style_Freigeben();
+        ShellFixture::TearDown();
+    }
+    QWidget FHost;
+};
 
-TEST(MessageBoxService, ServerTextIsShownAsPlainTextNeverAsMarkup)
+TEST_F(MessageBoxServiceTest, ServerTextIsShownAsPlainTextNeverAsMarkup)
 {
     const TMainServices services = TMain_DefaultServices();
     struct Case {
@@ -35,7 +46,6 @@ TEST(MessageBoxService, ServerTextIsShownAsPlainTextNeverAsMarkup)
     };
     const QList<Case> cases{
         {u"<b>Titel</b>"_s, u"<b>fett</b> <a href=\"https://example.org\">Link</a> <img src=\"x.png\">"_s},
-        // Qt would take a text that merely starts like markup for rich text.
         {u"Hinweis"_s, u"<p>Absatz</p>Rest & mehr"_s},
         {u"Leer"_s, QString()},
     };
@@ -47,23 +57,26 @@ TEST(MessageBoxService, ServerTextIsShownAsPlainTextNeverAsMarkup)
             answer = services.messageBox(c.title, c.text, u"YESNO"_s, QString(), 2);
             answered = true;
         });
-        QPointer<QMessageBox> box;
-        const bool shown = pumpUntil([&] { return (box = openMessageBox()) != nullptr; });
-        if (!shown || !box) {
+        CZQMessageBox* box = nullptr;
+        const bool shown = pumpUntil([&] {
+            box = dynamic_cast<CZQMessageBox*>(_ZQBox_GetActive());
+            return box != nullptr;
+        });
+        if (!shown) {
             ADD_FAILURE() << "no message box for " << c.text.toStdString();
             caller.detach();
             return;
         }
-        EXPECT_EQ(box->textFormat(), Qt::PlainText) << c.text.toStdString();
-        EXPECT_EQ(box->text(), ZQ_DisplayText(c.text));
-        EXPECT_EQ(box->windowTitle(), ZQ_DisplayText(c.title));
+        // The controls draw plain text: the markup stays as it is.
+        EXPECT_EQ(box->MessageObj()->ZQ_Text().GetText(), ZQ_DisplayText(c.text));
+        EXPECT_EQ(box->TitelLabel()->ZQ_Text().GetText(), ZQ_DisplayText(c.title));
         // The second option is the default button; pressing it answers its key.
-        ASSERT_NE(box->defaultButton(), nullptr);
-        box->defaultButton()->click();
+        CZQButton* def = box->SlotButton(box->Options().DefBtn);
+        ASSERT_NE(def, nullptr);
+        def->OnButtonClick(def);
         pumpUntil([&] { return answered.load(); });
         caller.join();
         EXPECT_EQ(answer, u"NO"_s);
-        pumpUntil([&] { return box.isNull(); });
     }
 }
 

@@ -232,21 +232,18 @@ QString ZQBox_Ask(const QString& procName, const std::function<CZQBox*()>& creat
     if (isMainThread())
         throw EZQException(procName + u" darf nicht im Hauptthread ausgeführt werden!"_s);
     QString result = u"!RELEASE!"_s;
-    QPointer<CZQBox> box;
-    ZQTask_SyncToMain(procName + u"|Create"_s, [&box, &create] { box = create(); });
-    if (!box)
-        return result;
     // The worker holds the box only through this guard and its shared state.
-    CZQBox* raw = box;
+    QPointer<CZQBox> box;
     std::shared_ptr<ZQBoxShared> shared;
-    ZQTask_SyncToMain(procName + u"|Shared"_s, [&shared, box] {
+    ZQTask_SyncToMain(procName + u"|Create"_s, [&box, &shared, &create] {
+        box = create();
         if (box)
             shared = box->Shared();
     });
     if (!shared)
         return result;
     try {
-        result = raw->WarteAufBoxAntwort_Async();
+        result = CZQBox::WarteAufBoxAntwort_Async(box, shared);
     } catch (...) {
         ZQTask_SyncToMain(procName + u"|Free"_s, [box] {
             if (box) {
@@ -280,6 +277,8 @@ CZQBox::CZQBox(const QString& titel)
 
     FBoxRahmen = new CZQFrame(this);
     FBoxRahmen->setFocusPolicy(Qt::NoFocus);
+    // Room between the frame's border and its parts.
+    FBoxRahmen->ZQ_Frame().SetRandAbstand(10);
     FTitelLayout = new CZQContent(FBoxRahmen);
     FTitelIcon = new CZQIcon(FTitelLayout);
     FTitelIcon->hide();
@@ -289,6 +288,7 @@ CZQBox::CZQBox(const QString& titel)
     FBoxInhalt = new CZQFrame(FBoxRahmen);
     FBoxInhalt->ZQ_Frame().SetFuellFarbe(u"255 255 255"_s);
     FBoxInhalt->ZQ_Frame().SetRandFarbe(u"000 000 000"_s);
+    FBoxInhalt->ZQ_Frame().SetRandAbstand(4);
     FBoxInhalt->setFocusPolicy(Qt::NoFocus);
     FFooterLayout = new CZQContent(FBoxRahmen);
     FFooterLayout->setFocusPolicy(Qt::NoFocus);
@@ -482,12 +482,15 @@ void CZQBox::showTimeout(int remaining)
 
 QString CZQBox::WarteAufBoxAntwort_Async()
 {
+    return WarteAufBoxAntwort_Async(QPointer<CZQBox>(this), FShared);
+}
+
+QString CZQBox::WarteAufBoxAntwort_Async(const QPointer<CZQBox>& self, const std::shared_ptr<ZQBoxShared>& shared)
+{
     if (isMainThread())
         throw EZQException(u"CZQBox.WarteAufBoxAntwort_Async darf nicht im Hauptthread ausgeführt werden!"_s);
     // Only the shared state and guarded hand-offs from here on: the box lives on the
     // main thread, and its window may close it while we wait.
-    const std::shared_ptr<ZQBoxShared> shared = FShared;
-    const QPointer<CZQBox> self(this);
     QString result = u"!RELEASE!"_s;
     shared->answer.Clear();
     const auto giveUp = [&shared] {

@@ -58,6 +58,8 @@ public:
     // Worker thread only: claims the active slot, shows the box and waits for the
     // answer; "!RELEASE!" when the task or the program ends first.
     QString WarteAufBoxAntwort_Async();
+    // The same for a box the caller holds only weakly, with the state it shares.
+    static QString WarteAufBoxAntwort_Async(const QPointer<CZQBox>& box, const std::shared_ptr<ZQBoxShared>& shared);
     void LogoutUpdate(const QString& timeLeft);
 
     // Keys while the box is active; true when the key is consumed. The base consumes

@@ -10,6 +10,8 @@
 #include "protocol/wire.h"
 #include "ui/model/layout.h"
 #include "ui/model/objoptions.h"
+#include "ui/widgets/box.h"
+#include "ui/widgets/eingabe.h"
 #include "ui/widgets/switch.h"
 
 #include <QApplication>
@@ -753,7 +755,8 @@ QString CZQObjCtrl::Objekt_Set_Fokus(const QStringList& d)
     if (!c)
         return u"FEHLER:Objekt"_s + quoted(name) + u" im Fenster "_s + windowName + u" nicht vorhanden!"_s;
     EU_Ctrl_FocusCancel();
-    // TODO(boxes): the status box forgets the control it would give the focus back to.
+    // The server moved the focus: the status box must not move it back.
+    ZQBox_ForgetFocus();
     EU_Ctrl_Focus(u"|OBJEKT_SET_FOKUS"_s, c);
     return u"OK"_s;
 }
@@ -772,7 +775,10 @@ QString CZQObjCtrl::Objekt_Get_Inhalt(const QStringList& d)
         QWidget* c = GetObjektByName(windowName + u'_' + name);
         if (!c)
             return fehler + u"Objekt "_s + name + u" nicht vorhanden!"_s;
-        // TODO(input): an input control answers its value ("*" {03} "*" when empty).
+        if (auto* input = dynamic_cast<CZQEingabe*>(c)) {
+            const QString value = input->GetZQ_Value();
+            return value.isEmpty() ? u"*"_s + sep + u"*"_s : value;
+        }
         return fehler + quoted(u"Objekt_Get_Inhalt"_s) + u" für die Klasse "_s + quoted(EU_Ctrl_ClassName(c)) +
                u" nicht definiert o. fehlgeschlagen!"_s;
     } catch (const std::exception& e) {

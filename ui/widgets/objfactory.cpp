@@ -2,7 +2,9 @@
 // from an object description, and the matching of the type item to them.
 
 #include "core/base/exceptions.h"
+#include "ui/model/layout.h"
 #include "ui/model/objoptions.h"
+#include "ui/widgets/eingabe.h"
 #include "ui/widgets/objctrl.h"
 #include "ui/widgets/switch.h"
 #include "ui/widgets/textfeld.h"
@@ -132,6 +134,50 @@ void makeBild(ZQ_Fenster* window, const QStringList& d)
     attach(window, picture, d, options, u"ZQ_Bild"_s);
 }
 
+// "EINGABE", "EINGABE_PW", "EINGABE_FELD": 3 value, 4 format, 5 maximum characters; with
+// more than 6 items also 6 prompt, 8 text colour, 9 fill colour, 11 options, 12 tooltip.
+void makeEingabe(ZQ_Fenster* window, const QStringList& d)
+{
+    auto* e = new CZQEingabe;
+    const QString type = ZQ_Item(d, 1);
+    const QString value = ZQ_Item(d, 3);
+    QString format = ZQ_Item(d, 4);
+    if (type == u"EINGABE_FELD"_s || (type != u"EINGABE_PW"_s && value.contains(ZQ_LB)))
+        format = u"MEHRZEILIG"_s;
+    else if (type == u"EINGABE_PW"_s)
+        format = u"PASSWORD"_s;
+    e->SetZQ_Format(format);
+    // A count that is not a number, or a negative one, sets no limit.
+    e->SetAnzahlMaxZeichen(std::max(ZQ_Item(d, 5).toInt(), 0));
+    QString options;
+    if (d.size() > 6) {
+        e->SetZQ_Prompt(ZQ_Item(d, 6));
+        e->SetZQ_TextFarbe(ZQ_Item(d, 8));
+        fill(e, ZQ_Item(d, 9));
+        options = ZQ_Item(d, 11);
+        if (const QString query = ZQOpt_Value(options, u"QUERY"_s); !query.isEmpty())
+            e->ZQ_Query_Set(query);
+        e->setFocusPolicy(ZQOpt_Flag(options, u"NOTAB"_s) ? Qt::ClickFocus : Qt::StrongFocus);
+        e->SetNoEnterTabOut(ZQOpt_Flag(options, u"NoEnterTabOut"_s));
+        if (const int lines = ZQOpt_Int(options, u"MAXZEILEN"_s); lines > 0)
+            e->SetMaxZeilen(lines);
+        e->SetMehrzeiligAlwaysMax(ZQOpt_Flag(options, u"MaxHoeheImmer"_s));
+        ZQOpt_FrameKeys(options, e->ZQ_Frame());
+        tooltip(e, d, 12);
+    } else {
+        e->setFocusPolicy(Qt::StrongFocus);
+    }
+    e->SetZQ_Value(value);
+    const QString sep(QChar(0x0002));
+    e->OnValueChanged = [sep](CZQEingabe* c, const QString&) {
+        ZQ_SendChangeEvent(c, c->objectName() + sep + c->GetZQ_Value() + sep);
+    };
+    e->OnQueryClicked = [sep](CZQEingabe* c) {
+        ZQ_SendChangeEvent(c, u"**QUERY**"_s + sep + c->objectName() + QChar(0x0003) + c->GetZQ_Value() + sep);
+    };
+    attach(window, e, d, options, u"ZQ_Eingabe"_s);
+}
+
 // "SWITCH": as "TEXT"; item 8 is also the switch's value.
 void makeSwitch(ZQ_Fenster* window, const QStringList& d)
 {
@@ -217,6 +263,9 @@ void CZQObjCtrl::createObject(ZQ_Fenster* window, const QStringList& d)
     // The input and selection controls, element groups and grids join with the issues
     // that build them.
     case ZQObjTyp::Eingabe:
+        makeEingabe(window, d);
+        made = true;
+        break;
     case ZQObjTyp::Auswahl:
     case ZQObjTyp::ElementGruppe:
     case ZQObjTyp::ElementGruppeNeueZeile:

@@ -1,5 +1,8 @@
 #include "ui/widgets/messagebox.h"
 
+#include "ui/widgets/eingabe.h"
+#include "ui/widgets/eingabebox.h"
+
 #include "core/base/exceptions.h"
 #include "core/diagnostics/knownfolders.h"
 #include "core/diagnostics/language.h"
@@ -10,7 +13,9 @@
 #include "ui/model/style.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -280,6 +285,60 @@ TEST_F(BoxTest, OverlayDimsTheWindowAndTheFrameShowsTheText)
     EXPECT_NEAR(frame.center().y(), 350, 2);
     openBox()->SetBoxAntwort(u"OK"_s);
     ASSERT_TRUE(drive([&q] { return q.Answer().has_value(); }));
+}
+
+TEST_F(BoxTest, InputBoxAnswersTheTypedValueEmptyOrCancel)
+{
+    struct Case {
+        QString start;
+        QString typed; // what the field holds before the key
+        int key;
+        QString answer;
+        bool paste = false; // typed comes from the clipboard
+    };
+    const Case cases[] = {
+        {QString(), u"Müller"_s, Qt::Key_Return, u"Müller"_s},
+        {u"Alt"_s, QString(), Qt::Key_Return, u"<leer>"_s},
+        {u"Alt"_s, u"Neu"_s, Qt::Key_Escape, u"CANCEL"_s},
+        // Characters that frame the wire never reach it.
+        {QString(), u"a"_s + QChar(1) + u"b"_s + QChar(2), Qt::Key_Return, u"ab"_s, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        Question q([&c] { return ZQBox_Eingabe(u"Name"_s, u"Wie heißen Sie?"_s, QString(), c.start, u"Name"_s); });
+        ASSERT_TRUE(drive([this] { return openBox() != nullptr; }));
+        auto* box = dynamic_cast<CZQEingabeBox*>(openBox());
+        ASSERT_NE(box, nullptr);
+        ASSERT_NE(box->Input(), nullptr);
+        ASSERT_TRUE(drive([box] { return box->Input()->Edit()->hasFocus(); }));
+        EXPECT_EQ(box->Input()->DisplayText(), c.start);
+        if (c.paste) {
+            QGuiApplication::clipboard()->setText(c.typed);
+            key(Qt::Key_V, QString(), Qt::ControlModifier);
+        } else {
+            box->Input()->Edit()->setText(c.typed);
+        }
+        key(c.key, c.key == Qt::Key_Return ? u"\r"_s : QString());
+        ASSERT_TRUE(drive([&q] { return q.Answer().has_value(); }));
+        EXPECT_EQ(*q.Answer(), c.answer);
+    }
+}
+
+TEST_F(BoxTest, TheViewerShowsItsTextAndCanOnlyBeClosed)
+{
+    Question q([] { return ZQBox_Eingabe(u"Info"_s, u"<b>Nur lesen</b>"_s, u"HTMLVIEWER"_s, QString(), QString()); });
+    ASSERT_TRUE(drive([this] { return openBox() != nullptr; }));
+    auto* box = dynamic_cast<CZQEingabeBox*>(openBox());
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->Input(), nullptr);
+    EXPECT_EQ(box->OkButton(), nullptr);
+    ASSERT_NE(box->TextObj(), nullptr);
+    EXPECT_EQ(box->TextObj()->ZQ_Text().GetText(), u"<b>Nur lesen</b>"_s);
+    key(Qt::Key_Return, u"\r"_s);
+    EXPECT_FALSE(drive([&q] { return q.Answer().has_value(); }, 300));
+    key(Qt::Key_Escape);
+    ASSERT_TRUE(drive([&q] { return q.Answer().has_value(); }));
+    EXPECT_EQ(*q.Answer(), u"CANCEL"_s);
 }
 
 TEST_F(BoxTest, StatusBoxShowsTheStatusAndItsButtonRunsTheAction)

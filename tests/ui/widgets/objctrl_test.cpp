@@ -6,10 +6,12 @@
 #include "tests/support/shellfixture.h"
 #include "ui/model/layout.h"
 #include "ui/model/objoptions.h"
+#include "ui/widgets/eingabe.h"
 #include "ui/widgets/switch.h"
 #include "ui/widgets/textfeld.h"
 
 #include <QApplication>
+#include <QLineEdit>
 
 #include <gtest/gtest.h>
 
@@ -330,6 +332,40 @@ TEST_F(ObjCtrlTest, CoordinateLayoutsKeepTheirPlaceAndContentRepliesNameTheClass
                   u"!FEHLER!"_s + sep + u"'Objekt_Get_Inhalt' für die Klasse '"_s + QString::fromLatin1(cls) +
                       u"' nicht definiert o. fehlgeschlagen!"_s)
             << name;
+}
+
+TEST_F(ObjCtrlTest, InputsTakeTheirRowAndTheServerReadsTheirValue)
+{
+    ASSERT_EQ(call(u"FENSTER_ERSTELLEN"_s, {u"W"_s, u"T"_s, QString()}), u"OK"_s);
+    ASSERT_EQ(create({fields({u"W"_s, u"EINGABE"_s, u"kunde"_s, u"Meier"_s, QString(), u"0"_s}),
+                      fields({u"W"_s, u"EINGABE"_s, u"betrag"_s, u"1234.5"_s, u"#,##0.00"_s, u"0"_s}),
+                      fields({u"W"_s, u"EINGABE_PW"_s, u"pw"_s, QString(), QString(), u"0"_s}),
+                      fields({u"W"_s, u"EINGABE_FELD"_s, u"notiz"_s, u"a"_s, QString(), u"x"_s}),
+                      fields({u"W"_s, u"EINGABE"_s, u"zwei"_s, u"a"_s + ZQ_LB + u"b"_s, QString(), u"-5"_s})}),
+              u"OK"_s);
+    FHost.activateWindow();
+    ASSERT_TRUE(pumpUntil([this] { return FHost.isActiveWindow(); }));
+    ASSERT_EQ(call(u"FENSTER_ANZEIGEN"_s, {u"W"_s}), u"OK"_s);
+    // The formats the types and values ask for.
+    EXPECT_EQ(object<CZQEingabe>(u"W_pw"_s)->ZQ_Format(), u"PASSWORD"_s);
+    EXPECT_EQ(object<CZQEingabe>(u"W_notiz"_s)->ZQ_Format(), u"MEHRZEILIG"_s);
+    EXPECT_EQ(object<CZQEingabe>(u"W_zwei"_s)->ZQ_Format(), u"MEHRZEILIG"_s);
+    EXPECT_EQ(object<CZQEingabe>(u"W_kunde"_s)->ZQ_ClassName(), u"ZQ_Eingabe"_s);
+
+    const QString sep(QChar(0x0003));
+    EXPECT_EQ(call(u"OBJEKT_GET_INHALT"_s, {u"W"_s, u"kunde"_s}), u"Meier"_s);
+    // The value as the server set it, until the user commits another.
+    EXPECT_EQ(call(u"OBJEKT_GET_INHALT"_s, {u"W"_s, u"betrag"_s}), u"1234.5"_s);
+    EXPECT_EQ(call(u"OBJEKT_GET_INHALT"_s, {u"W"_s, u"pw"_s}), u"*"_s + sep + u"*"_s);
+
+    // The server's focus selects the whole text, so typing replaces it.
+    ASSERT_EQ(call(u"OBJEKT_SET_FOKUS"_s, {u"W"_s, u"kunde"_s}), u"OK"_s);
+    auto* kunde = object<CZQEingabe>(u"W_kunde"_s);
+    ASSERT_TRUE(pumpUntil([kunde] { return kunde->Edit()->hasFocus(); }));
+    EXPECT_EQ(kunde->Edit()->selectedText(), u"Meier"_s);
+    const QChar kv(0x0005);
+    ASSERT_EQ(call(u"OBJEKT_AENDERN"_s, {u"W"_s, u"kunde"_s, props({u"INHALT"_s + kv + u"Schulz"_s})}), u"OK"_s);
+    EXPECT_EQ(call(u"OBJEKT_GET_INHALT"_s, {u"W"_s, u"kunde"_s}), u"Schulz"_s);
 }
 
 TEST_F(ObjCtrlTest, SwitchingWindowsKeepsTheirScrollPosition)

@@ -1,0 +1,221 @@
+#pragma once
+
+// The real pelmora program on a virtual X server against vantor-demo with a script: the
+// fixture starts both, finds the client's window, takes screenshots and reads what the
+// server received.
+
+#include "tests/support/demoserverprocess.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+
+namespace clientonx {
+
+using namespace Qt::Literals::StringLiterals;
+
+inline const QString kClientBinary = QStringLiteral(PELMORA_BINARY);
+
+// Runs a program and returns its standard output; empty when it failed.
+inline QString run(const QString& program, const QStringList& arguments, const QString& display)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"DISPLAY"_s, display);
+    p.setProcessEnvironment(env);
+    p.start(program, arguments);
+    if (!p.waitForFinished(20000) || p.exitCode() != 0)
+        return {};
+    return QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
+}
+
+// The bounding box of the pixels of this colour (each channel within tolerance), when
+// there are any.
+inline std::optional<QRect> boxOf(const QImage& image, QColor colour, int tolerance = 0)
+{
+    QRect box;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            if (std::abs(qRed(p) - colour.red()) <= tolerance && std::abs(qGreen(p) - colour.green()) <= tolerance &&
+                std::abs(qBlue(p) - colour.blue()) <= tolerance)
+                box = box.united(QRect(x, y, 1, 1));
+        }
+    if (box.isNull())
+        return std::nullopt;
+    return box;
+}
+
+class ClientOnXTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (const char* tool : {"Xvfb", "xdotool", "import"})
+            if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+                GTEST_SKIP() << tool << " missing";
+        ASSERT_TRUE(FHome.isValid());
+        for (int n = 150; n < 190 && FDisplay.isEmpty(); ++n)
+            if (!QFile::exists(u"/tmp/.X11-unix/X"_s + QString::number(n)) &&
+                !QFile::exists(u"/tmp/.X"_s + QString::number(n) + u"-lock"_s))
+                FDisplay = u":"_s + QString::number(n);
+        ASSERT_FALSE(FDisplay.isEmpty());
+        FXvfb.start(u"Xvfb"_s, {FDisplay, u"-screen"_s, u"0"_s, u"1400x900x24"_s, u"-nolisten"_s, u"tcp"_s});
+        ASSERT_TRUE(FXvfb.waitForStarted(10000));
+        QElapsedTimer timer;
+        timer.start();
+        while (run(u"xdotool"_s, {u"getmouselocation"_s}, FDisplay).isEmpty()) {
+            ASSERT_LT(timer.elapsed(), 20000) << "no X server";
+            QThread::msleep(100);
+        }
+    }
+
+    void TearDown() override
+    {
+        if (FClient.state() != QProcess::NotRunning) {
+            FClient.kill();
+            FClient.waitForFinished(5000);
+        }
+        if (FXvfb.state() != QProcess::NotRunning) {
+            FXvfb.terminate();
+            FXvfb.waitForFinished(5000);
+        }
+    }
+
+    void start(const QString& script)
+    {
+        const QString scriptFile = FHome.filePath(u"scenario.txt"_s);
+        QFile s(scriptFile);
+        ASSERT_TRUE(s.open(QIODevice::WriteOnly));
+        s.write(script.toUtf8());
+        s.close();
+        QString failure;
+        ASSERT_TRUE(FServer.StartOnFreeBase({u"--scenario"_s, scriptFile}, &failure)) << failure.toStdString();
+        const QString deployment = FHome.filePath(u"deployment.ini"_s);
+        QFile d(deployment);
+        ASSERT_TRUE(d.open(QIODevice::WriteOnly));
+        d.write(FServer.ClientDeployment().toUtf8());
+        d.close();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"HOME"_s, FHome.path());
+        env.insert(u"XDG_DATA_HOME"_s, FHome.filePath(u"data"_s));
+        env.insert(u"XDG_CONFIG_HOME"_s, FHome.filePath(u"config"_s));
+        env.insert(u"PELMORA_CENTRAL_DIR"_s, FHome.filePath(u"central"_s));
+        env.insert(u"PELMORA_DEPLOYMENT"_s, deployment);
+        env.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
+        env.insert(u"DISPLAY"_s, FDisplay);
+        env.insert(u"LANG"_s, u"de_DE.UTF-8"_s);
+        FClient.setProcessEnvironment(env);
+        FClient.setProcessChannelMode(QProcess::MergedChannels);
+        FClient.start(kClientBinary, {});
+        ASSERT_TRUE(FClient.waitForStarted(10000));
+    }
+
+    QString clientWindow()
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < 60000) {
+            const QString found =
+                run(u"xdotool"_s, {u"search"_s, u"--onlyvisible"_s, u"--name"_s, u"pelmora"_s}, FDisplay);
+            if (!found.isEmpty())
+                return found.split(u'\n').first();
+            QThread::msleep(200);
+        }
+        return {};
+    }
+
+    QImage screenshot(const QString& window)
+    {
+        const QString file = FHome.filePath(u"shot.png"_s);
+        QFile::remove(file);
+        run(u"import"_s, {u"-window"_s, window, file}, FDisplay);
+        return QImage(file).convertToFormat(QImage::Format_RGB32);
+    }
+
+    // The received answers, or the sent packets, that contain this text.
+    QStringList received(const QString& text) const { return transcriptLines(u" recv "_s, text); }
+    QStringList sent(const QString& text) const { return transcriptLines(u" send "_s, text); }
+    QStringList transcriptLines(const QString& direction, const QString& text) const
+    {
+        QStringList found;
+        for (const QString& raw : FServer.RawTranscript())
+            // The script's own step lines quote what they send; only the traffic counts.
+            if (raw.contains(direction) && raw.contains(text) && !raw.contains(u"scenario-step"_s))
+                found.append(raw);
+        return found;
+    }
+
+    // Waits until the server sent count packets containing text.
+    bool waitForSent(const QString& text, int count, int maxMillis = 60000) const
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (sent(text).size() < count && timer.elapsed() < maxMillis)
+            QThread::msleep(100);
+        return sent(text).size() >= count;
+    }
+
+    // Keys to the client's window, as xdotool names them.
+    void keys(const QString& window, const QStringList& names)
+    {
+        run(u"xdotool"_s, {u"windowfocus"_s, u"--sync"_s, window}, FDisplay);
+        for (const QString& name : names) {
+            run(u"xdotool"_s, {u"key"_s, u"--clearmodifiers"_s, name}, FDisplay);
+            QThread::msleep(150);
+        }
+    }
+    void type(const QString& window, const QString& text)
+    {
+        run(u"xdotool"_s, {u"windowfocus"_s, u"--sync"_s, window}, FDisplay);
+        run(u"xdotool"_s, {u"type"_s, u"--delay"_s, u"80"_s, text}, FDisplay);
+    }
+
+    // The client's keep-alive polls, each answered at once: a poll held back would show
+    // the waiting text over the windows.
+    static QString idle(int polls)
+    {
+        QString lines;
+        for (int i = 0; i < polls; ++i)
+            lines += u"expect-prefix *{02}\nsend *{02}0{02}\n"_s;
+        return lines;
+    }
+
+    // Waits until the server received count answers containing text.
+    bool waitFor(const QString& text, int count, int maxMillis = 60000) const
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (received(text).size() < count && timer.elapsed() < maxMillis)
+            QThread::msleep(100);
+        return received(text).size() >= count;
+    }
+
+    std::string transcript() const { return FServer.RawTranscript().join(u'\n').toStdString(); }
+
+    // What to look at when the client's window never showed.
+    std::string noWindow()
+    {
+        const QString windows = run(u"xdotool"_s, {u"search"_s, u"--name"_s, u"."_s}, FDisplay);
+        return "client state " + std::to_string(int(FClient.state())) + " exit " + std::to_string(FClient.exitCode()) +
+               "\nwindows: " + windows.toStdString() + "\nclient output:\n" +
+               QString::fromLocal8Bit(FClient.readAll()).toStdString() + "\nserver:\n" + transcript();
+    }
+
+    QTemporaryDir FHome;
+    QString FDisplay;
+    QProcess FXvfb;
+    demoserver::ServerProcess FServer;
+    QProcess FClient;
+};
+
+} // namespace clientonx
