@@ -59,7 +59,7 @@ TEST_F(MessageBoxServiceTest, ServerTextIsShownAsPlainTextNeverAsMarkup)
         });
         CZQMessageBox* box = nullptr;
         const bool shown = pumpUntil([&] {
-            box = dynamic_cast<CZQMessageBox*>(_ZQBox_GetActive());
+            box = dynamic_cast<CZQMessageBox*>(ZQBox_GetActive());
             return box != nullptr;
         });
         if (!shown) {

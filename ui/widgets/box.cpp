@@ -88,13 +88,13 @@ QWidget* ZQBox_Host()
     return hostSlot();
 }
 
-bool _ZQBox_SetActive(CZQBox* sender, CZQBox* box)
+bool ZQBox_SetActive(CZQBox* sender, CZQBox* box)
 {
     bool result = false;
     const QPointer<CZQBox> s(sender);
     const QPointer<CZQBox> b(box);
     const bool release = box == nullptr;
-    ZQTask_SyncToMain(u"_ZQBox_SetActive"_s, [&result, s, b, release] {
+    ZQTask_SyncToMain(u"ZQBox_SetActive"_s, [&result, s, b, release] {
         QPointer<CZQBox>& slot = activeSlot();
         if ((slot || !release) && (!slot || slot == s)) {
             slot = release ? nullptr : b.data();
@@ -104,7 +104,7 @@ bool _ZQBox_SetActive(CZQBox* sender, CZQBox* box)
     return result;
 }
 
-CZQBox* _ZQBox_GetActive()
+CZQBox* ZQBox_GetActive()
 {
     CZQBox* box = activeSlot();
     return box && box->BoxIsVisible() ? box : nullptr;
@@ -114,15 +114,15 @@ bool ZQBox_IsOpen()
 {
     bool open = false;
     if (isMainThread())
-        return _ZQBox_GetActive() != nullptr;
-    ZQTask_SyncToMain(u"ZQBox_IsOpen"_s, [&open] { open = _ZQBox_GetActive() != nullptr; });
+        return ZQBox_GetActive() != nullptr;
+    ZQTask_SyncToMain(u"ZQBox_IsOpen"_s, [&open] { open = ZQBox_GetActive() != nullptr; });
     return open;
 }
 
 void ZQBox_CheckResize()
 {
     ZQTask_SyncToMain(u"ZQBox_CheckResize"_s, [] {
-        if (CZQBox* box = _ZQBox_GetActive())
+        if (CZQBox* box = ZQBox_GetActive())
             ZQBox_PlaceInHost(box);
     });
 }
@@ -131,7 +131,7 @@ bool ZQBox_BringToFront()
 {
     bool found = false;
     ZQTask_SyncToMain(u"ZQBox_BringToFront"_s, [&found] {
-        if (CZQBox* box = _ZQBox_GetActive()) {
+        if (CZQBox* box = ZQBox_GetActive()) {
             box->raise();
             found = true;
         }
@@ -149,7 +149,7 @@ void ZQBox_CheckFokus()
         u"ZQBox_CheckFokus"_s,
         [] {
             ZQTask_SyncToMain(u"ZQBox_CheckFokus"_s, [] {
-                if (CZQBox* box = _ZQBox_GetActive())
+                if (CZQBox* box = ZQBox_GetActive())
                     box->CheckFokus();
             });
         },
@@ -159,7 +159,7 @@ void ZQBox_CheckFokus()
 void ZQBox_LogoutUpdate(const QString& timeLeft)
 {
     ZQTask_SyncToMain(u"ZQBox_LogoutUpdate"_s, [timeLeft] {
-        if (CZQBox* box = _ZQBox_GetActive())
+        if (CZQBox* box = ZQBox_GetActive())
             box->LogoutUpdate(timeLeft);
     });
 }
@@ -179,13 +179,13 @@ void ZQBox_ReleaseActive()
 
 bool ZQBox_KeyDown(QKeyEvent* event)
 {
-    CZQBox* box = _ZQBox_GetActive();
+    CZQBox* box = ZQBox_GetActive();
     return box && box->BoxOnKeyDown(event);
 }
 
 bool ZQBox_KeyUp(QKeyEvent* event)
 {
-    CZQBox* box = _ZQBox_GetActive();
+    CZQBox* box = ZQBox_GetActive();
     return box && box->BoxOnKeyUp(event);
 }
 

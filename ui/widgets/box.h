@@ -59,7 +59,7 @@ public:
     // answer; "!RELEASE!" when the task or the program ends first.
     QString WarteAufBoxAntwort_Async();
     // The same for a box the caller holds only weakly, with the state it shares.
-    static QString WarteAufBoxAntwort_Async(const QPointer<CZQBox>& box, const std::shared_ptr<ZQBoxShared>& shared);
+    static QString WarteAufBoxAntwort_Async(const QPointer<CZQBox>& self, const std::shared_ptr<ZQBoxShared>& shared);
     void LogoutUpdate(const QString& timeLeft);
 
     // Keys while the box is active; true when the key is consumed. The base consumes
@@ -153,9 +153,9 @@ void ZQBox_SetHost(QWidget* host, std::function<QRect()> clientRect);
 QWidget* ZQBox_Host();
 
 // Any thread. Claims (box = sender) or releases (box = null) the active-box slot.
-bool _ZQBox_SetActive(CZQBox* sender, CZQBox* box);
+bool ZQBox_SetActive(CZQBox* sender, CZQBox* box);
 // Main thread. The active box while it is visible.
-CZQBox* _ZQBox_GetActive();
+CZQBox* ZQBox_GetActive();
 // Any thread.
 bool ZQBox_IsOpen();
 void ZQBox_CheckResize();

@@ -216,7 +216,7 @@ void CZQStatusBox::SetStatus(const QString& stxt, const QString& atxt)
         hide();
         statusBoxShown.store(false);
         FIndicator->SetAnimating(false);
-        if (!_ZQBox_GetActive())
+        if (!ZQBox_GetActive())
             ZQBox_RestoreFocus();
         return;
     }

@@ -100,7 +100,7 @@ protected:
         return true;
     }
 
-    CZQBox* openBox() { return _ZQBox_GetActive(); }
+    CZQBox* openBox() { return ZQBox_GetActive(); }
     // Message boxes lying over the window (the kit's classes share one meta-object, so
     // their type is asked directly).
     qsizetype messageBoxes() const
