@@ -188,10 +188,11 @@ TEST_F(BoxTest, CountdownShowsTheSecondsLeftAndAnswersTimeout)
 {
     Question q([] { return ZQBox_Meldung(u"T"_s, u"Gleich vorbei"_s, u"YESNO,TIM=5"_s, 1, QString()); });
     ASSERT_TRUE(drive([this] { return openBox() != nullptr; }));
-    CZQBox* box = openBox();
+    // The box is freed once answered: held weakly.
+    const QPointer<CZQBox> box = openBox();
     QStringList seen;
     ASSERT_TRUE(drive([&] {
-        if (box->BoxIsVisible() && !box->TimeoutLabel()->isHidden()) {
+        if (box && box->BoxIsVisible() && !box->TimeoutLabel()->isHidden()) {
             const QString text = box->TimeoutLabel()->ZQ_Text().GetText();
             if (seen.isEmpty() || seen.last() != text)
                 seen.append(text);
