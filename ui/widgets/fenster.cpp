@@ -180,6 +180,29 @@ QWidget* ZQ_Fenster::FindByName(const QString& name) const
 
 // --- group boxes ---------------------------------------------------------------------
 
+namespace {
+
+// The header of a group box from its description (3 options, 4 caption, 5 fold state);
+// returns the objects per row the options ask for.
+int groupHeader(CZQKlappbox* box, const QString& style, const QStringList& d)
+{
+    box->ZQ_SetStyleName(style);
+    const QString caption = ZQ_Item(d, 4);
+    box->ZQ_Text().SetText(caption);
+    box->SetZQ_Value(ZQ_Item(d, 5));
+    const QString options = ZQ_Item(d, 3);
+    if (caption == u"**CONTAINER**"_s || caption == u"**NO_BUTTON**"_s)
+        box->HideHeader();
+    if (caption == u"**CONTAINER**"_s)
+        box->ZQ_Frame().Hide();
+    else if (options.contains(u"NO_HEADERSPACE;"_s))
+        box->SetHeaderGap(0);
+    box->OnKlappChanged = ZQ_KlappChanged;
+    return ZQOpt_GroupObjBreite(options);
+}
+
+} // namespace
+
 ZQ_GruppeBox::ZQ_GruppeBox(ZQ_Fenster* window, const QStringList& d) : CZQKlappbox(nullptr, new CZQContentFlow)
 {
     setObjectName(window->objectName() + u'_' + ZQ_Item(d, 2));
@@ -190,21 +213,9 @@ ZQ_GruppeBox::ZQ_GruppeBox(ZQ_Fenster* window, const QStringList& d) : CZQKlappb
         flow->FlowNeueZeile();
     }
     window->ZQ_AddChild(this);
-    ZQ_SetStyleName(u"GruppeBox"_s);
-    ZQ_Text().SetText(ZQ_Item(d, 4));
-    SetZQ_Value(ZQ_Item(d, 5));
-    const QString options = ZQ_Item(d, 3);
-    FObjBreite = ZQOpt_GroupObjBreite(options);
-    const QString caption = ZQ_Item(d, 4);
-    if (caption == u"**CONTAINER**"_s || caption == u"**NO_BUTTON**"_s)
-        HideHeader();
-    if (caption == u"**CONTAINER**"_s)
-        ZQ_Frame().Hide();
-    else if (options.contains(u"NO_HEADERSPACE;"_s))
-        SetHeaderGap(0);
-    if (options.contains(u"NO_SPACE;"_s))
+    FObjBreite = groupHeader(this, u"GruppeBox"_s, d);
+    if (ZQ_Item(d, 3).contains(u"NO_SPACE;"_s))
         ContentFlow()->SetGaps(0, 0);
-    OnKlappChanged = ZQ_KlappChanged;
     if (flow)
         flow->SetContentFlow(ContentFlow());
 }
@@ -231,21 +242,9 @@ ZQ_VertGruppeBox::ZQ_VertGruppeBox(ZQ_Fenster* window, const QStringList& d)
     if (flow)
         flow->SetContentVert(nullptr);
     window->ZQ_AddChild(this);
-    ZQ_SetStyleName(u"VertGruppeBox"_s);
-    ZQ_Text().SetText(ZQ_Item(d, 4));
-    SetZQ_Value(ZQ_Item(d, 5));
-    const QString options = ZQ_Item(d, 3);
-    FObjBreite = ZQOpt_GroupObjBreite(options);
-    const QString caption = ZQ_Item(d, 4);
-    if (caption == u"**CONTAINER**"_s || caption == u"**NO_BUTTON**"_s)
-        HideHeader();
-    if (caption == u"**CONTAINER**"_s)
-        ZQ_Frame().Hide();
-    else if (options.contains(u"NO_HEADERSPACE;"_s))
-        SetHeaderGap(0);
-    if (options.contains(u"NO_SPACE;"_s))
+    FObjBreite = groupHeader(this, u"VertGruppeBox"_s, d);
+    if (ZQ_Item(d, 3).contains(u"NO_SPACE;"_s))
         ContentVertical()->SetVerticalCap(0);
-    OnKlappChanged = ZQ_KlappChanged;
     if (flow)
         flow->SetContentVert(ContentVertical());
 }
