@@ -587,7 +587,11 @@ QString hoursWireToDisplay(const QString& wire)
         }
         const qsizetype wholeDigits = product.size() - d->bruch.size();
         minutes = wholeDigits > 0 ? product.left(wholeDigits).toInt() : 0;
-        if (product.at(std::max<qsizetype>(wholeDigits, 0)) >= u'5')
+        // Half to even: exactly half a minute goes to the even neighbour.
+        const qsizetype first = std::max<qsizetype>(wholeDigits, 0);
+        const QChar dropped = product.at(first);
+        const bool moreAfterHalf = !allZeros(product.mid(first + 1));
+        if (dropped > u'5' || (dropped == u'5' && (moreAfterHalf || minutes % 2 == 1)))
             ++minutes;
     }
     minutes = std::min(minutes, 59);
@@ -609,8 +613,10 @@ QString minutesWireToDisplay(const QString& wire)
     return twoDigits(static_cast<int>(hours)) + u':' + twoDigits(static_cast<int>(total % 60));
 }
 
-// "HH:MM" → hours and minutes, clamped to a day; anything else is 00:00.
-std::pair<int, int> readTime(const QString& display)
+// "HH:MM" → hours and minutes, clamped to a day; anything else is 00:00. The end of
+// the day, "24:00", reads as itself when `endOfDay` allows it: the hour value 24 shows
+// so, and an untouched field must give back the value it showed.
+std::pair<int, int> readTime(const QString& display, bool endOfDay)
 {
     if (display.size() != 5)
         return {0, 0};
@@ -618,6 +624,8 @@ std::pair<int, int> readTime(const QString& display)
     const QString minutes = display.mid(3, 2);
     if (digitsOnly(hours + minutes).size() != 4)
         return {0, 0};
+    if (endOfDay && display == u"24:00")
+        return {24, 0};
     return {std::min(hours.toInt(), 23), std::min(minutes.toInt(), 59)};
 }
 
@@ -661,7 +669,7 @@ QString generalDecimal(qint64 num, qint64 den, int significant)
 
 QString timeDisplayToWire(const QString& display, bool inMinutes)
 {
-    const auto [hours, minutes] = readTime(display);
+    const auto [hours, minutes] = readTime(display, !inMinutes);
     if (inMinutes)
         return QString::number(minutes + hours * 60);
     return generalDecimal(hours * 60 + minutes, 60, 15);
@@ -869,8 +877,12 @@ RZQEditState ZQEingabe_MaskKey(const QString& mask, const RZQEditState& state, T
         int at = caret;
         while (at < length && isLiteral(at))
             ++at;
-        if (at >= length || !fitsMask(mask.at(at), typed))
+        if (at >= length || !fitsMask(mask.at(at), typed)) {
+            // A selection typed over is gone even when the character does not fit.
+            if (from < to)
+                return caretState(walkMask(mask, work, false), from);
             return state;
+        }
         work[at] = maskConvert(mask.at(at), typed);
         caret = at + 1;
         while (caret < length && isLiteral(caret))
@@ -1061,8 +1073,11 @@ QString ZQEingabe_DisplayToWire(const RZQEingabeFormat& f, const QString& displa
         return ZQEingabe_WireSafe(text);
     }
     default: {
-        // "|" stays: it may be part of a password; only the server's line marker shows as "|".
+        // A single line shows the server's line marker as "|", and gives it back. The
+        // HTML editor's text is markup of its own.
         QString text = display;
+        if (f.FormatType != TZQEingabeFormatType::teef_html)
+            text.replace(u'|', kLineMarker);
         text.replace(kEuro, kWireEuro);
         return ZQEingabe_WireSafe(text);
     }

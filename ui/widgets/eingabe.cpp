@@ -1,6 +1,7 @@
 #include "ui/widgets/eingabe.h"
 
 #include "core/diagnostics/debuglog.h"
+#include "ui/model/layout.h"
 
 #include <QApplication>
 #include <QFontMetricsF>
@@ -8,9 +9,11 @@
 #include <QLocale>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTextDocument>
 #include <QTextLayout>
 #include <QTimer>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -621,10 +624,30 @@ void CZQEingabe::ZQ_DoFocus()
     } else if (!FMemo->isReadOnly()) {
         FMemo->moveCursor(QTextCursor::End);
     }
-    qWarning("DBG dofocus len=%d sel=%d", int(FEdit->text().size()), int(FEdit->selectionLength()));
     EU_Ctrl_Focus(u"|CZQEingabe.ZQ_DoFocus"_s, FInputObj);
-    qWarning("DBG dofocus after sel=%d", int(FEdit->selectionLength()));
     UpdateHints();
+}
+
+int CZQEingabe::GetScrollBounds() const
+{
+    constexpr int everyBound = ZQAtTop | ZQAtLeft | ZQAtBottom | ZQAtRight;
+    if (!UsesMemo())
+        return everyBound;
+    if (focused())
+        return 0;
+    const QScrollBar* bar = FMemo->verticalScrollBar();
+    int bounds = ZQAtLeft | ZQAtRight;
+    if (bar->value() <= bar->minimum())
+        bounds |= ZQAtTop;
+    if (bar->value() >= bar->maximum())
+        bounds |= ZQAtBottom;
+    return bounds;
+}
+
+void CZQEingabe::ZQ_ScrollByWheel(QWheelEvent* event)
+{
+    if (UsesMemo())
+        QApplication::sendEvent(FMemo->verticalScrollBar(), event);
 }
 
 void CZQEingabe::ZQ_DoExit(QObject* sender)
@@ -719,8 +742,9 @@ void CZQEingabe::QueryClicked()
     }
     const QPointer<CZQEingabe> self(this);
     ZQ_SendValueChanged(FQueryButton, u"EXIT"_s);
-    // A corrected text is shown first; the query waits for the user.
-    if (!self || !FSendOk)
+    // The query goes out even when the text had to be corrected: the server answers
+    // the question with the value it holds.
+    if (!self)
         return;
     if (OnQueryClicked)
         OnQueryClicked(this);

@@ -16,7 +16,7 @@ class QPlainTextEdit;
 // multi-line text for now). The value is kept in wire form; the user sees and types the
 // display form, checked by the mask or number engine while typing. A committed value is
 // reported with "ENTER" or "EXIT". Main thread.
-class CZQEingabe : public CZQCtrl_Base, public IZQCtrl_Value {
+class CZQEingabe : public CZQCtrl_Base, public IZQCtrl_Value, public IZQCtrl_ScrollBounds {
 public:
     explicit CZQEingabe(QWidget* parent = nullptr);
     ~CZQEingabe() override;
@@ -61,6 +61,11 @@ public:
 
     void ZQ_ApplyChanges() override;
     void ZQ_AddChild(QWidget* child) override;
+    // The memo's own scrolling: while the field has the focus it holds the wheel; else
+    // the window scrolls on once the memo's text is at its top or bottom. A single line
+    // never scrolls.
+    int GetScrollBounds() const override;
+    void ZQ_ScrollByWheel(QWheelEvent* event) override;
 
 protected:
     double ZQ_DoResize() override;

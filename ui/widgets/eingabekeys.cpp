@@ -162,10 +162,8 @@ bool CZQEingabe::EditKeyPress(QKeyEvent* event)
             return true;
         }
         if (event->matches(QKeySequence::Cut)) {
-            // A mask keeps its positions: cutting only copies.
+            // A mask keeps its positions, and a number is a mask: cutting only copies.
             FEdit->copy();
-            if (number && FEdit->hasSelectedText())
-                EngineKey(TZQEditKey::Delete);
             return true;
         }
         if (editsAroundTheEngine(event))

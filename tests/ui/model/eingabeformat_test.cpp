@@ -421,13 +421,9 @@ TEST(EingabeMask, CharactersTheFieldDoesNotTakeLeaveTheStateAsItWas)
         QChar typed;
     };
     const Case cases[] = {
-        {u"AAA-000"_s, edit(u"ABC-123"_s, 3), u'x'},
-        {u"AAA-000"_s, edit(u"ABC-123"_s, 7), u'9'},
-        {u"AAA-000"_s, edit(u"ABC-123"_s, 5, 1, 4), u'9'},
-        {u"(000)"_s, edit(u"(123)"_s, 4), u'9'},
-        {u"XX"_s, edit(u"ab"_s, 0), u'\u0001'},
-        {u"XX"_s, edit(u"ab"_s, 0), u'\u00ff'},
-        {u"00"_s, edit(u"12"_s, 0), u' '},
+        {u"AAA-000"_s, edit(u"ABC-123"_s, 3), u'x'}, {u"AAA-000"_s, edit(u"ABC-123"_s, 7), u'9'},
+        {u"(000)"_s, edit(u"(123)"_s, 4), u'9'},     {u"XX"_s, edit(u"ab"_s, 0), u'\u0001'},
+        {u"XX"_s, edit(u"ab"_s, 0), u'\u00ff'},      {u"00"_s, edit(u"12"_s, 0), u' '},
         {u"ZZ"_s, edit(u"12"_s, 0), u'-'},
     };
     for (const Case& c : cases) {
@@ -438,6 +434,10 @@ TEST(EingabeMask, CharactersTheFieldDoesNotTakeLeaveTheStateAsItWas)
         EXPECT_EQ(after.selStart, c.state.selStart);
         EXPECT_EQ(after.selLength, c.state.selLength);
     }
+    // A selection typed over is freed even when the character does not fit.
+    const RZQEditState over = ZQEingabe_MaskKey(u"AAA-000"_s, edit(u"ABC-123"_s, 5, 1, 4), Key::Character, u'9');
+    EXPECT_EQ(over.text, u"A__-023"_s);
+    EXPECT_EQ(over.caret, 1);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -625,7 +625,7 @@ TEST(EingabeForms, WireAndDisplayConvertBothWays)
         {u"ZEIT_MINUTEN"_s, kDeutsch, u"1439"_s, u"23:59"_s},
         {u""_s, kDeutsch, u"Preis 5\u0080"_s, u"Preis 5\u20ac"_s},
         {u"MEHRZEILIG"_s, kDeutsch, u"a\u008ab\u008a\u0080"_s, u"a\r\nb\r\n\u20ac"_s},
-        {u"PASSWORD"_s, kDeutsch, u"x|y"_s, u"x|y"_s},
+        {u"PASSWORD"_s, kDeutsch, u"x\u008ay"_s, u"x|y"_s},
         {u"AAA-000"_s, kDeutsch, u"ABC-123"_s, u"ABC-123"_s},
         {u"HTML"_s, kDeutsch, u"<p>5 \u0080</p>"_s, u"<p>5 \u20ac</p>"_s},
     };
@@ -684,7 +684,11 @@ TEST(EingabeForms, WireToDisplay)
         {u"ZEIT"_s, kDeutsch, u"8.0083"_s, u"08:00"_s},
         {u"ZEIT"_s, kDeutsch, u"8.00833333"_s, u"08:00"_s},
         {u"ZEIT"_s, kDeutsch, u"8.0084"_s, u"08:01"_s},
-        {u"ZEIT"_s, kDeutsch, u"8.175"_s, u"08:11"_s},
+        // Exactly half a minute goes to the even minute.
+        {u"ZEIT"_s, kDeutsch, u"8.175"_s, u"08:10"_s},
+        {u"ZEIT"_s, kDeutsch, u"8.075"_s, u"08:04"_s},
+        {u"ZEIT"_s, kDeutsch, u"8.125"_s, u"08:08"_s},
+        {u"ZEIT"_s, kDeutsch, u"8.17501"_s, u"08:11"_s},
         {u"ZEIT"_s, kDeutsch, u"23.99999999999999999999"_s, u"23:59"_s},
         {u"ZEIT_MINUTEN"_s, kDeutsch, u"1440"_s, u"23:59"_s},
         {u"ZEIT_MINUTEN"_s, kDeutsch, u"99999999999999999999"_s, u"23:59"_s},
@@ -721,7 +725,10 @@ TEST(EingabeForms, DisplayToWire)
         {u"DATUM"_s, kDeutsch, u"00000000"_s, u"29.0a.2024"_s},
         {u"DATUM"_s, kDeutsch, u"00000000"_s, u""_s},
         {u"ZEIT"_s, kDeutsch, u"23.9833333333333"_s, u"25:70"_s},
-        {u"ZEIT"_s, kDeutsch, u"23"_s, u"24:00"_s},
+        // The end of the day reads back as itself; past it the hours are clamped.
+        {u"ZEIT"_s, kDeutsch, u"24"_s, u"24:00"_s},
+        {u"ZEIT"_s, kDeutsch, u"23.0166666666667"_s, u"24:01"_s},
+        {u"ZEIT_MINUTEN"_s, kDeutsch, u"1380"_s, u"24:00"_s},
         {u"ZEIT"_s, kDeutsch, u"0.983333333333333"_s, u"00:60"_s},
         {u"ZEIT"_s, kDeutsch, u"0"_s, u"8:30"_s},
         {u"ZEIT"_s, kDeutsch, u"0"_s, u"08:3a"_s},
@@ -735,9 +742,9 @@ TEST(EingabeForms, DisplayToWire)
         {u"MEHRZEILIG"_s, kDeutsch, u"a\u008ab"_s, u"a\nb"_s},
         {u"MEHRZEILIG"_s, kDeutsch, u"a\u008a"_s, u"a\r\n"_s},
         {u"MEHRZEILIG"_s, kDeutsch, u"\u0080x"_s, u"\u20ac\u0001x"_s},
-        // "|" typed by the user stays "|".
-        {u""_s, kDeutsch, u"a|b"_s, u"a|b"_s},
-        {u"PASSWORD"_s, kDeutsch, u"p|w\u0080"_s, u"p|w\u20ac"_s},
+        // A single line gives "|" back as the line marker.
+        {u""_s, kDeutsch, u"a\u008ab"_s, u"a|b"_s},
+        {u"PASSWORD"_s, kDeutsch, u"p\u008aw\u0080"_s, u"p|w\u20ac"_s},
         // Framing characters never reach the wire.
         {u""_s, kDeutsch, u"xy\u0006"_s, u"x\u0000\u0002\u0005y\u0006"_s},
         {u"PASSWORD"_s, kDeutsch, u"ab"_s, u"a\u0001b"_s},
@@ -882,7 +889,7 @@ TEST(EingabeCommit, CorrectedValuesFailAndAreShown)
         {u"AAA-000"_s, kDeutsch, u"ab"_s, false, u"AB_-000"_s, u"AB_-000"_s},
         {u""_s, kDeutsch, u"Preis 5\u20ac"_s, true, u"Preis 5\u20ac"_s, u"Preis 5\u0080"_s},
         {u""_s, kDeutsch, u"a\u0002b"_s, false, u"ab"_s, u"ab"_s},
-        {u"PASSWORD"_s, kDeutsch, u"x|y\u20ac"_s, true, u"x|y\u20ac"_s, u"x|y\u0080"_s},
+        {u"PASSWORD"_s, kDeutsch, u"x|y\u20ac"_s, true, u"x|y\u20ac"_s, u"x\u008ay\u0080"_s},
         {u"MEHRZEILIG"_s, kDeutsch, u"a\r\nb"_s, true, u"a\r\nb"_s, u"a\u008ab"_s},
         {u"MEHRZEILIG"_s, kDeutsch, u"a\nb"_s, true, u"a\r\nb"_s, u"a\u008ab"_s},
         {u"MEHRZEILIG"_s, kDeutsch, u"a\r\nb\r"_s, false, u"a\r\nb"_s, u"a\u008ab"_s},

@@ -3,6 +3,7 @@
 #include "core/diagnostics/knownfolders.h"
 #include "tests/support/qtprint.h"
 #include "tests/support/shellfixture.h"
+#include "ui/model/layout.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -12,6 +13,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
@@ -666,6 +668,26 @@ TEST_F(EingabeTest, TheMemoGrowsLineByLineUpToItsLimitThenScrolls)
     EXPECT_EQ(full->height(), heights[2]);
 }
 
+TEST_F(EingabeTest, TheWindowScrollsOnOnlyWhereTheMemoEnds)
+{
+    constexpr int every = ZQAtTop | ZQAtLeft | ZQAtBottom | ZQAtRight;
+    CZQEingabe* line = field(QString(), u"abc"_s);
+    CZQEingabe* memo = field(u"MEHRZEILIG"_s, u"1\u008a2\u008a3\u008a4\u008a5\u008a6\u008a7\u008a8"_s);
+    memo->SetMaxZeilen(3);
+    layout();
+    EXPECT_EQ(line->GetScrollBounds(), every);
+    QScrollBar* bar = memo->Memo()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    bar->setValue(0);
+    EXPECT_EQ(memo->GetScrollBounds(), ZQAtTop | ZQAtLeft | ZQAtRight);
+    bar->setValue(bar->maximum());
+    EXPECT_EQ(memo->GetScrollBounds(), ZQAtBottom | ZQAtLeft | ZQAtRight);
+    // While the user types in it, the memo holds the wheel.
+    focusInto(memo);
+    EXPECT_EQ(memo->GetScrollBounds(), 0);
+    EXPECT_EQ(line->GetScrollBounds(), every);
+}
+
 // A control around a field that counts how often it is laid out.
 class LayoutCounter : public CZQCtrl_Base {
 public:
@@ -792,7 +814,7 @@ TEST_F(EingabeTest, TheQueryButtonCommitsThenAsks)
     EXPECT_EQ(input->Edit()->width(), fullWidth);
 }
 
-TEST_F(EingabeTest, ACorrectedTextIsShownBeforeTheQuery)
+TEST_F(EingabeTest, TheQueryGoesOutWithTheCorrectedTextShown)
 {
     CZQEingabe* input = field(u"DATUM"_s, u"20240101"_s);
     int queries = 0;
@@ -802,7 +824,7 @@ TEST_F(EingabeTest, ACorrectedTextIsShownBeforeTheQuery)
     focusInto(input);
     type(u"3102"_s);
     click(input->QueryButton());
-    EXPECT_EQ(queries, 0);
+    EXPECT_EQ(queries, 1);
     EXPECT_EQ(input->DisplayText(), u"00.00.0000"_s);
     EXPECT_TRUE(FReports.isEmpty());
 }
