@@ -163,9 +163,13 @@ bool TMain::eventFilter(QObject* watched, QEvent* event)
     if (widget->window() != this || (widget != QApplication::focusWidget() && widget != this))
         return false;
     auto* key = static_cast<QKeyEvent*>(event);
-    // An open box takes the keys first; the window below gets none of them.
-    if (press ? ZQBox_KeyDown(key) : ZQBox_KeyUp(key))
-        return true;
+    // An open box takes the keys first; the window below gets none of them, not even
+    // those its focused control let pass on.
+    if (ZQBox_GetActive()) {
+        if (widget != QApplication::focusWidget())
+            return true;
+        return press ? ZQBox_KeyDown(key) : ZQBox_KeyUp(key);
+    }
     return press && Main_KeyDown(*key);
 }
 

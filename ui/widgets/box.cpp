@@ -168,8 +168,10 @@ void ZQBox_ReleaseActive()
 {
     const auto release = [] {
         // Also a box that is still being shown: the question it asks is over.
-        if (CZQBox* box = activeSlot())
+        if (CZQBox* box = activeSlot()) {
+            box->Shared()->released.store(true);
             box->SetBoxAntwort(u"!RELEASE!"_s);
+        }
     };
     if (isMainThread())
         release();
@@ -227,6 +229,36 @@ void ZQBox_PlaceInHost(CZQBox* box)
     box->ZQ_Resize(box->width(), box->height());
 }
 
+namespace {
+
+// Runs work on the main thread for sure: through the blocking hand-off, or queued when
+// that one gave up because the asking task is being ended. A box left on screen would
+// hold the active slot and block every later question.
+void onMainSurely(const QString& origin, const std::function<void()>& work)
+{
+    const auto ran = std::make_shared<std::atomic<bool>>(false);
+    ZQTask_SyncToMain(origin, [ran, work] {
+        ran->store(true);
+        work();
+    });
+    if (!ran->load())
+        ZQTask_QueueToMain(origin, work);
+}
+
+void removeAndFree(const QString& procName, const QPointer<CZQBox>& box)
+{
+    onMainSurely(u"CZQBox.DeleteBox|Sync"_s, [box] {
+        if (box)
+            box->DeleteBox();
+    });
+    onMainSurely(procName + u"|Free"_s, [box] {
+        if (box)
+            box->deleteLater();
+    });
+}
+
+} // namespace
+
 QString ZQBox_Ask(const QString& procName, const std::function<CZQBox*()>& create)
 {
     if (isMainThread())
@@ -245,20 +277,10 @@ QString ZQBox_Ask(const QString& procName, const std::function<CZQBox*()>& creat
     try {
         result = CZQBox::WarteAufBoxAntwort_Async(box, shared);
     } catch (...) {
-        ZQTask_SyncToMain(procName + u"|Free"_s, [box] {
-            if (box) {
-                box->DeleteBox();
-                delete box.data();
-            }
-        });
+        removeAndFree(procName, box);
         throw;
     }
-    ZQTask_SyncToMain(procName + u"|Free"_s, [box] {
-        if (box) {
-            box->DeleteBox();
-            delete box.data();
-        }
-    });
+    removeAndFree(procName, box);
     return result;
 }
 
@@ -309,6 +331,7 @@ CZQBox::CZQBox(const QString& titel)
 
 CZQBox::~CZQBox()
 {
+    FShared->destroyed.store(true);
     FShared->deleting.store(true);
     if (parentWidget() || FShared->shown.load())
         DeleteBox();
@@ -393,7 +416,9 @@ bool CZQBox::BoxIsVisible() const
 void CZQBox::ShowBox()
 {
     FShared->deleting.store(false);
-    FShared->answer.Clear();
+    // A release that came between claiming the slot and showing still ends the question.
+    if (!FShared->released.load())
+        FShared->answer.Clear();
     if (!parentWidget() && ZQBox_Host())
         setParent(ZQBox_Host());
     if (FBoxRestoreLastFocus)
@@ -420,13 +445,15 @@ void CZQBox::DeleteBox()
         if (!self)
             return;
         CZQBox* box = self;
-        box->FShared->shown.store(false);
+        // Only a box that was on screen took the focus; one that never showed must not
+        // take it from the box that is open now.
+        const bool wasShown = box->FShared->shown.exchange(false);
         if (activeSlot() == box)
             activeSlot() = nullptr;
         box->FShared->deleting.store(true);
         box->FFirstFocusCtrl = nullptr;
         bool restored = false;
-        if (box->FBoxRestoreLastFocus)
+        if (box->FBoxRestoreLastFocus && wasShown)
             restored = ZQBox_RestoreFocus();
         if (!restored)
             if (QWidget* inside = EU_Ctrl_FocusedChild(box))
@@ -492,6 +519,7 @@ QString CZQBox::WarteAufBoxAntwort_Async(const QPointer<CZQBox>& self, const std
     // Only the shared state and guarded hand-offs from here on: the box lives on the
     // main thread, and its window may close it while we wait.
     QString result = u"!RELEASE!"_s;
+    shared->released.store(false);
     shared->answer.Clear();
     const auto giveUp = [&shared] {
         const TZQTask* task = TZQTask::CurrentTask();
@@ -500,8 +528,10 @@ QString CZQBox::WarteAufBoxAntwort_Async(const QPointer<CZQBox>& self, const std
     // The slot: one box at a time.
     for (;;) {
         bool claimed = false;
-        ZQTask_SyncToMain(u"CZQBox.WarteAufBoxAntwort_Async|Slot"_s, [&claimed, self] {
+        bool gone = false;
+        ZQTask_SyncToMain(u"CZQBox.WarteAufBoxAntwort_Async|Slot"_s, [&claimed, &gone, self] {
             QPointer<CZQBox>& slot = activeSlot();
+            gone = self.isNull();
             if (self && (!slot || slot == self)) {
                 slot = self.data();
                 claimed = true;
@@ -509,6 +539,9 @@ QString CZQBox::WarteAufBoxAntwort_Async(const QPointer<CZQBox>& self, const std
         });
         if (claimed)
             break;
+        // Closed with its window before its turn came.
+        if (gone)
+            return result;
         if (giveUp())
             return result;
         ZQTask_Sleep(100);
@@ -528,8 +561,7 @@ QString CZQBox::WarteAufBoxAntwort_Async(const QPointer<CZQBox>& self, const std
         if (self)
             self->ShowBox();
     });
-    if (status)
-        ZQMain_SetStatus(QString());
+    ZQMain_SetStatus(QString());
     shared->timeoutStart.store(ZQUtils_Laufzeit());
     for (;;) {
         if (giveUp())
@@ -550,9 +582,7 @@ QString CZQBox::WarteAufBoxAntwort_Async(const QPointer<CZQBox>& self, const std
         if (const std::optional<QString> answer = shared->answer.Get())
             return *answer;
         // A box its window closed can no longer be answered.
-        bool alive = false;
-        ZQTask_SyncToMain(u"CZQBox.WarteAufBoxAntwort_Async|Alive"_s, [&alive, self] { alive = !self.isNull(); });
-        if (!alive)
+        if (shared->destroyed.load())
             return result;
         ZQTask_Sleep(100);
     }

@@ -18,6 +18,10 @@ struct ZQBoxShared {
     ZQBoxAnswer answer;
     std::atomic<bool> shown{false};
     std::atomic<bool> deleting{false};
+    // The box object is gone: nobody can answer it any more.
+    std::atomic<bool> destroyed{false};
+    // A reset of the event queue ended the question, perhaps before the box showed.
+    std::atomic<bool> released{false};
     std::atomic<bool> systemBox{false};
     std::atomic<bool> showStatus{false};
     std::atomic<int> timeout{0};

@@ -210,6 +210,13 @@ CZQStatusBox::CZQStatusBox() : CZQBoxOverlayed(QString()), FIndicator(new ZQBusy
     };
 }
 
+CZQStatusBox::~CZQStatusBox()
+{
+    // Freed while showing (the session ends, the window goes): it shows no more.
+    if (isVisible())
+        statusBoxShown.store(false);
+}
+
 void CZQStatusBox::SetStatus(const QString& stxt, const QString& atxt)
 {
     if (stxt.isEmpty()) {

@@ -52,6 +52,9 @@ private:
 class CZQStatusBox : public CZQBoxOverlayed {
 public:
     CZQStatusBox();
+    ~CZQStatusBox() override;
+    CZQStatusBox(const CZQStatusBox&) = delete;
+    CZQStatusBox& operator=(const CZQStatusBox&) = delete;
 
     void SetStatus(const QString& stxt, const QString& atxt);
     CZQButton* AbbruchButton() const { return FAbbruchButton; }

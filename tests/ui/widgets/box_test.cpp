@@ -8,6 +8,8 @@
 #include "core/diagnostics/language.h"
 #include "core/diagnostics/shellhooks.h"
 #include "core/tasks/shell.h"
+#include "core/tasks/tasks.h"
+#include "core/threading/mainthread.h"
 #include "tests/support/drivenclock.h"
 #include "tests/support/shellfixture.h"
 #include "ui/model/style.h"
@@ -255,6 +257,62 @@ TEST_F(BoxTest, FirstAnswerStandsAndTheEndingProgramReleasesOnlyOrdinaryBoxes)
         EXPECT_EQ(*q.Answer(), u"OK"_s);
     }
     FEnding.store(false);
+}
+
+TEST_F(BoxTest, AnEndedTaskRemovesItsBoxEvenWhileTheHandOffIsTaken)
+{
+    // The asking task is ended while another thread holds the blocking hand-off (a
+    // session reset does exactly this): the box must still leave the screen and the
+    // slot, or every later question waits for ever.
+    const auto answer = std::make_shared<std::atomic<bool>>(false);
+    ZQTaskRef task = ZQTask_NeuerTask(
+        u"BoxTest.Ask"_s,
+        [answer] {
+            ZQBox_Meldung(u"T"_s, u"x"_s, u"OK"_s, 0, QString());
+            answer->store(true);
+        },
+        {}, true, 0);
+    ASSERT_TRUE(drive([this] { return openBox() != nullptr; }));
+    // The worker lets go of the hand-off it showed the box with.
+    ASSERT_TRUE(drive([] { return ZQTask_TryTakeSyncBusy(); }));
+    ZQTask_SetEnde(task);
+    const bool ended = drive([&task] { return !ZQTask_Aktiv(task); });
+    ZQTask_ReleaseSyncBusy();
+    ASSERT_TRUE(ended);
+    EXPECT_TRUE(answer->load());
+    ASSERT_TRUE(drive([this] { return openBox() == nullptr && messageBoxes() == 0; }));
+
+    Question next([] { return ZQBox_Meldung(u"Danach"_s, u"y"_s, u"OK"_s, 0, QString()); });
+    ASSERT_TRUE(drive([this] { return openBox() != nullptr; }));
+    openBox()->SetBoxAntwort(u"OK"_s);
+    ASSERT_TRUE(drive([&next] { return next.Answer().has_value(); }));
+    EXPECT_EQ(*next.Answer(), u"OK"_s);
+}
+
+TEST_F(BoxTest, ABoxReleasedBeforeItShowedLeavesTheOpenBoxItsFocus)
+{
+    Question first([] { return ZQBox_Meldung(u"Erste"_s, u"1"_s, u"YESNO"_s, 1, QString()); });
+    ASSERT_TRUE(drive(
+        [this] { return openBox() != nullptr && openBox()->FirstFocus() && openBox()->FirstFocus()->hasFocus(); }));
+    CZQBox* one = openBox();
+    QWidget* focus = QApplication::focusWidget();
+    // The second question is ended by its task before its turn: it never showed.
+    const auto done = std::make_shared<std::atomic<bool>>(false);
+    ZQTaskRef task = ZQTask_NeuerTask(
+        u"BoxTest.Second"_s,
+        [done] {
+            ZQBox_Meldung(u"Zweite"_s, u"2"_s, u"OK"_s, 0, QString());
+            done->store(true);
+        },
+        {}, true, 0);
+    ASSERT_TRUE(drive([this] { return messageBoxes() == 2; }));
+    ZQTask_SetEnde(task);
+    ASSERT_TRUE(drive([done, this] { return done->load() && messageBoxes() == 1; }));
+    EXPECT_EQ(openBox(), one);
+    EXPECT_EQ(QApplication::focusWidget(), focus);
+    one->SetBoxAntwort(u"YES"_s);
+    ASSERT_TRUE(drive([&first] { return first.Answer().has_value(); }));
+    EXPECT_TRUE(drive([this] { return FInput->hasFocus(); }));
 }
 
 TEST_F(BoxTest, QuestionsOnTheMainThreadAreAProgrammingError)
