@@ -371,8 +371,6 @@ void TMain::Main_Start_Queue()
             session.messageBox = FServices.messageBox;
             session.inputBox = FServices.inputBox;
             session.boxOpen = [] { return ZQBox_IsOpen(); };
-            // Every reset of the event queue releases an open box: its question is over.
-            session.resetEventQueue = [] { ZQBox_ReleaseActive(); };
             const QPointer<TMain> self(this);
             session.mainWindowSize = [self] { return self ? self->size() : QSize(); };
             session.deviceInfo = FDeviceInfo.get();
@@ -386,6 +384,11 @@ void TMain::Main_Start_Queue()
                     return ctrl ? ctrl->TCPFunctions(name, params) : QString();
                 };
                 session.objectControllerExists = [ctrl] { return !ctrl.isNull(); };
+                // The dispatcher drops the waiting events before every question box.
+                session.resetEventQueue = [ctrl] {
+                    if (ctrl)
+                        ctrl->OC_ResetQueue();
+                };
                 session.objectsPerRow = [ctrl] { return ctrl ? ctrl->Obj_Pro_Zeile() : 0; };
                 session.userTyping = [ctrl] { return ctrl && ctrl->IsUserTyping(); };
                 session.updateLogoutDisplay = [ctrl] {
@@ -430,7 +433,10 @@ void TMain::createObjCtrl()
         if (self && self->FDeviceInfo)
             self->FDeviceInfo->SetEntry(key, value);
     };
-    services.resetEventQueue = [] { ZQBox_ReleaseActive(); };
+    // Called on an event's task; the session client is made once, before any window.
+    services.sendEvent = [self](const QString& message) {
+        return self && self->FSessionClient && self->FSessionClient->SendEvent(message);
+    };
     // The logout countdown reaches the open box (the main menu joins when it exists).
     services.logoutDisplay = [](const QString& text) { ZQBox_LogoutUpdate(text); };
     services.sessionClientExists = [self] { return self && self->FSessionClient; };

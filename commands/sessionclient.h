@@ -131,6 +131,10 @@ public:
     CTCP_vantor_PingTimer* PingTimer() override { return FPingTimer.get(); }
     void Process(CTCP_vantor_SendeVorgang& vorgang, const QString& packet) override;
 
+    // A worker thread: one user event message as an exchange of its own; returns when
+    // the exchange ended, true when it succeeded.
+    bool SendEvent(const QString& message);
+
     // Registers an extension handler ("HAUPTMENUE", "FINGERAUTH", "ZQFILE_").
     bool RegisterExtension(const QString& key, ZQDispatchServices::NamedHandler handler);
     CZQSettingsCommands& SettingsCommands() { return *FSettings; }

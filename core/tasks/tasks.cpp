@@ -261,6 +261,18 @@ void ZQTask_SyncToMain(const QString& origin, ZQProc proc, ZQErrorProc proc_on_e
         ZQTask_ReleaseSyncBusy();
 }
 
+void ZQTask_SyncToMainOrQueue(const QString& origin, const ZQProc& proc)
+{
+    // Shared: a hand-off that was dropped never runs, one that ran has finished.
+    const auto ran = std::make_shared<std::atomic<bool>>(false);
+    ZQTask_SyncToMain(origin, [ran, proc] {
+        ran->store(true);
+        proc();
+    });
+    if (!ran->load())
+        ZQTask_QueueToMain(origin, proc);
+}
+
 void ZQTask_QueueToMain(const QString& origin, ZQProc proc, ZQErrorProc proc_on_err, bool ignore_error)
 {
     if (ZQTask_IsMainThread()) {

@@ -103,6 +103,11 @@ ZQTaskRef ZQTask_NeuerTask(const QString& origin, ZQProc proc, ZQErrorProc proc_
 // is set while it waits for its turn drops the hand-off.
 void ZQTask_SyncToMain(const QString& origin, ZQProc proc, ZQErrorProc proc_on_err = {}, bool ignore_error = false);
 
+// Any thread. Runs proc on the main thread for sure: blocking, or, when the blocking
+// hand-off was dropped because the calling task is being ended, queued. For work that
+// must not be lost (a box left on screen, an event that never counts out).
+void ZQTask_SyncToMainOrQueue(const QString& origin, const ZQProc& proc);
+
 // Any thread. Runs proc on the main thread; from another thread returns at once.
 void ZQTask_QueueToMain(const QString& origin, ZQProc proc, ZQErrorProc proc_on_err = {}, bool ignore_error = false);
 

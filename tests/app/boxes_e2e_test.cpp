@@ -35,9 +35,9 @@ TEST_F(BoxesEndToEndTest, TheServerAsksAndReadsWhatTheUserTyped)
           "send FUNK{02}OBJEKT_SET_FOKUS{02}F{03}kunde{03}{02}\n"
           "expect FUNK{02}OBJEKT_SET_FOKUS{02}OK{02}\n"
           "send *{02}0{02}\n"_s +
-          // The user types a name into the field and confirms it.
-          idle(6) +
-          u"expect-prefix *{02}\n"
+          // The user types a name into the field and confirms it: the value comes as
+          // an event, and the server reads both fields in its answer.
+          u"expect OC{02}F_kunde{02}Schulz{02}{02}\n"
           "send FUNK{02}OBJEKT_GET_INHALT{02}F{03}kunde{03}{02}\n"
           "expect FUNK{02}OBJEKT_GET_INHALT{02}Schulz{02}\n"
           "send FUNK{02}OBJEKT_GET_INHALT{02}F{03}betrag{03}{02}\n"

@@ -231,27 +231,15 @@ void ZQBox_PlaceInHost(CZQBox* box)
 
 namespace {
 
-// Runs work on the main thread for sure: through the blocking hand-off, or queued when
-// that one gave up because the asking task is being ended. A box left on screen would
-// hold the active slot and block every later question.
-void onMainSurely(const QString& origin, const std::function<void()>& work)
-{
-    const auto ran = std::make_shared<std::atomic<bool>>(false);
-    ZQTask_SyncToMain(origin, [ran, work] {
-        ran->store(true);
-        work();
-    });
-    if (!ran->load())
-        ZQTask_QueueToMain(origin, work);
-}
-
 void removeAndFree(const QString& procName, const QPointer<CZQBox>& box)
 {
-    onMainSurely(u"CZQBox.DeleteBox|Sync"_s, [box] {
+    // Surely: a box left on screen would hold the active slot and block every later
+    // question.
+    ZQTask_SyncToMainOrQueue(u"CZQBox.DeleteBox|Sync"_s, [box] {
         if (box)
             box->DeleteBox();
     });
-    onMainSurely(procName + u"|Free"_s, [box] {
+    ZQTask_SyncToMainOrQueue(procName + u"|Free"_s, [box] {
         if (box)
             box->deleteLater();
     });

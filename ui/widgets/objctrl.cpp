@@ -84,7 +84,9 @@ QString ZQObjCtrl_VorherigesFenster()
     return windowNames().previous;
 }
 
-CZQObjCtrl::CZQObjCtrl(ZQObjCtrlServices services) : FServices(std::move(services))
+CZQObjCtrl::CZQObjCtrl(ZQObjCtrlServices services)
+    : FServices(std::move(services)),
+      FOCQueue([](const QString& text) { ZQDebug_Write(u"OC"_s, u"CZQObjCtrl.OC"_s, text); })
 {
     FVKBBounds = QRectF();
     FCreateLastTick = 0;
@@ -94,7 +96,11 @@ CZQObjCtrl::CZQObjCtrl(ZQObjCtrlServices services) : FServices(std::move(service
         FServices.deviceInfoEntry(u"Obj_Pro_Zeile"_s, QString::number(ZQ_Layout().ObjProZeile));
     VKB_Reset();
     instance() = this;
-    // TODO(events): register the change-event sender once the event queue exists.
+    const QPointer<CZQObjCtrl> self(this);
+    ZQ_SetChangeEventCallback([self](QObject* c, const QString& data) {
+        if (self)
+            self->Ctrl_SendOnChangeEvent(c, data);
+    });
 }
 
 CZQObjCtrl::~CZQObjCtrl()
@@ -103,8 +109,10 @@ CZQObjCtrl::~CZQObjCtrl()
     for (auto it = FWindows.rbegin(); it != FWindows.rend(); ++it)
         delete it->data();
     FWindows.clear();
-    if (instance() == this)
+    if (instance() == this) {
         instance() = nullptr;
+        ZQ_SetChangeEventCallback({});
+    }
 }
 
 CZQObjCtrl* CZQObjCtrl::Instance()
@@ -144,8 +152,7 @@ QString CZQObjCtrl::TCPFunctions(const QString& command, const QStringList& data
             else if (command == u"OBJEKT_GET_INHALT"_s)
                 result = self->Objekt_Get_Inhalt(data);
             else if (command == u"OBJEKTCTRL_RESETOCQUEUE"_s) {
-                if (self->FServices.resetEventQueue)
-                    self->FServices.resetEventQueue();
+                self->OC_ResetQueue();
                 result = u"OK"_s;
             }
         } catch (const std::exception& e) {
@@ -194,8 +201,7 @@ QString CZQObjCtrl::Fenster_Erstellen(const QStringList& data)
 QString CZQObjCtrl::Fenster_Anzeigen(const QStringList& data)
 {
     const QString name = ZQParam(data, 0);
-    if (FServices.resetEventQueue)
-        FServices.resetEventQueue();
+    OC_ResetQueue();
     Window_Hide();
     Navi_Update();
     if (ZQ_Fenster* window = windowByName(name)) {
@@ -278,8 +284,7 @@ void CZQObjCtrl::windowGone(ZQ_Fenster* window)
 {
     if (window != FAktiv)
         return;
-    if (FServices.resetEventQueue)
-        FServices.resetEventQueue();
+    OC_ResetQueue();
     dropFocusAndKeyboard();
     Window_Hide();
 }
@@ -317,8 +322,7 @@ void CZQObjCtrl::Fenster_Loeschen(int index)
 
 void CZQObjCtrl::Reset()
 {
-    if (FServices.resetEventQueue)
-        FServices.resetEventQueue();
+    OC_ResetQueue();
     dropFocusAndKeyboard();
     while (!FWindows.empty())
         Fenster_Loeschen(Window_Anz() - 1);

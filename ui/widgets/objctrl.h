@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/model/ocqueue.h"
 #include "ui/widgets/fenster.h"
 
 #include <QObject>
@@ -25,8 +26,12 @@ struct ZQObjCtrlServices {
     std::function<double()> naviHeight;
     // Any thread: the session's keep-alive starts counting anew (before a window shows).
     std::function<void()> resetKeepAlive;
-    // The events of the previous window are no longer sent.
-    std::function<void()> resetEventQueue;
+    // A worker thread: sends one user event message as an exchange of its own and
+    // returns when the exchange ended (false when it failed).
+    std::function<bool(const QString& message)> sendEvent;
+    // The navigation bar's back and menu buttons: their events belong to the active
+    // window.
+    std::function<bool(const QObject* control)> isNaviButton;
     std::function<void(const QString& caption)> setCaption;
     // The navigation bar: shown with a title and its back switch, hidden, or only
     // given a title.
@@ -123,6 +128,23 @@ public:
     void Ctrl_SetBackColor(QWidget* c, const QString& value);
     void Ctrl_SetBadge(QWidget* c, const QString& value);
 
+    // --- the user's events to the server ---------------------------------------------------
+    // Any thread: the entry of every producer (also the process-wide change-event
+    // callback). Numbers the event on the main thread and starts its task.
+    void Ctrl_SendOnChangeEvent(QObject* c, const QString& data);
+    // Main thread.
+    bool OC_GetNewOC(CObj_OC_Event& e);
+    bool OC_SetProcOC(const CObj_OC_Event& e, const CObj_OC_Event& m);
+    CObj_OC_Event OC_GetLastOC() const { return FOCQueue.GetLastOC(); }
+    const ZQOCQueue& OC_Queue() const { return FOCQueue; }
+    // A live control of the active window (the window itself and the navigation buttons
+    // count).
+    bool OC_CtrlValid(const QObject* c) const;
+    // Any thread: starts the task that sends one numbered event when its turn comes.
+    void OC_DoTask(const CObj_OC_Event& e);
+    // Any thread: drops every waiting event and releases an open box.
+    void OC_ResetQueue();
+
     // Seconds between two progress displays while objects are created.
     double CreateTickCheck() const { return FCreateTickCheck; }
 
@@ -138,6 +160,8 @@ private:
     QString createOne(const QStringList& d);
     void showProgress(const QString& type);
     void windowGone(ZQ_Fenster* window);
+    // Events pile up: the status line says so and the user stops typing ahead.
+    void OC_ShowHinweis();
 
     ZQObjCtrlServices FServices;
     std::vector<QPointer<ZQ_Fenster>> FWindows;
@@ -153,4 +177,5 @@ private:
     double FLastInputTime = 0;
     // A batch of changes lays the window out once, at its end.
     bool FInChangeBatch = false;
+    ZQOCQueue FOCQueue;
 };

@@ -13,6 +13,9 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
+// Separates the fields of an event text.
+constexpr QChar sep(u'\x02');
+
 // Common to every control: its name in the window, its window, the right-click flag,
 // and its place in the window (the window's open containers decide where).
 void attach(ZQ_Fenster* window, CZQCtrl_Base* c, const QStringList& d, const QString& options, const QString& className)
@@ -111,9 +114,11 @@ void makeButton(ZQ_Fenster* window, const QStringList& d)
     tooltip(b, d, 10);
     const QPointer<CZQButton> self(b);
     b->OnButtonClick = [self](CZQButton*) {
+        if (!self)
+            return;
         if (CZQObjCtrl* controller = CZQObjCtrl::Instance())
             controller->SetLastInputControl(self);
-        // TODO(events): the click goes to the server through the event queue.
+        ZQ_SendChangeEvent(self, self->objectName() + sep);
     };
     attach(window, b, d, options, u"ZQ_Button"_s);
 }
@@ -127,8 +132,10 @@ void makeBild(ZQ_Fenster* window, const QStringList& d)
     picture->ZQ_Bild().SetBild(ZQ_Item(d, 3));
     picture->SetSingleLine(ZQOpt_Flag(options, u"SINGLE_LINE"_s));
     const bool clickable = ZQOpt_Flag(options, u"KLICKBAR"_s);
-    if (clickable)
+    if (clickable) {
         picture->setCursor(Qt::PointingHandCursor);
+        picture->OnClick = [](CZQBild* p) { ZQ_SendChangeEvent(p, p->objectName() + sep); };
+    }
     if (clickable || ZQOpt_Flag(options, u"RKLICK"_s))
         picture->setAttribute(Qt::WA_TransparentForMouseEvents, false);
     attach(window, picture, d, options, u"ZQ_Bild"_s);
@@ -168,11 +175,10 @@ void makeEingabe(ZQ_Fenster* window, const QStringList& d)
         e->setFocusPolicy(Qt::StrongFocus);
     }
     e->SetZQ_Value(value);
-    const QString sep(QChar(0x0002));
-    e->OnValueChanged = [sep](CZQEingabe* c, const QString&) {
+    e->OnValueChanged = [](CZQEingabe* c, const QString&) {
         ZQ_SendChangeEvent(c, c->objectName() + sep + c->GetZQ_Value() + sep);
     };
-    e->OnQueryClicked = [sep](CZQEingabe* c) {
+    e->OnQueryClicked = [](CZQEingabe* c) {
         ZQ_SendChangeEvent(c, u"**QUERY**"_s + sep + c->objectName() + QChar(0x0003) + c->GetZQ_Value() + sep);
     };
     attach(window, e, d, options, u"ZQ_Eingabe"_s);
@@ -184,6 +190,13 @@ void makeSwitch(ZQ_Fenster* window, const QStringList& d)
     auto* s = new ZQ_Switch;
     textDescription(s->TextControl(), d, false);
     s->SetSwitchValue(ZQ_Item(d, 8));
+    const QPointer<ZQ_Switch> self(s);
+    const auto report = [self](bool on) {
+        if (self)
+            ZQ_SendChangeEvent(self, self->objectName() + sep + (on ? u"1"_s : u"0"_s) + sep);
+    };
+    s->Toggle()->OnSwitched = report;
+    s->Toggle()->OnEnter = report;
     // Its place in the tab order counts in the window from 5 upwards.
     s->Toggle()->setProperty("zqTabOrder", window->NextTabOrder());
     attach(window, s, d, ZQ_Item(d, 8), u"ZQ_Switch"_s);

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QFontMetricsF>
 #include <QImageReader>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -305,6 +306,25 @@ double CZQBild::ZQ_DoResize()
     if (FZQBase.ResizeHoehe > 0)
         height = std::min(height, FZQBase.ResizeHoehe);
     return std::ceil(height) + rand;
+}
+
+void CZQBild::mousePressEvent(QMouseEvent* event)
+{
+    CZQCtrl_Base::mousePressEvent(event);
+    // The release must come back here, also without a scroll box around.
+    if (OnClick && event->button() == Qt::LeftButton)
+        event->accept();
+}
+
+void CZQBild::mouseReleaseEvent(QMouseEvent* event)
+{
+    const bool click = OnClick && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) &&
+                       !ZQ_CtrlGotMoved();
+    CZQCtrl_Base::mouseReleaseEvent(event);
+    if (click) {
+        event->accept();
+        OnClick(this);
+    }
 }
 
 void CZQBild::paintEvent(QPaintEvent* event)

@@ -2,6 +2,8 @@
 
 #include "ui/widgets/ctrlbase.h"
 
+#include <functional>
+
 #include <QImage>
 
 // A picture by its name: a file path (placeholders of the path resolver allowed), a file
@@ -32,8 +34,13 @@ public:
     void SetSingleLine(bool singleLine);
     void SetInterpolation(bool smooth) { FSmooth = smooth; }
     const QImage& Image() const { return FImage; }
+    // A left click on the picture (press and release on it, no drag); set for pictures
+    // the user may click.
+    std::function<void(CZQBild*)> OnClick;
 
 protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void ZQ_Bild_ApplyChanges() override;
     double ZQ_DoResize() override;
     void paintEvent(QPaintEvent* event) override;

@@ -80,6 +80,11 @@ void CZQSwitchToggle::keyReleaseEvent(QKeyEvent* event)
         toggle();
         return;
     }
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !event->isAutoRepeat() && OnEnter) {
+        event->accept();
+        OnEnter(FOn);
+        return;
+    }
     CZQCtrl_Base::keyReleaseEvent(event);
 }
 

@@ -17,6 +17,8 @@ public:
     void SetOn(bool on);
     // Called when the user turned it over.
     std::function<void(bool)> OnSwitched;
+    // Called when the user pressed Enter on it: the value is confirmed as it stands.
+    std::function<void(bool)> OnEnter;
 
 protected:
     double ZQ_DoResize() override;

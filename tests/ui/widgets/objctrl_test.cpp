@@ -46,7 +46,6 @@ protected:
         ZQObjCtrlServices services;
         services.host = &FHost;
         services.clientRect = [this] { return QRect(0, 0, FHost.width(), FHost.height()); };
-        services.resetEventQueue = [this] { ++FQueueResets; };
         services.resetKeepAlive = [this] { ++FKeepAliveResets; };
         services.setCaption = [this](const QString& caption) { FCaption = caption; };
         FCtrl = std::make_unique<CZQObjCtrl>(services);
@@ -77,7 +76,6 @@ protected:
 
     QWidget FHost;
     std::unique_ptr<CZQObjCtrl> FCtrl;
-    int FQueueResets = 0;
     int FKeepAliveResets = 0;
     QString FCaption;
 };
@@ -119,7 +117,7 @@ TEST_F(ObjCtrlTest, WindowCommandsReplyAsTheServerExpects)
     // Every showing starts the keep-alive anew; showing and deleting the active window
     // drop the events of the window before.
     EXPECT_EQ(FKeepAliveResets, 3);
-    EXPECT_GE(FQueueResets, 4);
+    EXPECT_TRUE(FCtrl->OC_Queue().IsReset());
     EXPECT_EQ(ZQObjCtrl_VorherigesFenster(), u"W1"_s);
 }
 
