@@ -1,0 +1,219 @@
+#include "ui/widgets/objctrl.h"
+
+#include "core/diagnostics/knownfolders.h"
+#include "core/diagnostics/language.h"
+#include "core/tasks/shell.h"
+#include "protocol/wire.h"
+#include "tests/support/drivenclock.h"
+#include "tests/support/qtprint.h"
+#include "tests/support/shellfixture.h"
+#include "ui/model/style.h"
+#include "ui/widgets/button.h"
+#include "ui/widgets/switch.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+QString fields(const QStringList& items)
+{
+    return wire::JoinFields(items, u'|');
+}
+
+// The server's side of the exchanges: records every event message; while held, an
+// exchange does not end (the server is still working on it).
+class FakeServer {
+public:
+    bool Send(const QString& message)
+    {
+        std::unique_lock lock(FMutex);
+        FSent.append(message);
+        FCondition.notify_all();
+        FCondition.wait(lock, [this] { return !FHeld; });
+        return true;
+    }
+    void Hold(bool held)
+    {
+        std::lock_guard lock(FMutex);
+        FHeld = held;
+        FCondition.notify_all();
+    }
+    QStringList Sent() const
+    {
+        std::lock_guard lock(FMutex);
+        return FSent;
+    }
+
+private:
+    mutable std::mutex FMutex;
+    std::condition_variable FCondition;
+    bool FHeld = false;
+    QStringList FSent;
+};
+
+QString oc(const QString& daten)
+{
+    return u"OC"_s + wire::FieldSep + daten + wire::FieldSep;
+}
+
+const QString sep = QString(wire::FieldSep);
+
+class OCEventsTest : public ShellFixture {
+protected:
+    void SetUp() override
+    {
+        ShellFixture::SetUp();
+        knownfolders::setResourcesFolder(QString());
+        ASSERT_TRUE(Style_Laden(u"STANDARD"_s));
+        ZQSprache_Laden(u"de"_s);
+        FHost.resize(1024, 700);
+        FHost.show();
+        ZQObjCtrlServices services;
+        services.host = &FHost;
+        services.clientRect = [this] { return QRect(0, 0, FHost.width(), FHost.height()); };
+        services.sendEvent = [this](const QString& message) { return FServer.Send(message); };
+        FCtrl = std::make_unique<CZQObjCtrl>(services);
+        for (const QString& w : {u"W1"_s, u"W2"_s}) {
+            ASSERT_EQ(FCtrl->TCPFunctions(u"FENSTER_ERSTELLEN"_s, {w, u"T"_s, QString()}), u"OK"_s);
+            ASSERT_EQ(FCtrl->TCPFunctions(u"FENSTER_OBJEKTE_ERSTELLEN"_s,
+                                          {fields({w, u"BUTTON"_s, u"b1"_s, QString(), u"Knopf"_s, u"TAB"_s}),
+                                           fields({w, u"SWITCH"_s, u"s1"_s, u"An"_s, {}, {}, {}, {}, u"J"_s})}),
+                      u"OK"_s);
+        }
+        ASSERT_EQ(FCtrl->TCPFunctions(u"FENSTER_ANZEIGEN"_s, {u"W1"_s}), u"OK"_s);
+    }
+    void TearDown() override
+    {
+        FServer.Hold(false);
+        // Every event task ends before the controller goes.
+        drive([this] { return FCtrl->OC_Queue().Count() == 0; });
+        FCtrl.reset();
+        ZQMain_SetStatusZusatz(u"*"_s);
+        ZQSprache_Freigeben();
+        Style_Freigeben();
+        ShellFixture::TearDown();
+    }
+
+    bool drive(const std::function<bool()>& pred, int maxMillis = 10000)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (!pred()) {
+            if (timer.elapsed() > maxMillis)
+                return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+            if (FClock->Sleepers() > 0)
+                FClock->Advance(100);
+        }
+        return true;
+    }
+    // Lets the tasks run a while without expecting anything.
+    void settle()
+    {
+        drive([] { return false; }, 300);
+    }
+
+    CZQButton* button(const QString& window)
+    {
+        return dynamic_cast<CZQButton*>(CZQObjCtrl::GetObjektByName(window + u"_b1"_s, windowNamed(window)));
+    }
+    ZQ_Switch* switchIn(const QString& window)
+    {
+        return dynamic_cast<ZQ_Switch*>(CZQObjCtrl::GetObjektByName(window + u"_s1"_s, windowNamed(window)));
+    }
+    QWidget* windowNamed(const QString& name) const { return FCtrl->Window(FCtrl->Fenster_Index(name)); }
+    void click(const QString& window)
+    {
+        CZQButton* b = button(window);
+        ASSERT_NE(b, nullptr);
+        b->OnButtonClick(b);
+    }
+
+    DrivenClock FClock;
+    QWidget FHost;
+    FakeServer FServer;
+    std::unique_ptr<CZQObjCtrl> FCtrl;
+};
+
+TEST_F(OCEventsTest, EverySourceSendsItsText)
+{
+    click(u"W1"_s);
+    ASSERT_TRUE(drive([this] { return FServer.Sent().size() == 1; }));
+    switchIn(u"W1"_s)->Toggle()->OnSwitched(false);
+    ASSERT_TRUE(drive([this] { return FServer.Sent().size() == 2; }));
+    // The window's own events name it.
+    FCtrl->Ctrl_SendOnChangeEvent(windowNamed(u"W1"_s), u"*FTASTE:F5@"_s);
+    ASSERT_TRUE(drive([this] { return FServer.Sent().size() == 3; }));
+    // A control of a window that is not the active one sends nothing.
+    click(u"W2"_s);
+    settle();
+    const QStringList expected{oc(u"W1_b1"_s + sep), oc(u"W1_s1"_s + sep + u"0"_s + sep),
+                               oc(u"FENSTER:W1:*FTASTE:F5@"_s)};
+    EXPECT_EQ(FServer.Sent(), expected);
+    EXPECT_EQ(FCtrl->OC_Queue().Count(), 0);
+}
+
+TEST_F(OCEventsTest, QuickClicksWaitInOrderAndTheSixthIsIgnored)
+{
+    FServer.Hold(true);
+    for (int i = 0; i < 6; ++i)
+        click(u"W1"_s);
+    // Only the first is on the line; the rest wait their turn.
+    ASSERT_TRUE(drive([this] { return FServer.Sent().size() == 1; }));
+    settle();
+    EXPECT_EQ(FServer.Sent().size(), 1);
+    EXPECT_EQ(FCtrl->OC_Queue().Count(), 5);
+    // From the fourth event on, the user is told that the window lags behind.
+    EXPECT_EQ(ZQMain_GetStatus().zusatz, u"Verarbeite Daten..."_s);
+    FServer.Hold(false);
+    ASSERT_TRUE(drive([this] { return FServer.Sent().size() == 5 && FCtrl->OC_Queue().Count() == 0; }));
+    settle();
+    EXPECT_EQ(FServer.Sent().size(), 5);
+    EXPECT_EQ(ZQMain_GetStatus().zusatz, u"*"_s);
+    EXPECT_EQ(FCtrl->OC_GetLastOC().Kennung, u"1_5"_s);
+}
+
+TEST_F(OCEventsTest, AResetDropsTheWaitingEventsAndRefusesUntilTheyEnded)
+{
+    FServer.Hold(true);
+    for (int i = 0; i < 3; ++i)
+        click(u"W1"_s);
+    ASSERT_TRUE(drive([this] { return FServer.Sent().size() == 1; }));
+    // The server shows another window while the first event is on the line.
+    ASSERT_EQ(FCtrl->TCPFunctions(u"FENSTER_ANZEIGEN"_s, {u"W2"_s}), u"OK"_s);
+    click(u"W2"_s);
+    EXPECT_EQ(FCtrl->OC_Queue().Count(), 3);
+    FServer.Hold(false);
+    ASSERT_TRUE(drive([this] { return FCtrl->OC_Queue().Count() == 0; }));
+    settle();
+    // The waiting two were never sent, nor the click refused meanwhile.
+    EXPECT_EQ(FServer.Sent(), QStringList{oc(u"W1_b1"_s + sep)});
+    click(u"W2"_s);
+    ASSERT_TRUE(drive([this] { return FServer.Sent().size() == 2 && FCtrl->OC_Queue().Count() == 0; }));
+    EXPECT_EQ(FServer.Sent().last(), oc(u"W2_b1"_s + sep));
+    EXPECT_EQ(FCtrl->OC_GetLastOC().Kennung, u"2_1"_s);
+}
+
+TEST_F(OCEventsTest, AnEventWhoseControlWentIsDropped)
+{
+    FServer.Hold(true);
+    click(u"W1"_s);
+    ASSERT_TRUE(drive([this] { return FServer.Sent().size() == 1; }));
+    switchIn(u"W1"_s)->Toggle()->OnSwitched(true);
+    delete switchIn(u"W1"_s);
+    FServer.Hold(false);
+    ASSERT_TRUE(drive([this] { return FCtrl->OC_Queue().Count() == 0; }));
+    settle();
+    EXPECT_EQ(FServer.Sent(), QStringList{oc(u"W1_b1"_s + sep)});
+}
+
+} // namespace
