@@ -17,6 +17,7 @@
 #include "ui/model/style.h"
 #include "ui/model/zoom.h"
 #include "ui/widgets/messagebox.h"
+#include "ui/widgets/navitop.h"
 #include "ui/widgets/text.h"
 
 #include <QApplication>
@@ -152,43 +153,6 @@ bool TMain::event(QEvent* event)
     return QWidget::event(event);
 }
 
-bool TMain::eventFilter(QObject* watched, QEvent* event)
-{
-    const bool press = event->type() == QEvent::KeyPress;
-    if ((!press && event->type() != QEvent::KeyRelease) || !watched->isWidgetType())
-        return false;
-    auto* widget = static_cast<QWidget*>(watched);
-    // A key travels from the focused control up to its parents; the window looks at it
-    // on its first stop only.
-    if (widget->window() != this || (widget != QApplication::focusWidget() && widget != this))
-        return false;
-    auto* key = static_cast<QKeyEvent*>(event);
-    // An open box takes the keys first; the window below gets none of them, not even
-    // those its focused control let pass on.
-    if (ZQBox_GetActive()) {
-        if (widget != QApplication::focusWidget())
-            return true;
-        return press ? ZQBox_KeyDown(key) : ZQBox_KeyUp(key);
-    }
-    return press && Main_KeyDown(*key);
-}
-
-bool TMain::Main_KeyDown(const QKeyEvent& key)
-{
-    if (key.key() == 0 && key.text().isEmpty())
-        return false;
-    ZQJumpScope scope(u"TMain.Main_KeyDown"_s);
-    ZQJumpH_Info(u"Taste("_s + QString::number(key.key()) + u"): '"_s + key.text() + u"'"_s);
-    ZQJumpH_InfoObj(u"Fenster"_s, this);
-    ZQJumpH_InfoObj(u"Sender"_s, QApplication::focusWidget());
-    const std::optional<double> zoom = ZQ_ZoomKey(key.key(), key.modifiers());
-    if (!zoom)
-        return false;
-    if (FObjCtrl)
-        FObjCtrl->Window_ChangeZoom(*zoom);
-    return true;
-}
-
 void TMain::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
@@ -264,6 +228,30 @@ void TMain::PlaceChildren()
     }
     if (FRStart)
         FRStart->setGeometry(0, 0, width(), std::max(0, bottom));
+    PlaceNaviTop();
+}
+
+CZQNaviTop* TMain::NaviTop() const
+{
+    return FNaviTop;
+}
+
+void TMain::PlaceNaviTop()
+{
+    if (!FNaviTop || FNaviTop->isHidden())
+        return;
+    const double h = FNaviTop->ZQ_Resize(width(), -1);
+    FNaviTop->setGeometry(0, 0, width(), static_cast<int>(std::ceil(h)));
+}
+
+void TMain::createNaviTop()
+{
+    FNaviTop = new CZQNaviTop(this);
+    const QPointer<TMain> self(this);
+    FNaviTop->OnAktion = [self](const QString& action) {
+        if (self)
+            self->Navi_Aktion(action);
+    };
 }
 
 void TMain::Main_Activate()
@@ -399,6 +387,7 @@ void TMain::Main_Start_Queue()
             FSessionClient = FServices.createSessionClient(std::move(session));
         }
         ShowStep(u"BTCtrl"_s);
+        createNaviTop();
         ZQMain_SetStatus(QString());
         WillkommenShow();
     }
@@ -439,6 +428,29 @@ void TMain::createObjCtrl()
     };
     // The logout countdown reaches the open box (the main menu joins when it exists).
     services.logoutDisplay = [](const QString& text) { ZQBox_LogoutUpdate(text); };
+    services.naviHeight = [self]() -> double {
+        return self && self->FNaviTop && !self->FNaviTop->isHidden() ? self->FNaviTop->ZQ_Height() : -1;
+    };
+    services.naviShow = [self](const QString& title, bool back) {
+        if (!self || !self->FNaviTop)
+            return;
+        self->FNaviTop->SetTitel(title);
+        self->FNaviTop->SetBack(back);
+        self->FNaviTop->show();
+        self->FNaviTop->raise();
+        self->PlaceNaviTop();
+    };
+    services.naviHide = [self] {
+        if (self && self->FNaviTop)
+            self->FNaviTop->hide();
+    };
+    services.naviTitle = [self](const QString& title) {
+        if (self && self->FNaviTop)
+            self->FNaviTop->SetTitel(title);
+    };
+    services.isNaviButton = [self](const QObject* o) {
+        return self && self->FNaviTop && self->FNaviTop->IsNaviButton(o);
+    };
     services.sessionClientExists = [self] { return self && self->FSessionClient; };
     services.secondsToLogout = [self]() -> std::optional<qint64> {
         int seconds = 0;
@@ -574,9 +586,10 @@ void TMain::RefreshScreen()
     ZQTask_ServeSyncHandoff();
 }
 
-void TMain::SetNotifBadge(const QString&)
+void TMain::SetNotifBadge(const QString& count)
 {
-    // TODO(navigation-bar): the badge lives on the navigation bar.
+    if (FNaviTop)
+        FNaviTop->SetBadge(count);
 }
 
 void TMain::Main_ShowPriority()
@@ -768,15 +781,6 @@ void TMain::OnSystemfehler(const QString& title, const QString& text, bool criti
         Beende_Session(title, text, !critical);
 }
 
-void TMain::closeEvent(QCloseEvent* event)
-{
-    // Without a session client nothing can hold the window open; the logout question
-    // joins here with the session. A closed main window ends the program: whatever waits
-    // (a lock held by another client, a connection attempt) stops waiting.
-    event->accept();
-    Beende_Session(QString(), QString(), false);
-}
-
 void TMain::WaitForTask(const QString& logText, ZQTaskRef& task, int timeout)
 {
     logPlain(u"TMain.Main_Destroy"_s, logText);
@@ -802,6 +806,7 @@ void TMain::Main_Destroy()
     FObjCtrl.reset();
     FDeviceInfo.reset();
     FDatenbank.reset();
+    delete FNaviTop.data();
     FDebug.reset();
     FFileCtrl.reset();
     ZQSprache_Freigeben();

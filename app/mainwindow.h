@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QWidget>
 
+class CZQNaviTop;
 class CZQText;
 class QKeyEvent;
 class RStart;
@@ -47,6 +48,15 @@ public:
     void ForceKillApp();
     // An exception that nothing else caught.
     void AppException(const std::exception_ptr& error);
+    // Asks whether to end the session; one question at a time.
+    void Main_BeendenFrage();
+    // The window system asks whether the window may close.
+    bool Main_CloseQuery();
+    // A navigation action: "LOGOUT" asks; any other goes to the active window as
+    // "*NAVI:" + action.
+    void Navi_Aktion(const QString& action);
+    // The control that has the focus when it is a visible control, else none.
+    QWidget* GetFokusCtrl() const;
 
     // What the window shows, for the shell's own checks and tests.
     RStart* StartScreen() const { return FRStart; }
@@ -64,12 +74,15 @@ public:
     CZQDebug* Debug() const { return FDebug.get(); }
     CDeviceInfo* DeviceInfo() const { return FDeviceInfo.get(); }
     CTCP_vantor_Client* SessionClient() const { return FSessionClient.get(); }
+    CZQNaviTop* NaviTop() const;
 
 protected:
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
@@ -80,15 +93,23 @@ private:
     void ShowStep(const QString& step);
     void StartDatabase();
     void createObjCtrl();
+    void createNaviTop();
+    // The bar's height for the window's width, placed at the top (while it shows).
+    void PlaceNaviTop();
     static void OnSystemfehler(const QString& title, const QString& text, bool critical);
     void Main_Destroy();
     void WaitForTask(const QString& logText, ZQTaskRef& task, int timeout);
     void PlaceChildren();
     void Main_Resize();
     void GoForResize();
-    // A key pressed anywhere in the window, before the focused control sees it; true
-    // when the window consumed it.
+    // A key the focused control let pass (zoom keys); true when consumed.
     bool Main_KeyDown(const QKeyEvent& key);
+    // A released key the focused control let pass: the session keys and the function
+    // keys; true when consumed.
+    bool Main_KeyUp(const QKeyEvent& key);
+    // The name of the focused control for a function-key event: empty unless it is
+    // visible and belongs to the active window.
+    QString FTasteCtrlName() const;
     void InstallHooks();
 
     TMainServices FServices;
@@ -117,4 +138,5 @@ private:
     RStart* FRStart = nullptr;
     CZQText* FBottomInfo = nullptr;
     QPointer<CZQStatusBox> FStatusBox;
+    QPointer<CZQNaviTop> FNaviTop;
 };

@@ -1,0 +1,214 @@
+// The main window's keys and the ways out of a session: the zoom and function keys,
+// the keys that go back or end the session, the end question, closing the window and
+// the navigation actions.
+
+#include "app/mainwindow.h"
+
+#include "core/diagnostics/debuglog.h"
+#include "core/diagnostics/jumphistory.h"
+#include "core/diagnostics/language.h"
+#include "core/diagnostics/shellhooks.h"
+#include "core/tasks/shell.h"
+#include "ui/model/keys.h"
+#include "ui/model/zoom.h"
+#include "ui/widgets/box.h"
+#include "ui/widgets/navitop.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QInputMethod>
+#include <QKeyEvent>
+
+using namespace Qt::Literals::StringLiterals;
+
+bool TMain::eventFilter(QObject* watched, QEvent* event)
+{
+    const bool press = event->type() == QEvent::KeyPress;
+    if ((!press && event->type() != QEvent::KeyRelease) || !watched->isWidgetType())
+        return false;
+    auto* widget = static_cast<QWidget*>(watched);
+    // A key travels from the focused control up to its parents; only an open box looks
+    // at it before the focused control does.
+    if (widget->window() != this || (widget != QApplication::focusWidget() && widget != this))
+        return false;
+    if (!ZQBox_GetActive())
+        return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    // The window below an open box gets no key, not even those the box's focused
+    // control let pass.
+    if (widget != QApplication::focusWidget())
+        return true;
+    return press ? ZQBox_KeyDown(key) : ZQBox_KeyUp(key);
+}
+
+void TMain::keyPressEvent(QKeyEvent* event)
+{
+    if (Main_KeyDown(*event))
+        event->accept();
+    else
+        QWidget::keyPressEvent(event);
+}
+
+void TMain::keyReleaseEvent(QKeyEvent* event)
+{
+    if (Main_KeyUp(*event))
+        event->accept();
+    else
+        QWidget::keyReleaseEvent(event);
+}
+
+bool TMain::Main_KeyDown(const QKeyEvent& key)
+{
+    if (key.key() == 0 && key.text().isEmpty())
+        return false;
+    if (shellvalues::StartPhase())
+        return true;
+    ZQJumpScope scope(u"TMain.Main_KeyDown"_s);
+    ZQJumpH_Info(u"Taste("_s + QString::number(ZQ_VirtualKey(key.key(), key.modifiers())) + u"): '"_s + key.text() +
+                 u"'"_s);
+    ZQJumpH_InfoObj(u"Fenster"_s, this);
+    ZQJumpH_InfoObj(u"Sender"_s, QApplication::focusWidget());
+    const std::optional<double> zoom = ZQ_ZoomKey(key.key(), key.modifiers());
+    if (!zoom)
+        return false;
+    if (FObjCtrl)
+        FObjCtrl->Window_ChangeZoom(*zoom);
+    return true;
+}
+
+bool TMain::Main_KeyUp(const QKeyEvent& key)
+{
+    if (key.key() == 0 && key.text().isEmpty())
+        return false;
+    if (shellvalues::StartPhase())
+        return true;
+    // A held key repeats its release: one F5 must not flood the server.
+    if (key.isAutoRepeat())
+        return true;
+    const int vk = ZQ_VirtualKey(key.key(), key.modifiers());
+    if (vk == zqvk::HardwareBack && QGuiApplication::inputMethod()->isVisible()) {
+        QGuiApplication::inputMethod()->hide();
+        return true;
+    }
+    // While the status box shows, keys do nothing below it; leaving keys run its action.
+    if (FStatusBox && FStatusBox->isVisible()) {
+        if ((vk == zqvk::Escape || vk == zqvk::HardwareBack) && ZQMain_HasStatusAction())
+            ZQMain_StatusAction();
+        return true;
+    }
+    const bool naviBack = FNaviTop && FNaviTop->isVisible() && FNaviTop->Back();
+    const bool loggedIn = !shellvalues::UserLoggedIn().isEmpty();
+    if (vk == zqvk::HardwareBack) {
+        if (naviBack) {
+            if (!FSessionClient || !FSessionClient->KommuniziertGerade())
+                Navi_Aktion(u"BACK"_s);
+            return true;
+        }
+        if (loggedIn) {
+            Main_BeendenFrage();
+            return true;
+        }
+        Beende_Session(QString(), QString(), true);
+    }
+    if (vk == zqvk::F4) {
+        if (naviBack)
+            Navi_Aktion(u"BACK"_s);
+        return naviBack;
+    }
+    if (vk == zqvk::Escape) {
+        // The main menu's button would toggle the menu here; it shows only with a menu.
+        if (!loggedIn)
+            Beende_Session(QString(), QString(), false);
+        else
+            Main_BeendenFrage();
+        return true;
+    }
+    if (const int n = ZQ_FTaste(vk); n > 0) {
+        ZQDebug_Write(u"OC"_s, u"TMain.Main_KeyUp"_s, u"*FTaste* "_s + QString::number(n));
+        if (FObjCtrl && FObjCtrl->GetActiveWindow())
+            FObjCtrl->Ctrl_SendOnChangeEvent(FObjCtrl->GetActiveWindow(),
+                                             u"*FTASTE:F"_s + QString::number(n) + u'@' + FTasteCtrlName());
+        return true;
+    }
+    return false;
+}
+
+QWidget* TMain::GetFokusCtrl() const
+{
+    QWidget* focused = QApplication::focusWidget();
+    if (!focused || !isAncestorOf(focused))
+        return nullptr;
+    // The inner editor of a control has the focus; the control is what counts.
+    QWidget* control = dynamic_cast<CZQCtrl_Base*>(focused);
+    if (!control)
+        control = ZQ_EnclosingCtrl(focused);
+    return control && control->isVisible() ? control : nullptr;
+}
+
+QString TMain::FTasteCtrlName() const
+{
+    QWidget* control = GetFokusCtrl();
+    ZQ_Fenster* window = FObjCtrl ? FObjCtrl->GetActiveWindow() : nullptr;
+    if (!control || !window)
+        return {};
+    const bool inside =
+        control == window || window->isAncestorOf(control) || (FNaviTop && FNaviTop->IsNaviButton(control));
+    return inside ? control->objectName() : QString();
+}
+
+void TMain::Main_BeendenFrage()
+{
+    ZQJumpScope scope(u"TMain.Main_BeendenFrage"_s);
+    if (ZQTask_Aktiv(FTask_BeendenFrage))
+        return;
+    ZQTask_Beenden(FTask_BeendenFrage, 0);
+    const auto messageBox = FServices.messageBox;
+    FTask_BeendenFrage = ZQTask_NeuerTask(
+        u"TMain.Main_BeendenFrage|MsgBox"_s,
+        [messageBox] {
+            const QString text = ZQSprache_GetText(u"LOGOUT_FRAGE"_s);
+            const QString titel = ZQSprache_GetText(u"LOGOUT"_s) + u"?"_s;
+            if (messageBox && messageBox(titel, text, u"YESNO"_s, u"?"_s, 2) == u"YES"_s)
+                Beende_Session(QString(), QString(), false);
+        },
+        {}, false, 0);
+}
+
+bool TMain::Main_CloseQuery()
+{
+    if (shellvalues::PushServiceMode() || !FSessionClient)
+        return true;
+    const bool loggedIn = !shellvalues::UserLoggedIn().isEmpty();
+    if (loggedIn || FSessionClient->GetTcpConnected(CTCP_vantor_Send_Typ::tstRelease)) {
+        // The window stays until the session ended: the question first, or the end that
+        // releases the session on the server and then closes the window itself.
+        if (loggedIn) {
+            Main_BeendenFrage();
+            return false;
+        }
+        Beende_Session(QString(), QString(), false);
+        return false;
+    }
+    Beende_Session(QString(), QString(), false);
+    return true;
+}
+
+void TMain::closeEvent(QCloseEvent* event)
+{
+    // While the program ends, the window closes: the end has run its course.
+    if (Beenden() || Main_CloseQuery())
+        event->accept();
+    else
+        event->ignore();
+}
+
+void TMain::Navi_Aktion(const QString& action)
+{
+    if (action == u"LOGOUT"_s) {
+        Main_BeendenFrage();
+        return;
+    }
+    if (FObjCtrl && FObjCtrl->GetActiveWindow())
+        FObjCtrl->Ctrl_SendOnChangeEvent(FObjCtrl->GetActiveWindow(), u"*NAVI:"_s + action);
+}
