@@ -3,6 +3,8 @@
 #include "protocol/wire.h"
 #include "server/packets.h"
 
+#include <QTime>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace demo {
@@ -51,6 +53,8 @@ QStringList DemoApplication()
              u"Dies ist die Anwendung des mitgelieferten Demo-Servers. Der Server beschreibt die Fenster, "
              u"der Client baut sie aus seinen eigenen Steuerelementen."_s,
              u"C"_s, u"TEXT_BREIT"_s),
+        text(start, u"info"_s, u"Klicken Sie auf einen Knopf, tippen Sie einen Wert, drücken Sie F5 oder Escape."_s,
+             u"C"_s, u"TEXT_BREIT"_s),
         button(start, u"aufgaben"_s, u"IP_32_LIST"_s, u"Aufgaben"_s, u"BADGE=3;TAB"_s),
         button(start, u"kunden"_s, u"IP_32_INFORMATION"_s, u"Kunden"_s, u"TAB"_s),
         button(start, u"hilfe"_s, u"IP_32_HELP"_s, u"Hilfe"_s, u"TAB"_s),
@@ -85,6 +89,9 @@ QStringList DemoApplication()
         Description({start, u"EINGABE_FELD"_s, u"notiz"_s, u"Bitte vor 10 Uhr liefern"_s + lb + u"Tor 3"_s, QString(),
                      u"500"_s, u"Hinweis für den Fahrer"_s, QString(), QString(), QString(), QString(),
                      u"MAXZEILEN=4;"_s}),
+        button(start, u"speichern"_s, QString(), u"Speichern"_s, u"TAB"_s),
+        button(start, u"name_aendern"_s, QString(), u"Name ändern"_s, u"TAB"_s),
+        text(start, u"echo"_s, QString()),
         text(start, u"antwort_meldung"_s, QString()),
         text(start, u"antwort_eingabe"_s, QString()),
         Description({start, u"GRUPPEBOX_ENDE"_s, u"auftrag_ende"_s}),
@@ -103,7 +110,8 @@ QStringList DemoApplication()
         button(kunden, u"zurueck"_s, u"IW_ZQ_NAVI_ZURUECK_64"_s, u"Zurück"_s, u"TAB"_s),
     };
     return {
-        CommandPacket(u"FENSTER_ERSTELLEN"_s, {start, u"pelmora - Start"_s, QString()}),
+        // The start window has no back button; the customers go back to it.
+        CommandPacket(u"FENSTER_ERSTELLEN"_s, {start, u"pelmora - Start"_s, u"NOCLOSE"_s}),
         CommandPacket(u"FENSTER_OBJEKTE_ERSTELLEN"_s, welcome),
         CommandPacket(u"FENSTER_ERSTELLEN"_s, {kunden, u"Kunden"_s, QString()}),
         CommandPacket(u"FENSTER_OBJEKTE_ERSTELLEN"_s, customers),
@@ -111,15 +119,10 @@ QStringList DemoApplication()
         CommandPacket(u"STATUS"_s, {QString()}),
         CommandPacket(u"FENSTER_ANZEIGEN"_s, {start}),
         CommandPacket(u"OBJEKT_SET_FOKUS"_s, {start, u"kunden"_s}),
-        // Then the application asks on its own (clicks reach it only with the event
-        // queue): a status while it "loads", a question, a typed answer.
+        // A status while the application "loads"; then it waits for the user.
         CommandPacket(u"STATUS"_s, {u"Aufträge werden geladen..."_s}),
-        PausePacket(1500),
+        PausePacket(1000),
         CommandPacket(u"STATUS"_s, {QString()}),
-        CommandPacket(u"MELDUNG"_s, {u"Neuer Auftrag"_s, u"Soll der Auftrag gleich gespeichert werden?"_s, u"YESNO"_s,
-                                     u"1"_s, u"?"_s}),
-        CommandPacket(u"EINGABE"_s,
-                      {u"Rückfrage"_s, u"Wer hat den Auftrag angenommen?"_s, QString(), QString(), u"Name"_s}),
     };
 }
 
@@ -137,16 +140,95 @@ std::optional<int> PauseOf(const QString& packet)
     return ok ? std::optional<int>(ms) : std::nullopt;
 }
 
+namespace {
+
+// Changes the content of an object of the start window.
+QString show(const QString& name, const QString& text)
+{
+    return CommandPacket(u"OBJEKT_AENDERN"_s,
+                         {u"Start"_s, name, wire::JoinFields({u"INHALT"_s + QChar(0x0005) + text}, QChar(0x0006))});
+}
+
+// The field names of the start window as the user reads them.
+QString fieldLabel(const QString& name)
+{
+    if (name == u"betrag"_s)
+        return u"Betrag"_s;
+    if (name == u"termin"_s)
+        return u"Liefertermin"_s;
+    if (name == u"kunde"_s)
+        return u"Kundennummer"_s;
+    if (name == u"notiz"_s)
+        return u"Lieferhinweis"_s;
+    return name;
+}
+
+// An event the active window itself sent: "FENSTER:" window ":" what.
+QStringList windowEvent(const QString& window, const QString& what)
+{
+    if (what == u"*NAVI:BACK"_s && window == u"Kunden"_s)
+        return {CommandPacket(u"FENSTER_ANZEIGEN"_s, {u"Start"_s}),
+                CommandPacket(u"OBJEKT_SET_FOKUS"_s, {u"Start"_s, u"kunden"_s})};
+    if (what.startsWith(u"*FTASTE:F5@"_s))
+        return {show(u"info"_s, u"Aktualisiert um "_s + QTime::currentTime().toString(u"HH:mm:ss"_s))};
+    if (what.startsWith(u"*FTASTE:"_s)) {
+        const QString key = what.mid(8).section(u'@', 0, 0);
+        const QString field = what.section(u'@', 1);
+        return {show(u"info"_s, u"Taste "_s + key + (field.isEmpty() ? QString() : u" im Feld "_s + field))};
+    }
+    return {};
+}
+
+} // namespace
+
+QStringList DemoEvent(const QString& daten)
+{
+    // Not every event text ends with the separator (a window's own events do not).
+    const QStringList fields = daten.split(wire::FieldSep);
+    const QString source = fields.value(0);
+    if (source.startsWith(u"FENSTER:"_s)) {
+        const QString rest = source.mid(8);
+        return windowEvent(rest.section(u':', 0, 0), rest.section(u':', 1));
+    }
+    const QString window = source.section(u'_', 0, 0);
+    const QString name = source.section(u'_', 1);
+    const QString value = fields.value(1);
+    if (window == u"Kunden"_s && name == u"zurueck"_s)
+        return windowEvent(window, u"*NAVI:BACK"_s);
+    if (window != u"Start"_s)
+        return {};
+    if (name == u"aufgaben"_s)
+        return {show(u"info"_s, u"Offene Aufgaben: Lieferplan abstimmen, Rückruf Weber, Angebot prüfen"_s)};
+    if (name == u"kunden"_s)
+        return {CommandPacket(u"FENSTER_ANZEIGEN"_s, {u"Kunden"_s}),
+                CommandPacket(u"OBJEKT_SET_FOKUS"_s, {u"Kunden"_s, u"zurueck"_s})};
+    if (name == u"hilfe"_s)
+        return {CommandPacket(u"MELDUNG"_s, {u"Hilfe"_s,
+                                             u"Die Fenster beschreibt der Server; pelmora baut sie und meldet, was "
+                                             u"Sie tun. F4 geht zurück, Escape beendet die Sitzung."_s,
+                                             u"OK"_s, u"0"_s, u"I"_s})};
+    if (name == u"abmelden"_s)
+        return {CommandPacket(u"RELEASE"_s, {u"Abgemeldet"_s, u"Sie haben sich abgemeldet. Bis bald!"_s})};
+    if (name == u"speichern"_s)
+        return {CommandPacket(
+            u"MELDUNG"_s, {u"Neuer Auftrag"_s, u"Soll der Auftrag gespeichert werden?"_s, u"YESNO"_s, u"1"_s, u"?"_s})};
+    if (name == u"name_aendern"_s)
+        return {CommandPacket(u"EINGABE"_s,
+                              {u"Rückfrage"_s, u"Wer hat den Auftrag angenommen?"_s, QString(), QString(), u"Name"_s})};
+    if (name == u"benachrichtigen"_s)
+        return {
+            show(u"echo"_s, value == u"1"_s ? u"Benachrichtigungen sind an."_s : u"Benachrichtigungen sind aus."_s)};
+    // "name" {02} value {02}: a value the user typed.
+    if (fields.size() >= 3)
+        return {show(u"echo"_s, u"Eingegeben: "_s + fieldLabel(name) + u" = "_s + value)};
+    return {};
+}
+
 QStringList DemoFollowUp(const QString& command, const QString& answer)
 {
-    const QString start = u"Start"_s;
-    const auto show = [&start](const QString& name, const QString& text) {
-        return CommandPacket(u"OBJEKT_AENDERN"_s,
-                             {start, name, wire::JoinFields({u"INHALT"_s + QChar(0x0005) + text}, QChar(0x0006))});
-    };
     if (command == u"MELDUNG"_s) {
         const QString said = answer == u"YES"_s ? u"Ja"_s : answer == u"NO"_s ? u"Nein"_s : answer;
-        return {show(u"antwort_meldung"_s, u"Gleich speichern? Ihre Antwort: "_s + said)};
+        return {show(u"antwort_meldung"_s, u"Speichern? Ihre Antwort: "_s + said)};
     }
     if (command == u"EINGABE"_s) {
         const QString who = answer == u"<leer>"_s || answer == u"<LEER>"_s ? u"(niemand)"_s

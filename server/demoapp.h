@@ -20,6 +20,10 @@ QString Description(const QStringList& items);
 QString PausePacket(int ms);
 std::optional<int> PauseOf(const QString& packet);
 
+// What the demo does for one user event (the text between "OC" {02} and the closing
+// {02}): the commands it sends, none when it has nothing to show.
+QStringList DemoEvent(const QString& daten);
+
 // The commands that follow the client's answer to a demo command (the answer shown in
 // the window); none for most commands.
 QStringList DemoFollowUp(const QString& command, const QString& answer);

@@ -199,8 +199,13 @@ void Session::userEvent(const QString& request)
     const QStringList fields = wire::SplitFields(request);
     const QString name = fields.value(1);
     if (name != u"BENCH_CMD"_s && name != u"BENCH_DOWNLOAD"_s) {
-        // An ordinary user event: the demo has nothing to show for it.
-        send(IdleReply());
+        // An ordinary user event: the demo answers it with what it changes, if anything.
+        if (!FAwaiting.isEmpty()) {
+            Note(u"busy"_s, u"awaiting the answer to "_s + FAwaiting);
+            send(IdleReply());
+            return;
+        }
+        startCommands(DemoEvent(request.mid(3).chopped(1)));
         return;
     }
     if (!FAwaiting.isEmpty()) {
@@ -237,25 +242,26 @@ void Session::startCommands(const QStringList& packets)
 
 void Session::sendNextCommand()
 {
-    if (FCommands.isEmpty()) {
-        FAwaiting.clear();
-        send(IdleReply());
-        return;
-    }
-    QString packet = FCommands.takeFirst();
     // "STATUS" gets no answer: the client reads on, so the next command follows at once.
     // A pause holds the next command back while the client shows the status.
-    while ((CommandName(packet) == u"STATUS"_s || PauseOf(packet)) && !FCommands.isEmpty()) {
+    while (!FCommands.isEmpty()) {
+        const QString packet = FCommands.takeFirst();
         if (const std::optional<int> ms = PauseOf(packet)) {
             if (!Pause(*ms))
                 return;
-        } else {
-            send(packet);
+            continue;
         }
-        packet = FCommands.takeFirst();
+        if (CommandName(packet) == u"STATUS"_s) {
+            send(packet);
+            continue;
+        }
+        FAwaiting = CommandName(packet);
+        send(packet);
+        return;
     }
-    FAwaiting = CommandName(packet);
-    send(packet);
+    // Nothing left to ask: the exchange ends with the idle reply.
+    FAwaiting.clear();
+    send(IdleReply());
 }
 
 bool Session::send(const QString& text)

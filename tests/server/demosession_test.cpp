@@ -356,6 +356,57 @@ TEST_F(DemoSessionTest, BenchCommandAsksForTheLocalTimeAndItsAnswerEndsTheExchan
     EXPECT_EQ(FServer->Events(u"busy"_s).size(), 1);
 }
 
+TEST_F(DemoSessionTest, UserEventsGetWhatTheDemoApplicationDoesForThem)
+{
+    struct Reply {
+        QString starts; // the command the demo sends
+        QString answer; // what the client answers
+        QString contains = {};
+    };
+    struct Case {
+        QString event;
+        std::vector<Reply> replies;
+    };
+    const QString ok = u"OK"_s;
+    const Case cases[] = {
+        {u"OC{02}Start_aufgaben{02}{02}"_s,
+         {{u"FUNK{02}OBJEKT_AENDERN{02}Start{03}info{03}"_s, ok, u"Offene Aufgaben"_s}}},
+        {u"OC{02}Start_kunden{02}{02}"_s,
+         {{u"FUNK{02}FENSTER_ANZEIGEN{02}Kunden{03}"_s, ok}, {u"FUNK{02}OBJEKT_SET_FOKUS{02}Kunden{03}zurueck"_s, ok}}},
+        {u"OC{02}FENSTER:Kunden:*NAVI:BACK{02}"_s,
+         {{u"FUNK{02}FENSTER_ANZEIGEN{02}Start{03}"_s, ok}, {u"FUNK{02}OBJEKT_SET_FOKUS{02}Start{03}kunden"_s, ok}}},
+        {u"OC{02}FENSTER:Start:*FTASTE:F5@Start_betrag{02}"_s,
+         {{u"FUNK{02}OBJEKT_AENDERN{02}Start{03}info{03}"_s, ok, u"Aktualisiert um"_s}}},
+        {u"OC{02}Start_betrag{02}99.5{02}{02}"_s,
+         {{u"FUNK{02}OBJEKT_AENDERN{02}Start{03}echo{03}"_s, ok, u"Betrag = 99.5"_s}}},
+        {u"OC{02}Start_benachrichtigen{02}0{02}{02}"_s,
+         {{u"FUNK{02}OBJEKT_AENDERN{02}Start{03}echo{03}"_s, ok, u"aus"_s}}},
+        {u"OC{02}Start_speichern{02}{02}"_s,
+         {{u"FUNK{02}MELDUNG{02}Neuer Auftrag{03}"_s, u"YES"_s},
+          {u"FUNK{02}OBJEKT_AENDERN{02}Start{03}antwort_meldung{03}"_s, ok, u"Ja"_s}}},
+        {u"OC{02}Start_name_aendern{02}{02}"_s,
+         {{u"FUNK{02}EINGABE{02}"_s, u"Erika"_s},
+          {u"FUNK{02}OBJEKT_AENDERN{02}Start{03}antwort_eingabe{03}"_s, ok, u"Erika"_s}}},
+        // Nothing to show: the client goes on.
+        {u"OC{02}W9_x{02}{02}"_s, {}},
+    };
+    TlsClient client;
+    connect(client);
+    startSession(client);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.event.toStdString());
+        ASSERT_TRUE(client.SendSpelled(c.event));
+        for (const Reply& r : c.replies) {
+            const QString next = client.NextSpelled();
+            EXPECT_TRUE(next.startsWith(r.starts)) << next.toStdString();
+            EXPECT_TRUE(next.contains(r.contains)) << next.toStdString();
+            const QString name = r.starts.section(u"{02}"_s, 1, 1);
+            ASSERT_TRUE(client.SendSpelled(u"FUNK{02}"_s + name + u"{02}"_s + r.answer + u"{02}"_s));
+        }
+        EXPECT_EQ(client.NextSpelled(), kIdle);
+    }
+}
+
 TEST_F(DemoSessionTest, BenchDownloadStreamsTheBytesInBlocksThenTheDownloadCommand)
 {
     TlsClient client;

@@ -412,13 +412,14 @@ void CZQObjCtrl::Navi_Update()
             FServices.menuSwitches(false, false, false);
         return;
     }
-    Ctrl_CalcDimensions();
     if (FServices.setCaption)
         FServices.setCaption(FAktiv->Titel());
     if (FServices.menuSwitches)
         FServices.menuSwitches(FAktiv->Navi_LOGOUT(), FAktiv->Navi_MENU(), FAktiv->Navi_SETTINGS());
     if (FServices.naviShow)
         FServices.naviShow(FAktiv->Titel(), FAktiv->Navi_BACK());
+    // The windows start below the bar, so its height counts only once it shows.
+    Ctrl_CalcDimensions();
     Navi_Logout_Update();
 }
 
