@@ -32,30 +32,36 @@ bool TMain::eventFilter(QObject* watched, QEvent* event)
     // at it before the focused control does.
     if (widget->window() != this || (widget != QApplication::focusWidget() && widget != this))
         return false;
-    if (!ZQBox_GetActive())
-        return false;
     auto* key = static_cast<QKeyEvent*>(event);
-    // The window below an open box gets no key, not even those the box's focused
-    // control let pass.
-    if (widget != QApplication::focusWidget())
+    if (ZQBox_GetActive()) {
+        FKeysPassedOn.clear();
+        // The window below an open box gets no key, not even those the box's focused
+        // control let pass.
+        if (widget != QApplication::focusWidget())
+            return true;
+        return press ? ZQBox_KeyDown(key) : ZQBox_KeyUp(key);
+    }
+    // A release belongs to the window when the focused control let its press pass: the
+    // editors keep their releases to themselves, so they are taken here, at the first
+    // stop.
+    if (!press && FKeysPassedOn.contains(key->key())) {
+        if (!key->isAutoRepeat())
+            FKeysPassedOn.remove(key->key());
+        Main_KeyUp(*key);
         return true;
-    return press ? ZQBox_KeyDown(key) : ZQBox_KeyUp(key);
+    }
+    return false;
 }
 
 void TMain::keyPressEvent(QKeyEvent* event)
 {
-    if (Main_KeyDown(*event))
+    if (Main_KeyDown(*event)) {
         event->accept();
-    else
-        QWidget::keyPressEvent(event);
-}
-
-void TMain::keyReleaseEvent(QKeyEvent* event)
-{
-    if (Main_KeyUp(*event))
-        event->accept();
-    else
-        QWidget::keyReleaseEvent(event);
+        return;
+    }
+    // Nobody took the press: its release is the window's.
+    FKeysPassedOn.insert(event->key());
+    QWidget::keyPressEvent(event);
 }
 
 bool TMain::Main_KeyDown(const QKeyEvent& key)

@@ -7,6 +7,7 @@
 #include "ui/widgets/objctrl.h"
 
 #include <QPointer>
+#include <QSet>
 #include <QStringList>
 #include <QWidget>
 
@@ -82,7 +83,6 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
-    void keyReleaseEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
@@ -139,4 +139,6 @@ private:
     CZQText* FBottomInfo = nullptr;
     QPointer<CZQStatusBox> FStatusBox;
     QPointer<CZQNaviTop> FNaviTop;
+    // Keys whose press no control took: their release goes to Main_KeyUp.
+    QSet<int> FKeysPassedOn;
 };

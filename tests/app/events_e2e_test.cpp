@@ -1,0 +1,97 @@
+// The real pelmora program on a virtual X server against vantor-demo with a script: what
+// the user does reaches the server as events, in order, and leaving the session asks.
+
+#include "tests/app/clientonx.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+using namespace clientonx;
+
+class EventsEndToEndTest : public ClientOnXTest {
+protected:
+    QString window;
+
+    void showWindow()
+    {
+        window = clientWindow();
+        ASSERT_FALSE(window.isEmpty()) << noWindow();
+        run(u"xdotool"_s, {u"windowmove"_s, window, u"0"_s, u"0"_s}, FDisplay);
+        run(u"xdotool"_s, {u"windowsize"_s, u"--sync"_s, window, u"1024"_s, u"768"_s}, FDisplay);
+        run(u"xdotool"_s, {u"windowfocus"_s, u"--sync"_s, window}, FDisplay);
+    }
+    qsizetype polls() const { return received(u"*{02}"_s).size(); }
+};
+
+const QString kWindow = u"send FUNK{02}FENSTER_ERSTELLEN{02}W1{03}Erstes{03}{03}{02}\n"
+                        "expect FUNK{02}FENSTER_ERSTELLEN{02}OK{02}\n"
+                        "send FUNK{02}FENSTER_OBJEKTE_ERSTELLEN{02}"
+                        "W1{04}BUTTON{04}b1{04}{04}Knopf{04}TAB{04}{03}"
+                        "W1{04}EINGABE{04}e1{04}alt{04}{04}0{04}{03}"
+                        "W1{04}TEXT{04}t1{04}vorher{04}{03}{02}\n"
+                        "expect FUNK{02}FENSTER_OBJEKTE_ERSTELLEN{02}OK{02}\n"
+                        "send *{02}0{02}\n"_s;
+
+TEST_F(EventsEndToEndTest, ClicksKeysAndBackReachTheServerAndLeavingAsks)
+{
+    start(u"expect INIT{02}pelmora{02}\n"
+          "settings\n"_s +
+          kWindow + idle(3) +
+          u"expect-prefix *{02}\n"
+          "send FUNK{02}FENSTER_ANZEIGEN{02}W1{03}{02}\n"
+          "expect FUNK{02}FENSTER_ANZEIGEN{02}OK{02}\n"
+          "send FUNK{02}OBJEKT_SET_FOKUS{02}W1{03}b1{03}{02}\n"
+          "expect FUNK{02}OBJEKT_SET_FOKUS{02}OK{02}\n"
+          "send *{02}0{02}\n"
+          // Return on the focused button: its event; the server changes the window.
+          "expect OC{02}W1_b1{02}{02}\n"
+          "send FUNK{02}OBJEKT_AENDERN{02}W1{03}t1{03}INHALT{05}nachher{06}{03}{02}\n"
+          "expect FUNK{02}OBJEKT_AENDERN{02}OK{02}\n"
+          "send FUNK{02}OBJEKT_SET_FOKUS{02}W1{03}e1{03}{02}\n"
+          "expect FUNK{02}OBJEKT_SET_FOKUS{02}OK{02}\n"
+          "send *{02}0{02}\n"
+          // F5 in the focused input names it; F4 is the back key.
+          "expect OC{02}FENSTER:W1:*FTASTE:F5@W1_e1{02}\n"
+          "send *{02}0{02}\n"
+          "expect OC{02}FENSTER:W1:*NAVI:BACK{02}\n"
+          "send *{02}0{02}\n"
+          // The end question: "Nein" keeps the session, "Ja" releases it.
+          "expect RELEASE\n"
+          "send *{02}0{02}\n"_s);
+    showWindow();
+    ASSERT_TRUE(waitFor(u"OBJEKT_SET_FOKUS{02}OK"_s, 1)) << transcript();
+    QThread::msleep(500);
+    keys(window, {u"Return"_s});
+    ASSERT_TRUE(waitFor(u"OC{02}W1_b1{02}{02}"_s, 1)) << transcript();
+    ASSERT_TRUE(waitFor(u"OBJEKT_SET_FOKUS{02}OK"_s, 2)) << transcript();
+    QThread::msleep(500);
+    keys(window, {u"F5"_s});
+    ASSERT_TRUE(waitFor(u"*FTASTE:F5@W1_e1"_s, 1)) << transcript();
+    keys(window, {u"F4"_s});
+    ASSERT_TRUE(waitFor(u"*NAVI:BACK"_s, 1)) << transcript();
+
+    keys(window, {u"Escape"_s});
+    QThread::msleep(800);
+    // While the question is open, a function key changes nothing below it.
+    keys(window, {u"F6"_s});
+    keys(window, {u"n"_s});
+    const qsizetype before = polls();
+    QElapsedTimer timer;
+    timer.start();
+    while (polls() < before + 2 && timer.elapsed() < 10000)
+        QThread::msleep(100);
+    EXPECT_GE(polls(), before + 2) << "the session goes on after \"Nein\"";
+    EXPECT_TRUE(received(u"*FTASTE:F6"_s).isEmpty()) << transcript();
+    EXPECT_TRUE(received(u"RELEASE"_s).isEmpty());
+
+    keys(window, {u"Escape"_s});
+    QThread::msleep(800);
+    keys(window, {u"j"_s});
+    ASSERT_TRUE(waitFor(u"RELEASE"_s, 1)) << transcript();
+    ASSERT_TRUE(FClient.waitForFinished(20000)) << noWindow();
+    EXPECT_EQ(FClient.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(FClient.exitCode(), 0);
+}
+
+} // namespace
