@@ -218,3 +218,31 @@ void TMain::Navi_Aktion(const QString& action)
     if (FObjCtrl && FObjCtrl->GetActiveWindow())
         FObjCtrl->Ctrl_SendOnChangeEvent(FObjCtrl->GetActiveWindow(), u"*NAVI:"_s + action);
 }
+
+void TMain::Main_FocusChange(QWidget* sender)
+{
+    ZQJumpScope scope(u"TMain.Main_FocusChange"_s);
+    ZQJumpH_InfoObj(u"Sender"_s, sender);
+    if (Beenden()) {
+        ZQJumpH_Info(u"!!! MainWillEnd"_s);
+        return;
+    }
+    if (!sender || !isAncestorOf(sender))
+        return;
+    if (QWidget* control = GetFokusCtrl()) {
+        ZQDebug_Write(u"FOC_CHANGE"_s, u"TMain.Main_FocusChange"_s,
+                      u"Ctrl (TabOrder="_s + control->property("zqTabOrder").toString() + u") "_s +
+                          control->objectName());
+    } else {
+        ZQDebug_Write(u"FOC_CHANGE"_s, u"TMain.Main_FocusChange"_s,
+                      u"??? Unbekanntes Control - Sender "_s + sender->objectName());
+    }
+    // Focus that wandered out of an open box is pulled back shortly after.
+    ZQBox_CheckFokus();
+}
+
+void TMain::Main_Deactivate()
+{
+    // The main menu hides here once it exists.
+    ZQDebug_Write(QString(), u"TMain.Main_Deactivate"_s, u"#### Entered Background"_s);
+}

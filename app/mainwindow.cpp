@@ -97,8 +97,10 @@ TMain::TMain(const QStringList& arguments, TMainServices services) : FServices(s
 
     resize(1024, 768);
     ZQMain_SetStatus(ZQSprache_GetText(u"STARTING"_s, u"App"_s));
-    // The window's own keys come before the focused control's.
+    // An open box sees keys before the focused control; releases the controls let pass
+    // are the window's.
     qApp->installEventFilter(this);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { Main_FocusChange(now); });
     const QPointer<TMain> self(this);
     ZQBox_SetHost(this, [self] { return self ? self->ClientRect() : QRect(); });
 }
@@ -150,6 +152,8 @@ bool TMain::event(QEvent* event)
 {
     if (event->type() == QEvent::WindowActivate)
         Main_Activate();
+    else if (event->type() == QEvent::WindowDeactivate)
+        Main_Deactivate();
     return QWidget::event(event);
 }
 

@@ -87,6 +87,9 @@ protected:
 
 private:
     void Main_Activate();
+    void Main_Deactivate();
+    // The focus moved to sender (or left the program).
+    void Main_FocusChange(QWidget* sender);
     // Runs the start queue after the first show or activation, whichever comes first.
     void StartQueueOnce();
     void Main_Start_Queue();

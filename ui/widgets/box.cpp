@@ -83,6 +83,11 @@ void ZQBox_SetHost(QWidget* host, std::function<QRect()> clientRect)
     clientRectSlot() = std::move(clientRect);
 }
 
+QRect ZQBox_HostClientRect()
+{
+    return hostClientRect();
+}
+
 QWidget* ZQBox_Host()
 {
     return hostSlot();

@@ -155,6 +155,8 @@ private:
 // without one fails. Main thread.
 void ZQBox_SetHost(QWidget* host, std::function<QRect()> clientRect);
 QWidget* ZQBox_Host();
+// Where the host's content goes (above its bottom line), in the host's coordinates.
+QRect ZQBox_HostClientRect();
 
 // Any thread. Claims (box = sender) or releases (box = null) the active-box slot.
 bool ZQBox_SetActive(CZQBox* sender, CZQBox* box);

@@ -1,5 +1,7 @@
 #include "ui/widgets/ctrlbase.h"
 
+#include "ui/widgets/tooltip.h"
+
 #include "core/diagnostics/debuglog.h"
 #include "core/diagnostics/jumphistory.h"
 #include "ui/model/layout.h"
@@ -612,7 +614,7 @@ void CZQCtrl_Base::ZQ_OnExit(QObject* sender, Qt::FocusReason reason)
                       objectName() + u" >>> NoExit, da das Hauptfenster deaktiviert wird !!"_s);
         return;
     }
-    // TODO(tooltips): hide the tooltip.
+    ZQ_Tooltip_Set(nullptr, QString(), QString());
     if (!FZQFocus.NeedExitDelay) {
         ZQ_DoExit(sender);
         return;
@@ -722,7 +724,7 @@ void CZQCtrl_Base::focusOutEvent(QFocusEvent* event)
 
 void CZQCtrl_Base::ZQ_DoHover()
 {
-    // TODO(tooltips): show the tooltip (ZQ_Tooltip_Anzeigen).
+    ZQ_Tooltip_Anzeigen();
     setState(TZQBaseState::tzqbs_hovered, true);
     updateStyleState();
     if (FZQBase.Style.StyleAktiv)
@@ -731,9 +733,14 @@ void CZQCtrl_Base::ZQ_DoHover()
         setState(TZQBaseState::tzqbs_hovered, false);
 }
 
+void CZQCtrl_Base::ZQ_Tooltip_Anzeigen()
+{
+    ZQ_Tooltip_Set(this, FZQTooltip.GetText(), FZQTooltip.GetHinweis());
+}
+
 void CZQCtrl_Base::ZQ_LeaveHover()
 {
-    // TODO(tooltips): hide the tooltip.
+    ZQ_Tooltip_Set(nullptr, QString(), QString());
     if (!hovered())
         return;
     setState(TZQBaseState::tzqbs_hovered, false);

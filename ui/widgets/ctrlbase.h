@@ -215,6 +215,8 @@ public:
 
     CZQCtrl_Frame_Props& ZQ_Frame() { return FZQFrame; }
     CZQCtrl_Tooltip_Props& ZQ_Tooltip() { return FZQTooltip; }
+    // Shows this control's tooltip texts beside it (an empty tooltip hides the panel).
+    void ZQ_Tooltip_Anzeigen();
     const TZQFrameLook& FrameLook() const { return FLook; }
     const RZQCtrl_Base& BaseState() const { return FZQBase; }
 

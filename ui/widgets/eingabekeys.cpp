@@ -3,6 +3,7 @@
 // multi-line format give in the tooltip.
 
 #include "ui/widgets/eingabe.h"
+#include "ui/widgets/tooltip.h"
 
 #include <QClipboard>
 #include <QFocusEvent>
@@ -339,7 +340,9 @@ void CZQEingabe::UpdateHints()
     CZQCtrl_Tooltip_Props& tooltip = ZQ_Tooltip();
     // The tooltip a hint replaced comes back first (saved with a leading "." so that an
     // empty one counts as saved).
+    bool restored = false;
     if (!FMerkOrigTooltip_Text.isEmpty()) {
+        restored = true;
         tooltip.SetText(FMerkOrigTooltip_Text.mid(1));
         tooltip.SetHinweis(FMerkOrigTooltip_Hinweis);
         FMerkOrigTooltip_Text.clear();
@@ -362,11 +365,15 @@ void CZQEingabe::UpdateHints()
         hinweis = u"Verwenden Sie die Tastenkombination \"STRG+Enter\", um die Eingabe direkt mit der Tastatur "
                   u"zu bestätigen."_s;
     }
-    if (text.isEmpty())
+    if (text.isEmpty()) {
+        // A hint that went takes its panel along (or gives the control's own tooltip back).
+        if (restored && ZQ_Tooltip_Instance() && ZQ_Tooltip_Instance()->LinkedCtrl() == this)
+            ZQ_Tooltip_Anzeigen();
         return;
+    }
     FMerkOrigTooltip_Text = u"."_s + tooltip.GetText();
     FMerkOrigTooltip_Hinweis = tooltip.GetHinweis();
     tooltip.SetText(text);
     tooltip.SetHinweis(hinweis);
-    // TODO(tooltips): show the tooltip (ZQ_Tooltip_Set) once the tooltip control exists.
+    ZQ_Tooltip_Anzeigen();
 }
