@@ -1,6 +1,7 @@
 #include "app/mainwindow.h"
 
 #include "app/startscreen.h"
+#include "commands/autologin.h"
 #include "core/base/appinfo.h"
 #include "core/base/exceptions.h"
 #include "core/base/textforms.h"
@@ -391,6 +392,8 @@ void TMain::Main_Start_Queue()
             FSessionClient = FServices.createSessionClient(std::move(session));
         }
         ShowStep(u"BTCtrl"_s);
+        // Read once: a password an administrator typed in plain text is stored encrypted.
+        ZQAutoLogin_Lesen();
         createNaviTop();
         ZQMain_SetStatus(QString());
         WillkommenShow();

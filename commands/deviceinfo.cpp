@@ -1,5 +1,6 @@
 #include "commands/deviceinfo.h"
 
+#include "commands/devauth.h"
 #include "commands/drivefacts.h"
 #include "core/base/appinfo.h"
 #include "core/base/exceptions.h"
@@ -224,8 +225,8 @@ CDeviceInfo::CDeviceInfo(const ZQDeviceInfoSources& sources)
     }
 
     DbgDeviceInfos(QString());
-    // TODO(device-auth): "FINGERAUTH=YES" belongs here when Linux device authentication
-    // is supported.
+    if (ZQDevAuth_Plattform().Verfuegbarkeit() == u"OK"_s)
+        add(u"FINGERAUTH"_s, u"YES"_s);
 }
 
 void CDeviceInfo::addDriveFacts(const drivefacts::IZQDriveFactsSource& drives, const QString& path,

@@ -70,7 +70,8 @@ struct ZQSessionClientServices {
     IZQDatenbank* datenbank = nullptr;
     CZQDebug* debug = nullptr;
     // Added to the settings commands' services (the pieces the session client does not
-    // own itself: file controller, stored credentials, text defaults, push token).
+    // own itself: file controller, stored credentials, text defaults, push token). Empty
+    // stored credentials: the auto-login credentials of the local settings file.
     ZQSettingsCommandServices settingsExtras;
     // The object controller: the window and object commands (any thread), the event
     // queue's reset, and the keep-alive timer's questions (main thread). Empty members
@@ -135,7 +136,9 @@ public:
     // the exchange ended, true when it succeeded.
     bool SendEvent(const QString& message);
 
-    // Registers an extension handler ("HAUPTMENUE", "FINGERAUTH", "ZQFILE_").
+    // Registers an extension handler ("HAUPTMENUE", "FINGERAUTH", "ZQFILE_"). The file
+    // operations and the device authentication (with messageBox) are registered from the
+    // start; registering the key again replaces them.
     bool RegisterExtension(const QString& key, ZQDispatchServices::NamedHandler handler);
     CZQSettingsCommands& SettingsCommands() { return *FSettings; }
 

@@ -1,6 +1,7 @@
 #include "net/proxy.h"
 
 #include "core/crypto/crypto.h"
+#include "core/crypto/secrets.h"
 #include "core/diagnostics/debuglog.h"
 #include "core/storage/settings.h"
 
@@ -22,12 +23,6 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-// The built-in proxy key. The proxy password is kept in the settings file encrypted
-// under it; every client carries the same key so that a file stays readable by the
-// next version. It is not the key of the auto-login password. Never logged.
-constexpr char kProxyKey[] = "gX4;pN7-eR2+wK9=tJ5_mV8~qA3:zH6,";
-static_assert(sizeof(kProxyKey) - 1 == 32, "the proxy key has 32 characters");
 
 const QString kFile = u"vantor"_s;
 const QString kSection = u"Proxy"_s;
@@ -134,10 +129,10 @@ CTCP_Proxy::CTCP_Proxy()
     // stored form, so it is readable in the file only until the next start.
     const QString stored = readSetting(u"Password"_s, QString());
     if (!stored.isEmpty() && stored != kNoPassword) {
-        const ZQStoredPassword password = ZQCrypt_KennwortLesen(QString::fromLatin1(kProxyKey), stored, true);
+        const ZQStoredPassword password = ZQCrypt_KennwortLesen(QString::fromLatin1(secrets::ProxyKey), stored, true);
         FPasswort = password.plain;
         if (!password.storedForm.isEmpty() && password.storedForm != stored)
-            ZQIni_Write(kFile, kSection, u"Password"_s, ZQIni_LocalOrCentral, password.storedForm);
+            ZQIni_WriteStoredPassword(kFile, kSection, u"Password"_s, ZQIni_LocalOrCentral, password.storedForm);
     }
 
     // The proxy's own address picks the version: a dotted quad is taken for a plain

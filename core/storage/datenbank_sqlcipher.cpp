@@ -2,6 +2,7 @@
 
 #include "core/base/appinfo.h"
 #include "core/base/exceptions.h"
+#include "core/crypto/secrets.h"
 #include "core/diagnostics/debuglog.h"
 #include "core/diagnostics/errorreport.h"
 #include "core/diagnostics/jumphistory.h"
@@ -23,12 +24,6 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 PELMORA_DECLARE_EXCEPTION(EZQDatenbankFehler, EZQException);
-
-// The built-in database passphrase. Every client uses it, so a file written by one client
-// version opens in the next; it only keeps the file unreadable to other programs. Never
-// logged.
-constexpr char kPassphrase[] = "q7#Vt2!mLx9$Rb4@Kp8&Zw3^Hn6*Jd5%";
-static_assert(sizeof(kPassphrase) - 1 == 32, "the database passphrase has 32 characters");
 
 // Issued right after keying, before the first page is read. They repeat the defaults of
 // SQLCipher 3 (AES-256-CBC, 1024-byte pages, PBKDF2-HMAC-SHA1 with 64000 iterations,
@@ -224,7 +219,9 @@ bool CDatenbank::openFile(Fehler& fehler)
         return false;
     };
 
-    if (sqlite3_key(FDb, kPassphrase, static_cast<int>(sizeof(kPassphrase) - 1)) != SQLITE_OK) {
+    // The passphrase only keeps the file unreadable to other programs.
+    if (sqlite3_key(FDb, secrets::DatenbankPassphrase, static_cast<int>(sizeof(secrets::DatenbankPassphrase) - 1)) !=
+        SQLITE_OK) {
         fehler.code = sqlite3_errcode(FDb);
         fehler.message = QString::fromUtf8(sqlite3_errmsg(FDb));
         return fail();

@@ -282,7 +282,9 @@ void writeAll(int fd, const QByteArray& bytes, const QString& path)
 
 // Replaces target with a file holding bytes, so that readers see either the old or
 // the new content, never a part of it. existing is the target's status when it exists.
-void replaceFile(const QString& target, const QByteArray& bytes, const struct stat* existing)
+// The mode is set before anything is written: a stored password going into an
+// owner-only file is never readable by others, not even for a moment.
+void replaceFile(const QString& target, const QByteArray& bytes, const struct stat* existing, Access access)
 {
     const QFileInfo info(target);
     const QString folder = info.absolutePath();
@@ -293,7 +295,7 @@ void replaceFile(const QString& target, const QByteArray& bytes, const struct st
     const QString tempPath = QFile::decodeName(temp);
     try {
         if (existing) {
-            ::fchmod(fd.get(), existing->st_mode & 07777);
+            ::fchmod(fd.get(), access == Access::OwnerOnly ? mode_t(0600) : existing->st_mode & 07777);
             // A client running as root must not take a user's file away from them.
             if (::geteuid() == 0 && ::fchown(fd.get(), existing->st_uid, existing->st_gid) != 0)
                 fail(u"Besitzer kann nicht übernommen werden"_s, tempPath, errno);
@@ -347,7 +349,7 @@ IniDocument read(const QString& path)
     return IniDocument::fromBytes(bytes);
 }
 
-bool update(const QString& path, const std::function<bool(IniDocument&)>& change, Create create)
+bool update(const QString& path, const std::function<bool(IniDocument&)>& change, Create create, Access access)
 {
     const QString target = resolvedTarget(path);
     const QFileInfo info(target);
@@ -369,7 +371,7 @@ bool update(const QString& path, const std::function<bool(IniDocument&)>& change
     IniDocument doc = IniDocument::fromBytes(bytes);
     if (!change(doc))
         return false;
-    replaceFile(target, doc.toBytes(), exists ? &status : nullptr);
+    replaceFile(target, doc.toBytes(), exists ? &status : nullptr, access);
     return true;
 }
 

@@ -66,14 +66,18 @@ QString withExtension(const QString& name, QString extension);
 IniDocument read(const QString& path);
 
 enum class Create { Allowed, Never };
+// Keep: an existing file keeps its mode. OwnerOnly: the written file has mode 0600
+// whatever mode it had, for a change that puts a stored password into it.
+enum class Access { Keep, OwnerOnly };
 
 // Locked read-modify-write: change sees the current content and returns whether it
 // changed it; only then is the file replaced (written beside it, flushed, renamed
 // over it). A new file gets mode 0600, because settings files may hold stored
-// passwords; an existing file keeps its mode. With Create::Never a missing file is an
-// error. Returns whether the file was written; throws EZQIniFileError on failure (and
-// passes on what change throws, leaving the file untouched). change must not call
+// passwords; an existing file's mode follows access. With Create::Never a missing file
+// is an error. Returns whether the file was written; throws EZQIniFileError on failure
+// (and passes on what change throws, leaving the file untouched). change must not call
 // back into this namespace.
-bool update(const QString& path, const std::function<bool(IniDocument&)>& change, Create create = Create::Allowed);
+bool update(const QString& path, const std::function<bool(IniDocument&)>& change, Create create = Create::Allowed,
+            Access access = Access::Keep);
 
 } // namespace inifile

@@ -169,7 +169,10 @@ QString ZQIni_Read(const QString& file, const QString& section, const QString& k
     return withoutComment(result);
 }
 
-bool ZQIni_Write(const QString& file, const QString& section, const QString& key, int mode, const QString& value)
+namespace {
+
+bool write(const QString& file, const QString& section, const QString& key, int mode, const QString& value,
+           inifile::Access localAccess)
 {
     try {
         ZQJumpScope scope(u"CFileCtrl.IniFileWrite"_s, true);
@@ -177,15 +180,18 @@ bool ZQIni_Write(const QString& file, const QString& section, const QString& key
         const Target target = chooseFile(file, section, key, mode);
         QString path = target.path;
         auto create = inifile::Create::Allowed;
+        auto access = localAccess;
         if (target.mode == ZQIni_CentralOnly) {
             path = centralFile(target.name);
             create = inifile::Create::Never;
+            access = inifile::Access::Keep;
         } else if (target.mode == ZQIni_LocalOrCentral) {
             const IniDocument local =
                 withDefaults(target.path, {{switchSection(), section, u"1"_s}}, inifile::Create::Allowed);
             if (redirected(local, section)) {
                 path = centralFile(target.name);
                 create = inifile::Create::Never;
+                access = inifile::Access::Keep;
             }
         }
         inifile::update(
@@ -196,9 +202,22 @@ bool ZQIni_Write(const QString& file, const QString& section, const QString& key
                 doc.setValue(section, key, value);
                 return true;
             },
-            create);
+            create, access);
         return true;
     } catch (...) {
         return false;
     }
+}
+
+} // namespace
+
+bool ZQIni_Write(const QString& file, const QString& section, const QString& key, int mode, const QString& value)
+{
+    return write(file, section, key, mode, value, inifile::Access::Keep);
+}
+
+bool ZQIni_WriteStoredPassword(const QString& file, const QString& section, const QString& key, int mode,
+                               const QString& value)
+{
+    return write(file, section, key, mode, value, inifile::Access::OwnerOnly);
 }

@@ -26,3 +26,8 @@ QString ZQIni_Read(const QString& file, const QString& section, const QString& k
                    const QString& defaultValue);
 // Never throws; true when the value was written.
 bool ZQIni_Write(const QString& file, const QString& section, const QString& key, int mode, const QString& value);
+// ZQIni_Write for a stored password: a local file that takes it is left readable by its
+// owner only (mode 0600), whatever mode it had. A central file keeps its mode, because
+// every user of the machine reads it.
+bool ZQIni_WriteStoredPassword(const QString& file, const QString& section, const QString& key, int mode,
+                               const QString& value);

@@ -6,6 +6,8 @@
 #include "tests/support/settingsenv.h"
 #include "tests/support/shellfixture.h"
 
+#include <future>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -198,6 +200,27 @@ TEST_F(SessionClientTest, FileCheckReachesTheFileOperationsUnderItsOwnName)
     EXPECT_EQ(process(client, command(u"FILE_CHECK"_s, {u"/tmp/x"_s})), u"J"_s);
     EXPECT_EQ(seen, u"ZQFILE_DATEI_PRUEFEN"_s);
     EXPECT_EQ(FLastFunktion, u"ZQFILE_DATEI_PRUEFEN"_s);
+}
+
+TEST_F(SessionClientTest, DeviceAuthenticationAnswersThroughTheSessionsMessageBox)
+{
+    QStringList shown;
+    ZQSessionClientServices services;
+    services.messageBox = [&shown](const QString& title, const QString& text, const QString& options, const QString&,
+                                   int) {
+        shown << title << text << options;
+        return u"OK"_s;
+    };
+    CTCP_vantor_Client client(std::move(services));
+    EXPECT_EQ(process(client, command(u"FINGERAUTH"_s, {u"FunctionCheck"_s, u""_s, u""_s})), u"<Error:nv_fuer_os>"_s);
+    EXPECT_EQ(process(client, command(u"FINGERAUTH"_s, {u"Scan"_s})), u"Funktion 'Scan' nicht definiert!"_s);
+    EXPECT_TRUE(shown.isEmpty());
+    // A command's handler runs on its operation's task, never on the main thread.
+    const QString answer = std::async(std::launch::async, [&] {
+                               return process(client, command(u"FINGERAUTH"_s, {u"DoAuth"_s, u"Anmelden?"_s, u"C1"_s}));
+                           }).get();
+    EXPECT_EQ(answer, u"USE_PASSWORD"_s);
+    EXPECT_EQ(shown, QStringList({u"<Error:no_success#devauth>"_s, u"<Error:nv_fuer_os>"_s, u"OK"_s}));
 }
 
 TEST_F(SessionClientTest, SessionTimeoutReachesTheKeepAliveTimer)

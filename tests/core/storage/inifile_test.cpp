@@ -269,6 +269,23 @@ TEST_F(IniFileTest, ExistingFileKeepsItsMode)
     EXPECT_EQ(modeOf(file), mode_t(0644));
 }
 
+TEST_F(IniFileTest, OwnerOnlyAccessMakesAnExistingFilePrivate)
+{
+    const QString file = path(u"vantor.ini"_s);
+    writeBytes(file, "[S]\nK=plain\n");
+    ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0644), 0);
+    // Nothing to write: the file stays as it is, mode included.
+    EXPECT_FALSE(inifile::update(
+        file, [](IniDocument&) { return false; }, inifile::Create::Allowed, inifile::Access::OwnerOnly));
+    EXPECT_EQ(modeOf(file), mode_t(0644));
+    EXPECT_TRUE(inifile::update(
+        file, [](IniDocument& d) { return setK(d, u"stored"_s); }, inifile::Create::Allowed,
+        inifile::Access::OwnerOnly));
+    EXPECT_EQ(readBytes(file), QByteArray("[S]\nK=stored\n"));
+    EXPECT_EQ(modeOf(file), mode_t(0600));
+    EXPECT_EQ(entries(), QStringList({u".vantor.ini.lock"_s, u"vantor.ini"_s}));
+}
+
 TEST_F(IniFileTest, UnchangedDocumentIsNotRewritten)
 {
     const QString file = path(u"vantor.ini"_s);

@@ -4,6 +4,7 @@
 #include "core/diagnostics/knownfolders.h"
 #include "core/storage/inifile.h"
 #include "core/tasks/shell.h"
+#include "tests/support/filemode.h"
 #include "tests/support/qtprint.h"
 #include "tests/support/settingsenv.h"
 
@@ -357,6 +358,28 @@ TEST_F(SettingsTest, RedirectedWriteNeedsCentralFile)
     struct stat st {};
     ASSERT_EQ(::stat(QFile::encodeName(central()).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, mode_t(0644)) << "the administrator's file keeps its mode";
+}
+
+TEST_F(SettingsTest, StoredPasswordLeavesTheLocalFileToItsOwnerAndTheCentralFileAsItIs)
+{
+    writeBytes(local(), "[VERWENDE_ZENTRAL_INIS]\nProxy=1\n[AutoLogin]\nPassword=klartext\n");
+    writeBytes(central(), "[Proxy]\nPassword=klartext\n");
+    for (const QString& file : {local(), central()})
+        ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0644), 0);
+
+    EXPECT_TRUE(ZQIni_WriteStoredPassword(u"vantor"_s, u"AutoLogin"_s, u"Password"_s, ZQIni_LocalOnly, u"S1"_s));
+    EXPECT_EQ(readBytes(local()), QByteArray("[VERWENDE_ZENTRAL_INIS]\nProxy=1\n[AutoLogin]\nPassword=S1\n"));
+    EXPECT_EQ(FileMode(local()), mode_t(0600));
+
+    // Every user of the machine reads the central file.
+    EXPECT_TRUE(ZQIni_WriteStoredPassword(u"vantor"_s, u"Proxy"_s, u"Password"_s, ZQIni_LocalOrCentral, u"S2"_s));
+    EXPECT_EQ(readBytes(central()), QByteArray("[Proxy]\nPassword=S2\n"));
+    EXPECT_EQ(FileMode(central()), mode_t(0644));
+
+    // An ordinary value leaves the mode alone.
+    ASSERT_EQ(::chmod(QFile::encodeName(local()).constData(), 0644), 0);
+    EXPECT_TRUE(ZQIni_Write(u"vantor"_s, u"AutoLogin"_s, u"User"_s, ZQIni_LocalOnly, u"anna"_s));
+    EXPECT_EQ(FileMode(local()), mode_t(0644));
 }
 
 // ---------------------------------------------------------------------------------
