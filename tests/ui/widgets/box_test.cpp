@@ -88,19 +88,7 @@ protected:
 
     // Runs the event loop and the program clock until pred holds: the waiting worker
     // sleeps on the clock in steps of 100 ms.
-    bool drive(const std::function<bool()>& pred, int maxMillis = 10000)
-    {
-        QElapsedTimer timer;
-        timer.start();
-        while (!pred()) {
-            if (timer.elapsed() > maxMillis)
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
-            if (FClock->Sleepers() > 0)
-                FClock->Advance(100);
-        }
-        return true;
-    }
+    bool drive(const std::function<bool()>& pred, int maxMillis = 10000) { return FClock.DriveUntil(pred, maxMillis); }
 
     CZQBox* openBox() { return ZQBox_GetActive(); }
     // Message boxes lying over the window (the kit's classes share one meta-object, so

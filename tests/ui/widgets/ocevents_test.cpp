@@ -103,19 +103,7 @@ protected:
         ShellFixture::TearDown();
     }
 
-    bool drive(const std::function<bool()>& pred, int maxMillis = 10000)
-    {
-        QElapsedTimer timer;
-        timer.start();
-        while (!pred()) {
-            if (timer.elapsed() > maxMillis)
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
-            if (FClock->Sleepers() > 0)
-                FClock->Advance(100);
-        }
-        return true;
-    }
+    bool drive(const std::function<bool()>& pred, int maxMillis = 10000) { return FClock.DriveUntil(pred, maxMillis); }
     // Lets the tasks run a while without expecting anything.
     void settle()
     {
