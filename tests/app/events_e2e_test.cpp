@@ -94,4 +94,42 @@ TEST_F(EventsEndToEndTest, ClicksKeysAndBackReachTheServerAndLeavingAsks)
     EXPECT_EQ(FClient.exitCode(), 0);
 }
 
+TEST_F(EventsEndToEndTest, TheServersBoxClosesTheEndQuestionAndItsReleaseEndsWithItsMessage)
+{
+    start(u"expect INIT{02}pelmora{02}\n"
+          "settings\n"_s +
+          kWindow + idle(3) +
+          u"expect-prefix *{02}\n"
+          "send FUNK{02}FENSTER_ANZEIGEN{02}W1{03}{02}\n"
+          "expect FUNK{02}FENSTER_ANZEIGEN{02}OK{02}\n"
+          "send FUNK{02}OBJEKT_SET_FOKUS{02}W1{03}b1{03}{02}\n"
+          "expect FUNK{02}OBJEKT_SET_FOKUS{02}OK{02}\n"
+          "send *{02}0{02}\n"_s +
+          // Meanwhile the user opens the end question.
+          idle(3) +
+          u"expect-prefix *{02}\n"
+          "send FUNK{02}MELDUNG{02}Server{03}Eine Nachricht vom Server{03}OK{03}0{03}{02}\n"
+          "expect FUNK{02}MELDUNG{02}OK{02}\n"
+          "send FUNK{02}RELEASE{02}Ende{03}Die Sitzung ist beendet.{03}{02}\n"_s);
+    showWindow();
+    ASSERT_TRUE(waitFor(u"OBJEKT_SET_FOKUS{02}OK"_s, 1)) << transcript();
+    QThread::msleep(300);
+    keys(window, {u"Escape"_s});
+    // The server's box takes the question's place: it shows and its OK answers it.
+    ASSERT_TRUE(waitForSent(u"send FUNK{02}MELDUNG{02}"_s, 1)) << transcript();
+    QThread::msleep(1000);
+    keys(window, {u"Return"_s});
+    ASSERT_TRUE(waitFor(u"FUNK{02}MELDUNG{02}OK"_s, 1)) << transcript();
+    // The server ends the session: its message, then OK ends the program without an
+    // answer and without a release of its own.
+    ASSERT_TRUE(waitForSent(u"send FUNK{02}RELEASE{02}"_s, 1)) << transcript();
+    QThread::msleep(1500);
+    EXPECT_EQ(FClient.state(), QProcess::Running) << "the end message waits for OK";
+    keys(window, {u"Return"_s});
+    ASSERT_TRUE(FClient.waitForFinished(20000)) << noWindow();
+    EXPECT_EQ(FClient.exitCode(), 0);
+    EXPECT_TRUE(received(u"FUNK{02}RELEASE"_s).isEmpty()) << transcript();
+    EXPECT_TRUE(received(u"RELEASE"_s).isEmpty()) << transcript();
+}
+
 } // namespace
