@@ -67,11 +67,8 @@ TEST_F(BoxesEndToEndTest, TheServerAsksAndReadsWhatTheUserTyped)
           "send *{02}0{02}\n"_s +
           idle(4));
 
-    const QString window = clientWindow();
+    const QString window = placeWindow();
     ASSERT_FALSE(window.isEmpty()) << noWindow();
-    run(u"xdotool"_s, {u"windowmove"_s, window, u"0"_s, u"0"_s}, FDisplay);
-    run(u"xdotool"_s, {u"windowsize"_s, u"--sync"_s, window, u"1024"_s, u"768"_s}, FDisplay);
-    run(u"xdotool"_s, {u"windowfocus"_s, u"--sync"_s, window}, FDisplay);
 
     ASSERT_TRUE(waitFor(u"OBJEKT_SET_FOKUS{02}OK"_s, 1)) << transcript();
     QThread::msleep(800);

@@ -134,6 +134,20 @@ protected:
         return {};
     }
 
+    // The client's window at the top left, 1024 by 768, with the keyboard unless told
+    // otherwise; empty when it never showed.
+    QString placeWindow(bool withKeyboard = true)
+    {
+        const QString window = clientWindow();
+        if (window.isEmpty())
+            return window;
+        run(u"xdotool"_s, {u"windowmove"_s, window, u"0"_s, u"0"_s}, FDisplay);
+        run(u"xdotool"_s, {u"windowsize"_s, u"--sync"_s, window, u"1024"_s, u"768"_s}, FDisplay);
+        if (withKeyboard)
+            run(u"xdotool"_s, {u"windowfocus"_s, u"--sync"_s, window}, FDisplay);
+        return window;
+    }
+
     QImage screenshot(const QString& window)
     {
         const QString file = FHome.filePath(u"shot.png"_s);

@@ -9,21 +9,6 @@ namespace {
 
 using namespace clientonx;
 
-class EventsEndToEndTest : public ClientOnXTest {
-protected:
-    QString window;
-
-    void showWindow()
-    {
-        window = clientWindow();
-        ASSERT_FALSE(window.isEmpty()) << noWindow();
-        run(u"xdotool"_s, {u"windowmove"_s, window, u"0"_s, u"0"_s}, FDisplay);
-        run(u"xdotool"_s, {u"windowsize"_s, u"--sync"_s, window, u"1024"_s, u"768"_s}, FDisplay);
-        run(u"xdotool"_s, {u"windowfocus"_s, u"--sync"_s, window}, FDisplay);
-    }
-    qsizetype polls() const { return received(u"*{02}"_s).size(); }
-};
-
 const QString kWindow = u"send FUNK{02}FENSTER_ERSTELLEN{02}W1{03}Erstes{03}{03}{02}\n"
                         "expect FUNK{02}FENSTER_ERSTELLEN{02}OK{02}\n"
                         "send FUNK{02}FENSTER_OBJEKTE_ERSTELLEN{02}"
@@ -33,19 +18,36 @@ const QString kWindow = u"send FUNK{02}FENSTER_ERSTELLEN{02}W1{03}Erstes{03}{03}
                         "expect FUNK{02}FENSTER_OBJEKTE_ERSTELLEN{02}OK{02}\n"
                         "send *{02}0{02}\n"_s;
 
+class EventsEndToEndTest : public ClientOnXTest {
+protected:
+    QString window;
+
+    void showWindow()
+    {
+        window = placeWindow();
+        ASSERT_FALSE(window.isEmpty()) << noWindow();
+    }
+    // The session up to window W1 shown with its button focused.
+    static QString upToTheFocusedButton()
+    {
+        return u"expect INIT{02}pelmora{02}\n"
+               "settings\n"_s +
+               kWindow + idle(3) +
+               u"expect-prefix *{02}\n"
+               "send FUNK{02}FENSTER_ANZEIGEN{02}W1{03}{02}\n"
+               "expect FUNK{02}FENSTER_ANZEIGEN{02}OK{02}\n"
+               "send FUNK{02}OBJEKT_SET_FOKUS{02}W1{03}b1{03}{02}\n"
+               "expect FUNK{02}OBJEKT_SET_FOKUS{02}OK{02}\n"
+               "send *{02}0{02}\n"_s;
+    }
+    qsizetype polls() const { return received(u"*{02}"_s).size(); }
+};
+
 TEST_F(EventsEndToEndTest, ClicksKeysAndBackReachTheServerAndLeavingAsks)
 {
-    start(u"expect INIT{02}pelmora{02}\n"
-          "settings\n"_s +
-          kWindow + idle(3) +
-          u"expect-prefix *{02}\n"
-          "send FUNK{02}FENSTER_ANZEIGEN{02}W1{03}{02}\n"
-          "expect FUNK{02}FENSTER_ANZEIGEN{02}OK{02}\n"
-          "send FUNK{02}OBJEKT_SET_FOKUS{02}W1{03}b1{03}{02}\n"
-          "expect FUNK{02}OBJEKT_SET_FOKUS{02}OK{02}\n"
-          "send *{02}0{02}\n"
+    start(upToTheFocusedButton() +
           // Return on the focused button: its event; the server changes the window.
-          "expect OC{02}W1_b1{02}{02}\n"
+          u"expect OC{02}W1_b1{02}{02}\n"
           "send FUNK{02}OBJEKT_AENDERN{02}W1{03}t1{03}INHALT{05}nachher{06}{03}{02}\n"
           "expect FUNK{02}OBJEKT_AENDERN{02}OK{02}\n"
           "send FUNK{02}OBJEKT_SET_FOKUS{02}W1{03}e1{03}{02}\n"
@@ -96,15 +98,7 @@ TEST_F(EventsEndToEndTest, ClicksKeysAndBackReachTheServerAndLeavingAsks)
 
 TEST_F(EventsEndToEndTest, TheServersBoxClosesTheEndQuestionAndItsReleaseEndsWithItsMessage)
 {
-    start(u"expect INIT{02}pelmora{02}\n"
-          "settings\n"_s +
-          kWindow + idle(3) +
-          u"expect-prefix *{02}\n"
-          "send FUNK{02}FENSTER_ANZEIGEN{02}W1{03}{02}\n"
-          "expect FUNK{02}FENSTER_ANZEIGEN{02}OK{02}\n"
-          "send FUNK{02}OBJEKT_SET_FOKUS{02}W1{03}b1{03}{02}\n"
-          "expect FUNK{02}OBJEKT_SET_FOKUS{02}OK{02}\n"
-          "send *{02}0{02}\n"_s +
+    start(upToTheFocusedButton() +
           // Meanwhile the user opens the end question.
           idle(3) +
           u"expect-prefix *{02}\n"

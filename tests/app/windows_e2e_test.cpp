@@ -63,10 +63,8 @@ TEST_F(WindowsEndToEndTest, TheServerBuildsShowsChangesAndDeletesWindows)
           "expect-prefix FUNK{02}GET_SETTINGS{02}\n"
           "send *{02}0{02}\n"_s);
 
-    const QString window = clientWindow();
+    const QString window = placeWindow(false);
     ASSERT_FALSE(window.isEmpty()) << noWindow();
-    run(u"xdotool"_s, {u"windowmove"_s, window, u"0"_s, u"0"_s}, FDisplay);
-    run(u"xdotool"_s, {u"windowsize"_s, u"--sync"_s, window, u"1024"_s, u"768"_s}, FDisplay);
 
     // The first size announcement: two objects per row at 1024.
     QElapsedTimer timer;
@@ -149,11 +147,8 @@ TEST_F(WindowsEndToEndTest, SwitchingWindowsKeepsScrollPositionAndFocus)
           // The session stays while the test looks.
           idle(4));
 
-    const QString window = clientWindow();
+    const QString window = placeWindow();
     ASSERT_FALSE(window.isEmpty()) << noWindow();
-    run(u"xdotool"_s, {u"windowmove"_s, window, u"0"_s, u"0"_s}, FDisplay);
-    run(u"xdotool"_s, {u"windowsize"_s, u"--sync"_s, window, u"1024"_s, u"768"_s}, FDisplay);
-    run(u"xdotool"_s, {u"windowfocus"_s, u"--sync"_s, window}, FDisplay);
     // The focused button's fill in the built-in style.
     const QColor focused(201, 245, 241);
 
