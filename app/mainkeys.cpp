@@ -42,13 +42,13 @@ bool TMain::eventFilter(QObject* watched, QEvent* event)
         return press ? ZQBox_KeyDown(key) : ZQBox_KeyUp(key);
     }
     // A release belongs to the window when the focused control let its press pass: the
-    // editors keep their releases to themselves, so they are taken here, at the first
-    // stop.
+    // editors keep their releases to themselves, so they are looked at here, at the
+    // first stop. What the window does not use goes on to the control (a switch toggles
+    // on the release of Space).
     if (!press && FKeysPassedOn.contains(key->key())) {
         if (!key->isAutoRepeat())
             FKeysPassedOn.remove(key->key());
-        Main_KeyUp(*key);
-        return true;
+        return Main_KeyUp(*key);
     }
     return false;
 }
@@ -75,6 +75,12 @@ bool TMain::Main_KeyDown(const QKeyEvent& key)
                  u"'"_s);
     ZQJumpH_InfoObj(u"Fenster"_s, this);
     ZQJumpH_InfoObj(u"Sender"_s, QApplication::focusWidget());
+    // Support staff open the debug panel here; it shows while the server runs a debug
+    // mode.
+    if (key.key() == Qt::Key_D && key.modifiers() == (Qt::ControlModifier | Qt::ShiftModifier)) {
+        DebugUmschalten();
+        return true;
+    }
     const std::optional<double> zoom = ZQ_ZoomKey(key.key(), key.modifiers());
     if (!zoom)
         return false;

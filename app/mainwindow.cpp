@@ -17,6 +17,9 @@
 #include "core/threading/threads.h"
 #include "ui/model/style.h"
 #include "ui/model/zoom.h"
+#include "ui/widgets/box.h"
+#include "ui/widgets/ctrlbase.h"
+#include "ui/widgets/debugpanel.h"
 #include "ui/widgets/messagebox.h"
 #include "ui/widgets/navitop.h"
 #include "ui/widgets/text.h"
@@ -88,13 +91,14 @@ TMain::TMain(const QStringList& arguments, TMainServices services) : FServices(s
     if (shellvalues::PushServiceMode())
         ZQMain_SetCaption(u"Benachrichtigungsdienst"_s);
 
-    FDebugAnzeigeSize = -1;
+    FDebugZustand = ZQDebugPanelZustand();
     shellvalues::ClearUmgebung(false);
 
     FRStart = new RStart(this);
     FRStart->IStart()->setVisible(false);
     FRStart->IStart_pelmora()->setVisible(true);
     FRStart->setVisible(true);
+    createDebugPanel();
 
     resize(1024, 768);
     ZQMain_SetStatus(ZQSprache_GetText(u"STARTING"_s, u"App"_s));
@@ -102,6 +106,7 @@ TMain::TMain(const QStringList& arguments, TMainServices services) : FServices(s
     // are the window's.
     qApp->installEventFilter(this);
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { Main_FocusChange(now); });
+    connectPlatformEvents();
     const QPointer<TMain> self(this);
     ZQBox_SetHost(this, [self] { return self ? self->ClientRect() : QRect(); });
 }
@@ -145,7 +150,26 @@ void TMain::InstallHooks()
         if (self)
             self->SetNotifBadge(count);
     };
-    // OnDebugLine and OnDebugOption belong to the debug panel, which fills them.
+    // Log lines come from any thread, also from inside the logger's lock: the memo gets
+    // them queued, never through a blocking hand-off.
+    hooks->OnDebugLine = [self](const QString&, const QString& line) {
+        ZQTask_QueueToMain(u"TMain.DebugLine"_s, [self, line] {
+            if (self)
+                self->DebugLine(line);
+        });
+    };
+    hooks->OnDebugOption = [self](const CZQDebug_Option& option) {
+        ZQTask_SyncToMain(u"TMain.DebugOptionsUpdate"_s, [self, option] {
+            if (self)
+                self->DebugOptionsUpdate(option);
+        });
+    };
+    hooks->OnDebugModus = [self](bool) {
+        ZQTask_QueueToMain(u"TMain.DebugResize"_s, [self] {
+            if (self)
+                self->DebugResize();
+        });
+    };
     ZQMain_SetHooks(std::move(hooks));
 }
 
@@ -204,6 +228,7 @@ void TMain::GoForResize()
     resize(std::max(width(), 200), std::max(height(), 200));
     if (FDeviceInfo)
         FDeviceInfo->UpdateScreenInfos();
+    DebugResize();
     PlaceChildren();
     if (FObjCtrl) {
         FObjCtrl->VKB_RecalcBounds();
@@ -220,7 +245,8 @@ void TMain::GoForResize()
 QRect TMain::ClientRect() const
 {
     const int bottom = FBottomInfo ? FBottomInfo->y() : height();
-    return {0, 0, width(), std::max(0, bottom)};
+    const int top = FDebugPanel && FDebugPanel->isVisible() ? std::min(FDebugPanel->height(), bottom) : 0;
+    return {0, top, width(), std::max(0, bottom - top)};
 }
 
 void TMain::PlaceChildren()
@@ -232,7 +258,7 @@ void TMain::PlaceChildren()
         FBottomInfo->setGeometry(0, bottom, width(), lineHeight);
     }
     if (FRStart)
-        FRStart->setGeometry(0, 0, width(), std::max(0, bottom));
+        FRStart->setGeometry(ClientRect());
     PlaceNaviTop();
 }
 
@@ -246,7 +272,7 @@ void TMain::PlaceNaviTop()
     if (!FNaviTop || FNaviTop->isHidden())
         return;
     const double h = FNaviTop->ZQ_Resize(width(), -1);
-    FNaviTop->setGeometry(0, 0, width(), static_cast<int>(std::ceil(h)));
+    FNaviTop->setGeometry(0, ClientRect().top(), width(), static_cast<int>(std::ceil(h)));
 }
 
 void TMain::createNaviTop()
@@ -279,6 +305,7 @@ void TMain::StartQueueOnce()
     if (!FMain_Init)
         return;
     FMain_Init = false;
+    HandleAppEvents(static_cast<int>(TZQAppEvent::FinishedLaunching));
     shellvalues::SetStartPhase(true);
     const QPointer<TMain> self(this);
     const auto startFailed = [](const QString&) { shellvalues::SetStartPhase(false); };
@@ -328,8 +355,8 @@ void TMain::Main_Start_Queue()
 
     ShowStep(u"ZQDebug"_s);
     FDebug = std::make_unique<CZQDebug>();
-    // TODO(debug-panel): size the debug panel here (DebugResize).
-    FDebugAnzeigeSize = -1;
+    FDebugZustand = ZQDebugPanelZustand();
+    DebugResize();
     logPlain(u"TMain.Main_Start_Queue"_s,
              u"App wird gestartet (ThreadId: "_s + ZQTask_ThreadIDText(ZQTask_MainThreadID()) + u")..."_s);
 
@@ -808,12 +835,15 @@ void TMain::Main_Destroy()
     WaitForTask(u"**Warte auf Task(FTask_Start)...**"_s, FTask_Start, 0);
     WaitForTask(u"**Warte auf Task(FTask_ReleaseMeld)...**"_s, FTask_ReleaseMeld, 0);
     WaitForTask(u"**Warte auf Task(FTask_NotifRcv)...**"_s, FTask_NotifRcv, 500);
+    ZQBox_EndFokusCheck();
+    EU_Ctrl_FocusCancel();
 
     FSessionClient.reset();
     FObjCtrl.reset();
     FDeviceInfo.reset();
     FDatenbank.reset();
     delete FNaviTop.data();
+    delete FStatusBox.data();
     FDebug.reset();
     FFileCtrl.reset();
     ZQSprache_Freigeben();
@@ -822,7 +852,6 @@ void TMain::Main_Destroy()
     // they would touch is being torn down).
     ZQTask_ServeMainThreadWork(500, false);
 
-    delete FStatusBox.data();
     if (ZQBox_Host() == this)
         ZQBox_SetHost(nullptr, {});
     ZQMain_SetHooks(nullptr);

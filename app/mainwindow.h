@@ -3,6 +3,7 @@
 #include "app/services.h"
 #include "core/files/zqdebug.h"
 #include "core/tasks/tasks.h"
+#include "ui/model/mainmodel.h"
 #include "ui/widgets/messagebox.h"
 #include "ui/widgets/objctrl.h"
 
@@ -11,6 +12,7 @@
 #include <QStringList>
 #include <QWidget>
 
+class CZQDebugPanel;
 class CZQNaviTop;
 class CZQText;
 class QKeyEvent;
@@ -76,6 +78,16 @@ public:
     CDeviceInfo* DeviceInfo() const { return FDeviceInfo.get(); }
     CTCP_vantor_Client* SessionClient() const { return FSessionClient.get(); }
     CZQNaviTop* NaviTop() const;
+    CZQDebugPanel* DebugPanel() const;
+    const ZQDebugPanelZustand& DebugZustand() const { return FDebugZustand; }
+    // The on-screen keyboard's last accepted rectangle (empty before the first).
+    QRectF VKB_Bounds() const { return FVKBBounds; }
+
+    // The platform's on-screen keyboard appeared (bounds in the window) or went away.
+    void Main_Keyboard_Show(const QRectF& bounds);
+    void Main_Keyboard_Hide(const QRectF& bounds);
+    // An application event (TZQAppEvent numbers).
+    void HandleAppEvents(int event);
 
 protected:
     bool event(QEvent* event) override;
@@ -114,6 +126,17 @@ private:
     // visible and belongs to the active window.
     QString FTasteCtrlName() const;
     void InstallHooks();
+    // The debug panel: made hidden with the window, shown in debug mode once opened.
+    void createDebugPanel();
+    void DebugResize();
+    void DebugOptionsUpdate(const CZQDebug_Option& option);
+    void DebugLine(const QString& line);
+    // Opens or removes the debug panel (Ctrl+Shift+D).
+    void DebugUmschalten();
+    // Stores a keyboard rectangle at least 100 high; false for a lower one.
+    bool VKB_CheckValidBounds(const QRectF& bounds);
+    // Connects the platform's on-screen keyboard and application state.
+    void connectPlatformEvents();
 
     TMainServices FServices;
 
@@ -121,7 +144,8 @@ private:
     bool FSessionRestart = true;
     bool FMain_Systemfehler = false;
     bool FDestroyed = false;
-    int FDebugAnzeigeSize = -1;
+    ZQDebugPanelZustand FDebugZustand;
+    QRectF FVKBBounds;
     QString FBeenden_Meldung_Titel;
     QString FBeenden_Meldung_Text;
 
@@ -142,6 +166,7 @@ private:
     CZQText* FBottomInfo = nullptr;
     QPointer<CZQStatusBox> FStatusBox;
     QPointer<CZQNaviTop> FNaviTop;
+    QPointer<CZQDebugPanel> FDebugPanel;
     // Keys whose press no control took: their release goes to Main_KeyUp.
     QSet<int> FKeysPassedOn;
 };

@@ -28,6 +28,9 @@ struct ZQShellHooks {
     std::function<void(const QString& title, const QString& text, bool critical)> OnSystemfehler;
     std::function<void(const CZQDebug_Option& option)> OnDebugOption;
     std::function<void(const QString& count)> OnNotifBadge;
+    // Debug mode started or ended (the debug panel shows only in debug mode). Called
+    // without the debug log's locks held.
+    std::function<void(bool aktiv)> OnDebugModus;
 };
 
 // Main thread. Installs (or, with an empty table, removes) the hooks.

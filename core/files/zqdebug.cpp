@@ -240,6 +240,7 @@ void CZQDebug::Debug_Start(const QString& datei_name)
         FDbg_File_Name = datei_name.isEmpty() ? name : datei_name;
         FAktiv = true;
     }
+    notifyModus(true);
     WriteToConsole(QString(), QString(), u"Debug wurde gestartet - Ablage = '"_s + path + u"'"_s, true);
 }
 
@@ -247,19 +248,31 @@ void CZQDebug::Debug_Ende()
 {
     ZQJumpScope scope(u"CZQDebug.Debug_Ende"_s);
     // Waits for a writer in progress: the file is never closed under it.
-    std::lock_guard write(FWriteMutex);
-    if (Aktiv())
-        writeLocked(QString(), QString(), u"Debug-Modus wird beendet"_s, true);
-    std::lock_guard state(FStateMutex);
-    if (FStream) {
-        FStream->close();
-        if (!FAktiv)
-            QFile::remove(FDbg_File);
-        FStream.reset();
+    bool warAktiv = false;
+    {
+        std::lock_guard write(FWriteMutex);
+        warAktiv = Aktiv();
+        if (warAktiv)
+            writeLocked(QString(), QString(), u"Debug-Modus wird beendet"_s, true);
+        std::lock_guard state(FStateMutex);
+        if (FStream) {
+            FStream->close();
+            if (!FAktiv)
+                QFile::remove(FDbg_File);
+            FStream.reset();
+        }
+        FDbg_File.clear();
+        FDbg_File_Name.clear();
+        FAktiv = false;
     }
-    FDbg_File.clear();
-    FDbg_File_Name.clear();
-    FAktiv = false;
+    if (warAktiv)
+        notifyModus(false);
+}
+
+void CZQDebug::notifyModus(bool aktiv) const
+{
+    if (const auto& hook = ZQMain_Hooks()->OnDebugModus)
+        hook(aktiv);
 }
 
 void CZQDebug::WriteToConsole(const QString& opt, const QString& aufruf, const QString& txt, bool SendToMain)

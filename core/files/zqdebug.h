@@ -53,6 +53,7 @@ public:
 
 private:
     void notify(const CZQDebug_Option& option) const;
+    void notifyModus(bool aktiv) const;
     void writeLocked(const QString& opt, const QString& aufruf, const QString& txt, bool SendToMain);
 
     // Serialises entries and closing: a writer waits about 500 ms for its turn and then

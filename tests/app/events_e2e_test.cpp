@@ -14,7 +14,8 @@ const QString kWindow = u"send FUNK{02}FENSTER_ERSTELLEN{02}W1{03}Erstes{03}{03}
                         "send FUNK{02}FENSTER_OBJEKTE_ERSTELLEN{02}"
                         "W1{04}BUTTON{04}b1{04}{04}Knopf{04}TAB{04}{03}"
                         "W1{04}EINGABE{04}e1{04}alt{04}{04}0{04}{03}"
-                        "W1{04}TEXT{04}t1{04}vorher{04}{03}{02}\n"
+                        "W1{04}TEXT{04}t1{04}vorher{04}{03}"
+                        "W1{04}SWITCH{04}s1{04}Licht{04}{04}{04}{04}{04}N{04}{03}{02}\n"
                         "expect FUNK{02}FENSTER_OBJEKTE_ERSTELLEN{02}OK{02}\n"
                         "send *{02}0{02}\n"_s;
 
@@ -50,6 +51,11 @@ TEST_F(EventsEndToEndTest, ClicksKeysAndBackReachTheServerAndLeavingAsks)
           u"expect OC{02}W1_b1{02}{02}\n"
           "send FUNK{02}OBJEKT_AENDERN{02}W1{03}t1{03}INHALT{05}nachher{06}{03}{02}\n"
           "expect FUNK{02}OBJEKT_AENDERN{02}OK{02}\n"
+          // Space on a focused switch: nothing takes its press, its release turns it.
+          "send FUNK{02}OBJEKT_SET_FOKUS{02}W1{03}s1{03}{02}\n"
+          "expect FUNK{02}OBJEKT_SET_FOKUS{02}OK{02}\n"
+          "send *{02}0{02}\n"
+          "expect OC{02}W1_s1{02}1{02}{02}\n"
           "send FUNK{02}OBJEKT_SET_FOKUS{02}W1{03}e1{03}{02}\n"
           "expect FUNK{02}OBJEKT_SET_FOKUS{02}OK{02}\n"
           "send *{02}0{02}\n"
@@ -67,6 +73,10 @@ TEST_F(EventsEndToEndTest, ClicksKeysAndBackReachTheServerAndLeavingAsks)
     keys(window, {u"Return"_s});
     ASSERT_TRUE(waitFor(u"OC{02}W1_b1{02}{02}"_s, 1)) << transcript();
     ASSERT_TRUE(waitFor(u"OBJEKT_SET_FOKUS{02}OK"_s, 2)) << transcript();
+    QThread::msleep(500);
+    keys(window, {u"space"_s});
+    ASSERT_TRUE(waitFor(u"OC{02}W1_s1{02}1{02}{02}"_s, 1)) << transcript();
+    ASSERT_TRUE(waitFor(u"OBJEKT_SET_FOKUS{02}OK"_s, 3)) << transcript();
     QThread::msleep(500);
     keys(window, {u"F5"_s});
     ASSERT_TRUE(waitFor(u"*FTASTE:F5@W1_e1"_s, 1)) << transcript();

@@ -12,6 +12,7 @@
 #include "tests/support/demoserverprocess.h"
 #include "tests/support/shellfixture.h"
 #include "tests/support/stallingpeer.h"
+#include "ui/widgets/debugpanel.h"
 #include "ui/widgets/text.h"
 
 #include <QApplication>
@@ -21,7 +22,10 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QListWidget>
 #include <QMutex>
+#include <QPlainTextEdit>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -238,6 +242,78 @@ TEST_F(MainWindowTest, ZoomKeysStepTheActiveWindowWhereverTheFocusIs)
         QApplication::sendEvent(target, &press);
         EXPECT_NEAR(window->ZoomScale(), step.scale, 1e-9) << step.key;
     }
+}
+
+TEST_F(MainWindowTest, DebugPanelOpensByKeyAndShowsWhileDebugModeRuns)
+{
+    QTemporaryDir work;
+    ASSERT_TRUE(work.isValid());
+    knownfolders::setWorkFolder(work.path());
+    QDir().mkpath(knownfolders::debugFolder());
+    startUp();
+    ASSERT_TRUE(pumpUntil([&] { return FWindow->windowTitle() == u"pelmora"_s; }));
+    CZQDebugPanel* panel = FWindow->DebugPanel();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_NE(FWindow->Debug(), nullptr);
+    const auto key = [&](Qt::Key k, Qt::KeyboardModifiers m) {
+        QKeyEvent press(QEvent::KeyPress, k, m);
+        QApplication::sendEvent(FWindow.get(), &press);
+    };
+
+    // Opened, but debug mode is off: nothing shows yet.
+    key(Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(FWindow->DebugZustand().FDebugAnzeigeSize, 0);
+    EXPECT_FALSE(panel->isVisible());
+
+    FWindow->Debug()->Debug_Start(u"panel.zqlog"_s);
+    ASSERT_TRUE(pumpUntil([&] { return panel->isVisible(); }));
+    EXPECT_EQ(panel->height(), panel->KopfFussHoehe());
+    EXPECT_EQ(FWindow->ClientRect().top(), panel->height());
+    EXPECT_FALSE(panel->Memo()->isVisible());
+    EXPECT_FALSE(panel->OptionsButton()->isVisible());
+
+    for (int i = 0; i < 6; ++i)
+        panel->MoreButton()->click();
+    EXPECT_EQ(FWindow->DebugZustand().FDebugAnzeigeSize, 5);
+    EXPECT_EQ(panel->height(), FWindow->height() / 2);
+    EXPECT_EQ(FWindow->ClientRect().top(), panel->height());
+    EXPECT_TRUE(panel->Memo()->isVisible());
+    ASSERT_TRUE(pumpUntil([&] { return panel->Memo()->toPlainText().contains(u"Debug wurde gestartet"_s); }));
+
+    // The options list: the categories with their marks, both ways.
+    panel->OptionsButton()->click();
+    EXPECT_EQ(panel->OptionsButton()->text(), u"Fertig"_s);
+    EXPECT_TRUE(panel->Options()->isVisible());
+    EXPECT_FALSE(panel->Memo()->isVisible());
+    EXPECT_FALSE(panel->ResetButton()->isVisible());
+    EXPECT_FALSE(panel->MoreButton()->isVisible());
+    QListWidgetItem* tcp = nullptr;
+    for (int i = 0; i < panel->Options()->count(); ++i)
+        if (panel->Options()->item(i)->text().startsWith(u"TCP: "_s))
+            tcp = panel->Options()->item(i);
+    ASSERT_NE(tcp, nullptr);
+    EXPECT_EQ(tcp->checkState(), Qt::Unchecked);
+    tcp->setCheckState(Qt::Checked);
+    EXPECT_TRUE(FWindow->Debug()->Option_Get(u"TCP"_s));
+    FWindow->Debug()->Option_Set(u"TCP"_s, false);
+    EXPECT_EQ(tcp->checkState(), Qt::Unchecked);
+    panel->OptionsButton()->click();
+    EXPECT_EQ(panel->OptionsButton()->text(), u"Optionen"_s);
+    EXPECT_EQ(FWindow->DebugZustand().FDebugAnzeigeSize, 5);
+    EXPECT_TRUE(panel->Memo()->isVisible());
+
+    panel->ResetButton()->click();
+    EXPECT_TRUE(panel->Memo()->toPlainText().isEmpty());
+    for (int i = 0; i < 300; ++i)
+        ZQDebug_Write(QString(), u"Test"_s, u"Zeile "_s + QString::number(i), true);
+    ASSERT_TRUE(pumpUntil([&] { return panel->Memo()->toPlainText().contains(u"Zeile 299"_s); }));
+    EXPECT_LE(panel->Memo()->document()->blockCount(), 250);
+    EXPECT_FALSE(panel->Memo()->toPlainText().contains(u"Zeile 0\n"_s));
+
+    FWindow->Debug()->Debug_Ende();
+    ASSERT_TRUE(pumpUntil([&] { return !panel->isVisible(); }));
+    EXPECT_EQ(FWindow->ClientRect().top(), 0);
+    knownfolders::setWorkFolder(QString());
 }
 
 TEST_F(MainWindowTest, StartQueueRunsWhenTheWindowIsNeverActivated)

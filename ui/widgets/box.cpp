@@ -144,6 +144,11 @@ bool ZQBox_BringToFront()
     return found;
 }
 
+void ZQBox_EndFokusCheck()
+{
+    ZQTask_Beenden(checkFokusTask(), 100);
+}
+
 void ZQBox_CheckFokus()
 {
     ZQTaskRef& task = checkFokusTask();

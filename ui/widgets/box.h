@@ -167,6 +167,8 @@ bool ZQBox_IsOpen();
 void ZQBox_CheckResize();
 bool ZQBox_BringToFront();
 void ZQBox_CheckFokus();
+// Ends the focus check and waits for it (at most 100 ms); the program is ending.
+void ZQBox_EndFokusCheck();
 void ZQBox_LogoutUpdate(const QString& timeLeft);
 // Every open box answers "!RELEASE!" (the event queue is reset before a new question).
 void ZQBox_ReleaseActive();

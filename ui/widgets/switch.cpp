@@ -100,6 +100,8 @@ ZQ_Switch::ZQ_Switch(QWidget* parent)
         FObjSwitch->setObjectName(name + u"_switch"_s);
     });
     SetZQ_ClassName(u"ZQ_Switch"_s);
+    // The server focuses the switch by its name: the keys belong to the toggle.
+    setFocusProxy(FObjSwitch);
 }
 
 void ZQ_Switch::SetSwitchValue(const QString& value)

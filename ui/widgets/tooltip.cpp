@@ -1,5 +1,6 @@
 #include "ui/widgets/tooltip.h"
 
+#include "core/base/textforms.h"
 #include "ui/model/navimodel.h"
 #include "ui/widgets/box.h"
 
@@ -64,9 +65,9 @@ void CZQTooltip::ZQ_SetTooltip(QWidget* control, const QString& text, const QStr
         return;
     }
     FObjText->ZQ_Text().SetText(text);
-    FObjText->setVisible(!text.isEmpty());
+    FObjText->setVisible(!ZQ_DisplayText(text).isEmpty());
     FObjHinweis->ZQ_Text().SetText(hinweis);
-    FObjHinweis->setVisible(!hinweis.isEmpty());
+    FObjHinweis->setVisible(!ZQ_DisplayText(hinweis).isEmpty());
     ZQ_Resize(-1, -1);
 }
 
