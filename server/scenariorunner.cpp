@@ -41,8 +41,11 @@ ScenarioRunner::Result ScenarioRunner::OnRequest(const QString& message, const Q
     reach(host);
     const std::optional<Expectation> expected = expectation();
     // The client polls about once a second whatever the script does; only a script that
-    // waits for a poll gets to see one.
-    if (IsPoll(request) && !(expected && IsPoll(expected->text))) {
+    // waits for a poll gets to see one. A script that waits for a particular poll (a size
+    // announcement) lets the plain idle ones pass.
+    const bool plainPoll = IsPoll(request) && !request.contains(u"RESIZE_"_s);
+    const bool waitsForIt = expected && IsPoll(expected->text) && (expected->MetBy(request) || !plainPoll);
+    if (IsPoll(request) && !waitsForIt) {
         host.Send(IdleReply());
         return Result::Waiting;
     }

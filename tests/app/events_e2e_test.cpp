@@ -35,6 +35,8 @@ protected:
                "settings\n"_s +
                kWindow + idle(3) +
                u"expect-prefix *{02}\n"
+               // The session's start is over: the start screen goes.
+               "send FUNK{02}STATUS{02}{03}{02}\n"
                "send FUNK{02}FENSTER_ANZEIGEN{02}W1{03}{02}\n"
                "expect FUNK{02}FENSTER_ANZEIGEN{02}OK{02}\n"
                "send FUNK{02}OBJEKT_SET_FOKUS{02}W1{03}b1{03}{02}\n"
@@ -42,6 +44,37 @@ protected:
                "send *{02}0{02}\n"_s;
     }
     qsizetype polls() const { return received(u"*{02}"_s).size(); }
+
+    // The focused button's place on screen (its focus fill in the built-in style).
+    std::optional<QRect> focusedButton()
+    {
+        QThread::msleep(1500);
+        const QImage shot = screenshot(u"root"_s);
+        shot.save(QDir::tempPath() + u"/events_e2e_last.png"_s);
+        return boxOf(shot, QColor(201, 245, 241), 4);
+    }
+    void clickAt(const QPoint& at, int times)
+    {
+        run(u"xdotool"_s, {u"mousemove"_s, u"--window"_s, window, QString::number(at.x()), QString::number(at.y())},
+            FDisplay);
+        run(u"xdotool"_s, {u"click"_s, u"--repeat"_s, QString::number(times), u"--delay"_s, u"200"_s, u"1"_s},
+            FDisplay);
+    }
+    // Waits a while for more of text to arrive and returns how many there are.
+    qsizetype settledCount(const QString& text, int quietMillis = 2500) const
+    {
+        qsizetype count = received(text).size();
+        QElapsedTimer quiet;
+        quiet.start();
+        while (quiet.elapsed() < quietMillis) {
+            QThread::msleep(100);
+            if (received(text).size() != count) {
+                count = received(text).size();
+                quiet.restart();
+            }
+        }
+        return count;
+    }
 };
 
 TEST_F(EventsEndToEndTest, ClicksKeysAndBackReachTheServerAndLeavingAsks)
@@ -133,6 +166,112 @@ TEST_F(EventsEndToEndTest, TheServersBoxClosesTheEndQuestionAndItsReleaseEndsWit
     ASSERT_TRUE(FClient.waitForFinished(20000)) << noWindow();
     EXPECT_EQ(FClient.exitCode(), 0);
     EXPECT_TRUE(received(u"FUNK{02}RELEASE"_s).isEmpty()) << transcript();
+    EXPECT_TRUE(received(u"RELEASE"_s).isEmpty()) << transcript();
+}
+
+TEST_F(EventsEndToEndTest, QuickClicksQueueInOrderUntilTheProcessingHintStopsThem)
+{
+    QString rest;
+    // The first exchange is held while the user goes on clicking; the next three follow
+    // one after another.
+    rest += u"expect OC{02}W1_b1{02}{02}\n"
+            "wait 3000\n"
+            "send *{02}0{02}\n"_s;
+    for (int i = 0; i < 3; ++i)
+        rest += u"expect OC{02}W1_b1{02}{02}\nsend *{02}0{02}\n"_s;
+    start(upToTheFocusedButton() + rest + idle(6));
+    showWindow();
+    ASSERT_TRUE(waitFor(u"OBJEKT_SET_FOKUS{02}OK"_s, 1)) << transcript();
+    const std::optional<QRect> button = focusedButton();
+    ASSERT_TRUE(button) << transcript();
+    clickAt(button->center(), 6);
+    ASSERT_TRUE(waitFor(u"OC{02}W1_b1{02}{02}"_s, 4, 30000)) << transcript();
+    // The fourth event brought "Verarbeite Daten..." in the status box, which takes the
+    // clicks that follow: the window lags behind, the user waits.
+    EXPECT_EQ(settledCount(u"OC{02}"_s), 4) << transcript();
+    EXPECT_TRUE(FServer.Events(u"scenario-fail"_s).isEmpty()) << transcript();
+}
+
+TEST_F(EventsEndToEndTest, ShowingAWindowDropsTheWaitingEvents)
+{
+    start(upToTheFocusedButton() +
+          // While the first click's exchange runs, the server shows the window anew: the
+          // clicks waiting behind it are dropped.
+          u"expect OC{02}W1_b1{02}{02}\n"
+          "wait 1500\n"
+          "send FUNK{02}FENSTER_ANZEIGEN{02}W1{03}{02}\n"
+          "expect FUNK{02}FENSTER_ANZEIGEN{02}OK{02}\n"
+          "send *{02}0{02}\n"
+          // The polls pass until the next click.
+          "expect OC{02}W1_b1{02}{02}\n"
+          "send *{02}0{02}\n"_s +
+          idle(4));
+    showWindow();
+    ASSERT_TRUE(waitFor(u"OBJEKT_SET_FOKUS{02}OK"_s, 1)) << transcript();
+    const std::optional<QRect> button = focusedButton();
+    ASSERT_TRUE(button) << transcript();
+    clickAt(button->center(), 3);
+    ASSERT_TRUE(waitFor(u"FENSTER_ANZEIGEN{02}OK"_s, 2)) << transcript();
+    EXPECT_EQ(settledCount(u"OC{02}"_s), 1) << transcript();
+    // Once they ended, a click is taken again.
+    clickAt(button->center(), 1);
+    ASSERT_TRUE(waitFor(u"OC{02}W1_b1{02}{02}"_s, 2, 20000)) << transcript();
+    EXPECT_EQ(settledCount(u"OC{02}"_s), 2) << transcript();
+    EXPECT_TRUE(FServer.Events(u"scenario-fail"_s).isEmpty()) << transcript();
+}
+
+TEST_F(EventsEndToEndTest, ResizesAreAnnouncedOnceAfterTheySettle)
+{
+    start(upToTheFocusedButton() +
+          // The idle polls pass while the test drags the window's size back and forth.
+          u"expect-prefix *{02}RESIZE_\n"
+          "send FUNK{02}GET_SETTINGS{02}RESIZE_INFOS{03}{02}\n"
+          "expect-prefix FUNK{02}GET_SETTINGS{02}\n"
+          "send *{02}0{02}\n"_s +
+          idle(2));
+    showWindow();
+    ASSERT_TRUE(waitFor(u"OBJEKT_SET_FOKUS{02}OK"_s, 1)) << transcript();
+    QThread::msleep(1500);
+    const qsizetype before = received(u"*{02}RESIZE_"_s).size();
+    // Across the 1080-pixel boundary and back, 50 ms apart, ending wide.
+    for (const int w : {1100, 1000, 1200, 1050, 1250, 1010, 1300}) {
+        run(u"xdotool"_s, {u"windowsize"_s, window, QString::number(w), u"768"_s}, FDisplay);
+        QThread::msleep(50);
+    }
+    ASSERT_TRUE(FServer.WaitForEvent(u"scenario-done"_s, 60000)) << transcript();
+    EXPECT_EQ(received(u"*{02}RESIZE_"_s).size(), before + 1) << transcript();
+    const QStringList infos = received(u"Obj_Pro_Zeile="_s);
+    ASSERT_FALSE(infos.isEmpty()) << transcript();
+    EXPECT_TRUE(infos.last().contains(u"Obj_Pro_Zeile=3{8A}"_s)) << transcript();
+    EXPECT_TRUE(infos.last().contains(u"1300"_s)) << transcript();
+    EXPECT_TRUE(FServer.Events(u"scenario-fail"_s).isEmpty()) << transcript();
+}
+
+TEST_F(EventsEndToEndTest, WithoutResumptionLeavingSendsNoRelease)
+{
+    // The session's settings without a secure id: nothing to release on the server.
+    start(u"expect INIT{02}pelmora{02}\n"
+          "send FUNK{02}SET_SETTINGS{02}ZQ_SESSION_ID{03}S-OHNE{03}{02}\n"
+          "expect FUNK{02}SET_SETTINGS{02}OK{02}\n"
+          "send FUNK{02}SET_SETTINGS{02}ZQ_SESSION_TIMEOUT{03}600{03}{02}\n"
+          "expect FUNK{02}SET_SETTINGS{02}OK{02}\n"
+          "send FUNK{02}SET_SETTINGS{02}LOGIN{03}demo{03}{02}\n"
+          "expect FUNK{02}SET_SETTINGS{02}OK{02}\n"_s +
+          kWindow + idle(3) +
+          u"expect-prefix *{02}\n"
+          "send FUNK{02}STATUS{02}{03}{02}\n"
+          "send FUNK{02}FENSTER_ANZEIGEN{02}W1{03}{02}\n"
+          "expect FUNK{02}FENSTER_ANZEIGEN{02}OK{02}\n"
+          "send *{02}0{02}\n"_s +
+          idle(20));
+    showWindow();
+    ASSERT_TRUE(waitFor(u"FENSTER_ANZEIGEN{02}OK"_s, 1)) << transcript();
+    QThread::msleep(500);
+    keys(window, {u"Escape"_s});
+    QThread::msleep(800);
+    keys(window, {u"j"_s});
+    ASSERT_TRUE(FClient.waitForFinished(20000)) << noWindow();
+    EXPECT_EQ(FClient.exitCode(), 0);
     EXPECT_TRUE(received(u"RELEASE"_s).isEmpty()) << transcript();
 }
 
