@@ -45,13 +45,20 @@ protected:
     }
     qsizetype polls() const { return received(u"*{02}"_s).size(); }
 
-    // The focused button's place on screen (its focus fill in the built-in style).
-    std::optional<QRect> focusedButton()
+    // Shows the window, finds the button the server focused by its focus fill in the
+    // built-in style and clicks it; its place on screen, or none when it never showed.
+    std::optional<QRect> clickTheFocusedButton(int times)
     {
+        window = placeWindow();
+        if (window.isEmpty() || !waitFor(u"OBJEKT_SET_FOKUS{02}OK"_s, 1))
+            return {};
         QThread::msleep(1500);
         const QImage shot = screenshot(u"root"_s);
         shot.save(QDir::tempPath() + u"/events_e2e_last.png"_s);
-        return boxOf(shot, QColor(201, 245, 241), 4);
+        const std::optional<QRect> button = boxOf(shot, QColor(201, 245, 241), 4);
+        if (button)
+            clickAt(button->center(), times);
+        return button;
     }
     void clickAt(const QPoint& at, int times)
     {
@@ -180,11 +187,8 @@ TEST_F(EventsEndToEndTest, QuickClicksQueueInOrderUntilTheProcessingHintStopsThe
     for (int i = 0; i < 3; ++i)
         rest += u"expect OC{02}W1_b1{02}{02}\nsend *{02}0{02}\n"_s;
     start(upToTheFocusedButton() + rest + idle(6));
-    showWindow();
-    ASSERT_TRUE(waitFor(u"OBJEKT_SET_FOKUS{02}OK"_s, 1)) << transcript();
-    const std::optional<QRect> button = focusedButton();
+    const std::optional<QRect> button = clickTheFocusedButton(6);
     ASSERT_TRUE(button) << transcript();
-    clickAt(button->center(), 6);
     ASSERT_TRUE(waitFor(u"OC{02}W1_b1{02}{02}"_s, 4, 30000)) << transcript();
     // The fourth event brought "Verarbeite Daten..." in the status box, which takes the
     // clicks that follow: the window lags behind, the user waits.
@@ -206,11 +210,8 @@ TEST_F(EventsEndToEndTest, ShowingAWindowDropsTheWaitingEvents)
           "expect OC{02}W1_b1{02}{02}\n"
           "send *{02}0{02}\n"_s +
           idle(4));
-    showWindow();
-    ASSERT_TRUE(waitFor(u"OBJEKT_SET_FOKUS{02}OK"_s, 1)) << transcript();
-    const std::optional<QRect> button = focusedButton();
+    const std::optional<QRect> button = clickTheFocusedButton(3);
     ASSERT_TRUE(button) << transcript();
-    clickAt(button->center(), 3);
     ASSERT_TRUE(waitFor(u"FENSTER_ANZEIGEN{02}OK"_s, 2)) << transcript();
     EXPECT_EQ(settledCount(u"OC{02}"_s), 1) << transcript();
     // Once they ended, a click is taken again.
