@@ -23,17 +23,28 @@ class EventsEndToEndTest : public ClientOnXTest {
 protected:
     QString window;
 
-    void showWindow()
+    // Shows the client's window once the server focused the button, and lets it settle;
+    // false when the window or the focus never came.
+    bool showFocusedWindow(int settleMillis = 500)
     {
         window = placeWindow();
-        ASSERT_FALSE(window.isEmpty()) << noWindow();
+        if (window.isEmpty() || !waitFor(u"OBJEKT_SET_FOKUS{02}OK"_s, 1))
+            return false;
+        QThread::msleep(settleMillis);
+        return true;
     }
-    // The session up to window W1 shown with its button focused.
-    static QString upToTheFocusedButton()
+    // Escape opens the end question, key answers it.
+    void answerEndQuestion(const QString& key)
     {
-        return u"expect INIT{02}pelmora{02}\n"
-               "settings\n"_s +
-               kWindow + idle(3) +
+        keys(window, {u"Escape"_s});
+        QThread::msleep(800);
+        keys(window, {key});
+    }
+    // The session up to window W1 shown with its button focused; settings are the
+    // session's settings (a secure id among them unless told otherwise).
+    static QString upToTheFocusedButton(const QString& settings = u"settings\n"_s)
+    {
+        return u"expect INIT{02}pelmora{02}\n"_s + settings + kWindow + idle(3) +
                u"expect-prefix *{02}\n"
                // The session's start is over: the start screen goes.
                "send FUNK{02}STATUS{02}{03}{02}\n"
@@ -49,10 +60,8 @@ protected:
     // built-in style and clicks it; its place on screen, or none when it never showed.
     std::optional<QRect> clickTheFocusedButton(int times)
     {
-        window = placeWindow();
-        if (window.isEmpty() || !waitFor(u"OBJEKT_SET_FOKUS{02}OK"_s, 1))
+        if (!showFocusedWindow(1500))
             return {};
-        QThread::msleep(1500);
         const QImage shot = screenshot(u"root"_s);
         shot.save(QDir::tempPath() + u"/events_e2e_last.png"_s);
         const std::optional<QRect> button = boxOf(shot, QColor(201, 245, 241), 4);
@@ -107,9 +116,7 @@ TEST_F(EventsEndToEndTest, ClicksKeysAndBackReachTheServerAndLeavingAsks)
           // The end question: "Nein" keeps the session, "Ja" releases it.
           "expect RELEASE\n"
           "send *{02}0{02}\n"_s);
-    showWindow();
-    ASSERT_TRUE(waitFor(u"OBJEKT_SET_FOKUS{02}OK"_s, 1)) << transcript();
-    QThread::msleep(500);
+    ASSERT_TRUE(showFocusedWindow()) << noWindow();
     keys(window, {u"Return"_s});
     ASSERT_TRUE(waitFor(u"OC{02}W1_b1{02}{02}"_s, 1)) << transcript();
     ASSERT_TRUE(waitFor(u"OBJEKT_SET_FOKUS{02}OK"_s, 2)) << transcript();
@@ -137,9 +144,7 @@ TEST_F(EventsEndToEndTest, ClicksKeysAndBackReachTheServerAndLeavingAsks)
     EXPECT_TRUE(received(u"*FTASTE:F6"_s).isEmpty()) << transcript();
     EXPECT_TRUE(received(u"RELEASE"_s).isEmpty());
 
-    keys(window, {u"Escape"_s});
-    QThread::msleep(800);
-    keys(window, {u"j"_s});
+    answerEndQuestion(u"j"_s);
     ASSERT_TRUE(waitFor(u"RELEASE"_s, 1)) << transcript();
     ASSERT_TRUE(FClient.waitForFinished(20000)) << noWindow();
     EXPECT_EQ(FClient.exitStatus(), QProcess::NormalExit);
@@ -155,9 +160,7 @@ TEST_F(EventsEndToEndTest, TheServersBoxClosesTheEndQuestionAndItsReleaseEndsWit
           "send FUNK{02}MELDUNG{02}Server{03}Eine Nachricht vom Server{03}OK{03}0{03}{02}\n"
           "expect FUNK{02}MELDUNG{02}OK{02}\n"
           "send FUNK{02}RELEASE{02}Ende{03}Die Sitzung ist beendet.{03}{02}\n"_s);
-    showWindow();
-    ASSERT_TRUE(waitFor(u"OBJEKT_SET_FOKUS{02}OK"_s, 1)) << transcript();
-    QThread::msleep(300);
+    ASSERT_TRUE(showFocusedWindow(300)) << noWindow();
     keys(window, {u"Escape"_s});
     // The server's box takes the question's place: it shows and its OK answers it.
     ASSERT_TRUE(waitForSent(u"send FUNK{02}MELDUNG{02}"_s, 1)) << transcript();
@@ -188,7 +191,7 @@ TEST_F(EventsEndToEndTest, QuickClicksQueueInOrderUntilTheProcessingHintStopsThe
         rest += u"expect OC{02}W1_b1{02}{02}\nsend *{02}0{02}\n"_s;
     start(upToTheFocusedButton() + rest + idle(6));
     const std::optional<QRect> button = clickTheFocusedButton(6);
-    ASSERT_TRUE(button) << transcript();
+    ASSERT_TRUE(button) << noWindow();
     ASSERT_TRUE(waitFor(u"OC{02}W1_b1{02}{02}"_s, 4, 30000)) << transcript();
     // The fourth event brought "Verarbeite Daten..." in the status box, which takes the
     // clicks that follow: the window lags behind, the user waits.
@@ -211,7 +214,7 @@ TEST_F(EventsEndToEndTest, ShowingAWindowDropsTheWaitingEvents)
           "send *{02}0{02}\n"_s +
           idle(4));
     const std::optional<QRect> button = clickTheFocusedButton(3);
-    ASSERT_TRUE(button) << transcript();
+    ASSERT_TRUE(button) << noWindow();
     ASSERT_TRUE(waitFor(u"FENSTER_ANZEIGEN{02}OK"_s, 2)) << transcript();
     EXPECT_EQ(settledCount(u"OC{02}"_s), 1) << transcript();
     // Once they ended, a click is taken again.
@@ -230,9 +233,7 @@ TEST_F(EventsEndToEndTest, ResizesAreAnnouncedOnceAfterTheySettle)
           "expect-prefix FUNK{02}GET_SETTINGS{02}\n"
           "send *{02}0{02}\n"_s +
           idle(2));
-    showWindow();
-    ASSERT_TRUE(waitFor(u"OBJEKT_SET_FOKUS{02}OK"_s, 1)) << transcript();
-    QThread::msleep(1500);
+    ASSERT_TRUE(showFocusedWindow(1500)) << noWindow();
     const qsizetype before = received(u"*{02}RESIZE_"_s).size();
     // Across the 1080-pixel boundary and back, 50 ms apart, ending wide.
     for (const int w : {1100, 1000, 1200, 1050, 1250, 1010, 1300}) {
@@ -251,26 +252,15 @@ TEST_F(EventsEndToEndTest, ResizesAreAnnouncedOnceAfterTheySettle)
 TEST_F(EventsEndToEndTest, WithoutResumptionLeavingSendsNoRelease)
 {
     // The session's settings without a secure id: nothing to release on the server.
-    start(u"expect INIT{02}pelmora{02}\n"
-          "send FUNK{02}SET_SETTINGS{02}ZQ_SESSION_ID{03}S-OHNE{03}{02}\n"
-          "expect FUNK{02}SET_SETTINGS{02}OK{02}\n"
-          "send FUNK{02}SET_SETTINGS{02}ZQ_SESSION_TIMEOUT{03}600{03}{02}\n"
-          "expect FUNK{02}SET_SETTINGS{02}OK{02}\n"
-          "send FUNK{02}SET_SETTINGS{02}LOGIN{03}demo{03}{02}\n"
-          "expect FUNK{02}SET_SETTINGS{02}OK{02}\n"_s +
-          kWindow + idle(3) +
-          u"expect-prefix *{02}\n"
-          "send FUNK{02}STATUS{02}{03}{02}\n"
-          "send FUNK{02}FENSTER_ANZEIGEN{02}W1{03}{02}\n"
-          "expect FUNK{02}FENSTER_ANZEIGEN{02}OK{02}\n"
-          "send *{02}0{02}\n"_s +
+    start(upToTheFocusedButton(u"send FUNK{02}SET_SETTINGS{02}ZQ_SESSION_ID{03}S-OHNE{03}{02}\n"
+                               "expect FUNK{02}SET_SETTINGS{02}OK{02}\n"
+                               "send FUNK{02}SET_SETTINGS{02}ZQ_SESSION_TIMEOUT{03}600{03}{02}\n"
+                               "expect FUNK{02}SET_SETTINGS{02}OK{02}\n"
+                               "send FUNK{02}SET_SETTINGS{02}LOGIN{03}demo{03}{02}\n"
+                               "expect FUNK{02}SET_SETTINGS{02}OK{02}\n"_s) +
           idle(20));
-    showWindow();
-    ASSERT_TRUE(waitFor(u"FENSTER_ANZEIGEN{02}OK"_s, 1)) << transcript();
-    QThread::msleep(500);
-    keys(window, {u"Escape"_s});
-    QThread::msleep(800);
-    keys(window, {u"j"_s});
+    ASSERT_TRUE(showFocusedWindow()) << noWindow();
+    answerEndQuestion(u"j"_s);
     ASSERT_TRUE(FClient.waitForFinished(20000)) << noWindow();
     EXPECT_EQ(FClient.exitCode(), 0);
     EXPECT_TRUE(received(u"RELEASE"_s).isEmpty()) << transcript();

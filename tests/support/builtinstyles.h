@@ -1,6 +1,8 @@
 #pragma once
 
 #include "core/diagnostics/knownfolders.h"
+#include "core/diagnostics/language.h"
+#include "tests/support/shellfixture.h"
 #include "ui/model/style.h"
 
 #include <gtest/gtest.h>
@@ -19,5 +21,25 @@ protected:
     {
         Style_Freigeben();
         knownfolders::setResourcesFolder(QString());
+    }
+};
+
+// A shell without a main window (see ShellFixture) whose controls draw in the built-in
+// standard style and speak German.
+class StyledShellFixture : public ShellFixture {
+protected:
+    void SetUp() override
+    {
+        ShellFixture::SetUp();
+        knownfolders::setResourcesFolder(QString());
+        ASSERT_TRUE(Style_Laden(QStringLiteral("STANDARD")));
+        ZQSprache_Laden(QStringLiteral("de"));
+    }
+
+    void TearDown() override
+    {
+        ZQSprache_Freigeben();
+        Style_Freigeben();
+        ShellFixture::TearDown();
     }
 };

@@ -4,15 +4,12 @@
 #include "ui/widgets/eingabebox.h"
 
 #include "core/base/exceptions.h"
-#include "core/diagnostics/knownfolders.h"
-#include "core/diagnostics/language.h"
 #include "core/diagnostics/shellhooks.h"
 #include "core/tasks/shell.h"
 #include "core/tasks/tasks.h"
 #include "core/threading/mainthread.h"
+#include "tests/support/builtinstyles.h"
 #include "tests/support/drivenclock.h"
-#include "tests/support/shellfixture.h"
-#include "ui/model/style.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -61,14 +58,11 @@ private:
     std::thread FThread;
 };
 
-class BoxTest : public ShellFixture {
+class BoxTest : public StyledShellFixture {
 protected:
     void SetUp() override
     {
-        ShellFixture::SetUp();
-        knownfolders::setResourcesFolder(QString());
-        ASSERT_TRUE(Style_Laden(u"STANDARD"_s));
-        ZQSprache_Laden(u"de"_s);
+        StyledShellFixture::SetUp();
         FHost.resize(1024, 700);
         FInput = new QLineEdit(&FHost);
         FInput->setGeometry(20, 20, 200, 30);
@@ -81,9 +75,7 @@ protected:
     void TearDown() override
     {
         ZQBox_SetHost(nullptr, {});
-        ZQSprache_Freigeben();
-        Style_Freigeben();
-        ShellFixture::TearDown();
+        StyledShellFixture::TearDown();
     }
 
     // Runs the event loop and the program clock until pred holds: the waiting worker

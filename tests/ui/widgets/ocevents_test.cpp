@@ -1,13 +1,10 @@
 #include "ui/widgets/objctrl.h"
 
-#include "core/diagnostics/knownfolders.h"
-#include "core/diagnostics/language.h"
 #include "core/tasks/shell.h"
 #include "protocol/wire.h"
+#include "tests/support/builtinstyles.h"
 #include "tests/support/drivenclock.h"
 #include "tests/support/qtprint.h"
-#include "tests/support/shellfixture.h"
-#include "ui/model/style.h"
 #include "ui/widgets/button.h"
 #include "ui/widgets/switch.h"
 
@@ -67,14 +64,11 @@ QString oc(const QString& daten)
 
 const QString sep = QString(wire::FieldSep);
 
-class OCEventsTest : public ShellFixture {
+class OCEventsTest : public StyledShellFixture {
 protected:
     void SetUp() override
     {
-        ShellFixture::SetUp();
-        knownfolders::setResourcesFolder(QString());
-        ASSERT_TRUE(Style_Laden(u"STANDARD"_s));
-        ZQSprache_Laden(u"de"_s);
+        StyledShellFixture::SetUp();
         FHost.resize(1024, 700);
         FHost.show();
         ZQObjCtrlServices services;
@@ -98,9 +92,7 @@ protected:
         drive([this] { return FCtrl->OC_Queue().Count() == 0; });
         FCtrl.reset();
         ZQMain_SetStatusZusatz(u"*"_s);
-        ZQSprache_Freigeben();
-        Style_Freigeben();
-        ShellFixture::TearDown();
+        StyledShellFixture::TearDown();
     }
 
     bool drive(const std::function<bool()>& pred, int maxMillis = 10000) { return FClock.DriveUntil(pred, maxMillis); }

@@ -1,8 +1,6 @@
 #include "ui/widgets/tooltip.h"
 
-#include "core/diagnostics/knownfolders.h"
-#include "tests/support/shellfixture.h"
-#include "ui/model/style.h"
+#include "tests/support/builtinstyles.h"
 #include "ui/widgets/box.h"
 #include "ui/widgets/navitop.h"
 
@@ -15,13 +13,11 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-class TooltipTest : public ShellFixture {
+class TooltipTest : public StyledShellFixture {
 protected:
     void SetUp() override
     {
-        ShellFixture::SetUp();
-        knownfolders::setResourcesFolder(QString());
-        ASSERT_TRUE(Style_Laden(u"STANDARD"_s));
+        StyledShellFixture::SetUp();
         FHost.resize(1000, 700);
         FHost.show();
         ZQBox_SetHost(&FHost, [this] { return FHost.rect(); });
@@ -30,8 +26,7 @@ protected:
     {
         delete ZQ_Tooltip_Instance();
         ZQBox_SetHost(nullptr, {});
-        Style_Freigeben();
-        ShellFixture::TearDown();
+        StyledShellFixture::TearDown();
     }
     QWidget* control(const QRect& at)
     {
