@@ -51,7 +51,6 @@ CZQDebugPanel::CZQDebugPanel(QWidget* parent)
     QFont mono(u"Courier New"_s, 11);
     mono.setStyleHint(QFont::Monospace);
     FMDebug->setFont(mono);
-    FMDebug->setContentsMargins(10, 0, 10, 0);
     FLBDebug_Options->setObjectName(u"LBDebug_Options"_s);
     FLBDebug_Options->hide();
 
@@ -74,8 +73,13 @@ CZQDebugPanel::CZQDebugPanel(QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(FHead);
-    layout->addWidget(FMDebug, 1);
-    layout->addWidget(FLBDebug_Options, 1);
+    // Memo and list share one place, 10 px in from the sides.
+    auto* body = new QVBoxLayout;
+    body->setContentsMargins(10, 0, 10, 0);
+    body->setSpacing(0);
+    body->addWidget(FMDebug);
+    body->addWidget(FLBDebug_Options);
+    layout->addLayout(body, 1);
     layout->addWidget(FFooter);
 
     const auto forward = [](const std::function<void()>& handler) {
