@@ -68,8 +68,6 @@ bool TMain::Main_KeyDown(const QKeyEvent& key)
 {
     if (key.key() == 0 && key.text().isEmpty())
         return false;
-    if (shellvalues::StartPhase())
-        return true;
     ZQJumpScope scope(u"TMain.Main_KeyDown"_s);
     ZQJumpH_Info(u"Taste("_s + QString::number(ZQ_VirtualKey(key.key(), key.modifiers())) + u"): '"_s + key.text() +
                  u"'"_s);
@@ -152,21 +150,15 @@ QWidget* TMain::GetFokusCtrl() const
     if (!focused || !isAncestorOf(focused))
         return nullptr;
     // The inner editor of a control has the focus; the control is what counts.
-    QWidget* control = dynamic_cast<CZQCtrl_Base*>(focused);
-    if (!control)
-        control = ZQ_EnclosingCtrl(focused);
+    QWidget* control = GetZQCtrlOfObject(focused);
     return control && control->isVisible() ? control : nullptr;
 }
 
 QString TMain::FTasteCtrlName() const
 {
+    // The rule of the events: the active window, its controls and the bar's buttons.
     QWidget* control = GetFokusCtrl();
-    ZQ_Fenster* window = FObjCtrl ? FObjCtrl->GetActiveWindow() : nullptr;
-    if (!control || !window)
-        return {};
-    const bool inside =
-        control == window || window->isAncestorOf(control) || (FNaviTop && FNaviTop->IsNaviButton(control));
-    return inside ? control->objectName() : QString();
+    return control && FObjCtrl && FObjCtrl->OC_CtrlValid(control) ? control->objectName() : QString();
 }
 
 void TMain::Main_BeendenFrage()
@@ -191,19 +183,15 @@ bool TMain::Main_CloseQuery()
 {
     if (shellvalues::PushServiceMode() || !FSessionClient)
         return true;
-    const bool loggedIn = !shellvalues::UserLoggedIn().isEmpty();
-    if (loggedIn || FSessionClient->GetTcpConnected(CTCP_vantor_Send_Typ::tstRelease)) {
-        // The window stays until the session ended: the question first, or the end that
-        // releases the session on the server and then closes the window itself.
-        if (loggedIn) {
-            Main_BeendenFrage();
-            return false;
-        }
-        Beende_Session(QString(), QString(), false);
+    if (!shellvalues::UserLoggedIn().isEmpty()) {
+        Main_BeendenFrage();
         return false;
     }
+    // While connected the window stays: the end releases the session on the server and
+    // then closes the window itself.
+    const bool connected = FSessionClient->GetTcpConnected(CTCP_vantor_Send_Typ::tstRelease);
     Beende_Session(QString(), QString(), false);
-    return true;
+    return !connected;
 }
 
 void TMain::closeEvent(QCloseEvent* event)
@@ -233,15 +221,22 @@ void TMain::Main_FocusChange(QWidget* sender)
         ZQJumpH_Info(u"!!! MainWillEnd"_s);
         return;
     }
-    if (!sender || !isAncestorOf(sender))
-        return;
-    if (QWidget* control = GetFokusCtrl()) {
-        ZQDebug_Write(u"FOC_CHANGE"_s, u"TMain.Main_FocusChange"_s,
+    const QString caller = u"TMain.Main_FocusChange"_s;
+    QWidget* control = nullptr;
+    if (sender == this) {
+        ZQDebug_Write(u"FOC_CHANGE"_s, caller, u"Mainpanel"_s);
+        control = GetFokusCtrl();
+    } else if (sender && isAncestorOf(sender)) {
+        control = GetZQCtrlOfObject(sender);
+    }
+    if (control && control->isVisible()) {
+        ZQDebug_Write(u"FOC_CHANGE"_s, caller,
                       u"Ctrl (TabOrder="_s + control->property("zqTabOrder").toString() + u") "_s +
                           control->objectName());
     } else {
-        ZQDebug_Write(u"FOC_CHANGE"_s, u"TMain.Main_FocusChange"_s,
-                      u"??? Unbekanntes Control - Sender "_s + sender->objectName());
+        ZQDebug_Write(u"FOC_CHANGE"_s, caller,
+                      u"??? Unbekanntes Control "_s + (control ? control->objectName() : QString()));
+        ZQDebug_Write(u"FOC_CHANGE"_s, caller, u" - Sender "_s + (sender ? sender->objectName() : QString()));
     }
     // Focus that wandered out of an open box is pulled back shortly after.
     ZQBox_CheckFokus();

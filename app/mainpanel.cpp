@@ -6,7 +6,6 @@
 #include "commands/deviceinfo.h"
 #include "core/diagnostics/debuglog.h"
 #include "core/diagnostics/jumphistory.h"
-#include "core/tasks/shell.h"
 #include "net/pingtimer.h"
 #include "ui/widgets/box.h"
 #include "ui/widgets/debugpanel.h"
@@ -48,9 +47,22 @@ void TMain::createDebugPanel()
 
 void TMain::DebugResize()
 {
+    // The panel takes its share off the top: everything below moves with it.
+    if (!DebugPanelPlace())
+        return;
+    PlaceChildren();
+    if (FObjCtrl) {
+        FObjCtrl->Navi_Update();
+        FObjCtrl->Window_Resize();
+    }
+    ZQBox_CheckResize();
+}
+
+bool TMain::DebugPanelPlace()
+{
     ZQJumpScope scope(u"TMain.DebugResize"_s);
     if (!FDebugPanel)
-        return;
+        return false;
     const bool debugModus = FDebug && FDebug->Aktiv();
     const ZQDebugPanelAnsicht ansicht =
         ZQDebugPanel_Ansicht(FDebugZustand, debugModus, height(), FDebugPanel->KopfFussHoehe());
@@ -64,15 +76,7 @@ void TMain::DebugResize()
     } else {
         FDebugPanel->hide();
     }
-    // The panel takes its share off the top: everything below moves with it.
-    if (changed) {
-        PlaceChildren();
-        if (FObjCtrl) {
-            FObjCtrl->Navi_Update();
-            FObjCtrl->Window_Resize();
-        }
-        ZQBox_CheckResize();
-    }
+    return changed;
 }
 
 void TMain::DebugUmschalten()
@@ -136,20 +140,14 @@ void TMain::Main_Keyboard_Hide(const QRectF& bounds)
         50);
 }
 
-void TMain::HandleAppEvents(int event)
+void TMain::HandleAppEvents(TZQAppEvent event)
 {
-    ZQDebug_Write(QString(), u"TMain.HandleAppEvents"_s, ZQ_AppEventText(event));
-    switch (static_cast<TZQAppEvent>(event)) {
-    case TZQAppEvent::BecameActive:
+    ZQDebug_Write(QString(), u"TMain.HandleAppEvents"_s, ZQ_AppEventText(static_cast<int>(event)));
+    // The main menu hides at "will become background" once it exists.
+    if (event == TZQAppEvent::BecameActive) {
         Main_ShowPriority();
         if (FSessionClient)
             FSessionClient->PingTimer()->SendPingNow();
-        break;
-    case TZQAppEvent::WillBecomeBackground:
-        // The main menu hides here once it exists.
-        break;
-    default:
-        break;
     }
 }
 
@@ -171,17 +169,16 @@ void TMain::connectPlatformEvents()
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         switch (state) {
         case Qt::ApplicationActive:
-            HandleAppEvents(static_cast<int>(TZQAppEvent::WillBecomeActive));
+            HandleAppEvents(TZQAppEvent::WillBecomeActive);
             break;
         case Qt::ApplicationInactive:
-            HandleAppEvents(static_cast<int>(TZQAppEvent::WillBecomeBackground));
+            HandleAppEvents(TZQAppEvent::WillBecomeBackground);
             break;
         case Qt::ApplicationHidden:
         case Qt::ApplicationSuspended:
-            HandleAppEvents(static_cast<int>(TZQAppEvent::EnteredBackground));
+            HandleAppEvents(TZQAppEvent::EnteredBackground);
             break;
         }
     });
-    connect(qApp, &QCoreApplication::aboutToQuit, this,
-            [this] { HandleAppEvents(static_cast<int>(TZQAppEvent::WillTerminate)); });
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { HandleAppEvents(TZQAppEvent::WillTerminate); });
 }

@@ -16,7 +16,6 @@
 #include "core/threading/projectlock.h"
 #include "core/threading/threads.h"
 #include "ui/model/style.h"
-#include "ui/model/zoom.h"
 #include "ui/widgets/box.h"
 #include "ui/widgets/ctrlbase.h"
 #include "ui/widgets/debugpanel.h"
@@ -25,11 +24,9 @@
 #include "ui/widgets/text.h"
 
 #include <QApplication>
-#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QInputMethod>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QRandomGenerator>
@@ -153,10 +150,13 @@ void TMain::InstallHooks()
     // Log lines come from any thread, also from inside the logger's lock: the memo gets
     // them queued, never through a blocking hand-off.
     hooks->OnDebugLine = [self](const QString&, const QString& line) {
-        ZQTask_QueueToMain(u"TMain.DebugLine"_s, [self, line] {
-            if (self)
-                self->DebugLine(line);
-        });
+        ZQTask_QueueToMain(
+            u"DebugLogWrite"_s,
+            [self, line] {
+                if (self)
+                    self->DebugLine(line);
+            },
+            {}, true);
     };
     hooks->OnDebugOption = [self](const CZQDebug_Option& option) {
         ZQTask_SyncToMain(u"TMain.DebugOptionsUpdate"_s, [self, option] {
@@ -228,16 +228,17 @@ void TMain::GoForResize()
     resize(std::max(width(), 200), std::max(height(), 200));
     if (FDeviceInfo)
         FDeviceInfo->UpdateScreenInfos();
-    DebugResize();
+    // What lies below the panel is laid out next in any case.
+    DebugPanelPlace();
     PlaceChildren();
+    if (FStatusBox && FStatusBox->isVisible())
+        ZQBox_PlaceInHost(FStatusBox);
     if (FObjCtrl) {
         FObjCtrl->VKB_RecalcBounds();
         FObjCtrl->Navi_Update();
         FObjCtrl->Window_Resize();
     }
     ZQBox_CheckResize();
-    if (FStatusBox && FStatusBox->isVisible())
-        ZQBox_PlaceInHost(FStatusBox);
     if (FSessionClient)
         FSessionClient->PingTimer()->SendResize(true);
 }
@@ -305,7 +306,7 @@ void TMain::StartQueueOnce()
     if (!FMain_Init)
         return;
     FMain_Init = false;
-    HandleAppEvents(static_cast<int>(TZQAppEvent::FinishedLaunching));
+    HandleAppEvents(TZQAppEvent::FinishedLaunching);
     shellvalues::SetStartPhase(true);
     const QPointer<TMain> self(this);
     const auto startFailed = [](const QString&) { shellvalues::SetStartPhase(false); };

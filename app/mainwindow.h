@@ -80,14 +80,11 @@ public:
     CZQNaviTop* NaviTop() const;
     CZQDebugPanel* DebugPanel() const;
     const ZQDebugPanelZustand& DebugZustand() const { return FDebugZustand; }
-    // The on-screen keyboard's last accepted rectangle (empty before the first).
-    QRectF VKB_Bounds() const { return FVKBBounds; }
 
     // The platform's on-screen keyboard appeared (bounds in the window) or went away.
     void Main_Keyboard_Show(const QRectF& bounds);
     void Main_Keyboard_Hide(const QRectF& bounds);
-    // An application event (TZQAppEvent numbers).
-    void HandleAppEvents(int event);
+    void HandleAppEvents(TZQAppEvent event);
 
 protected:
     bool event(QEvent* event) override;
@@ -128,7 +125,11 @@ private:
     void InstallHooks();
     // The debug panel: made hidden with the window, shown in debug mode once opened.
     void createDebugPanel();
+    // Sizes and shows the debug panel and lays out what lies below it when the panel
+    // changed.
     void DebugResize();
+    // Sizes and shows the debug panel only; true when its place changed.
+    bool DebugPanelPlace();
     void DebugOptionsUpdate(const CZQDebug_Option& option);
     void DebugLine(const QString& line);
     // Opens or removes the debug panel (Ctrl+Shift+D).

@@ -53,6 +53,11 @@ bool IsPoll(const QString& request)
     return request.startsWith(u"*"_s + wire::FieldSep);
 }
 
+bool IsResizePoll(const QString& request)
+{
+    return request.startsWith(u"*"_s + wire::FieldSep + u"RESIZE_"_s);
+}
+
 bool IsSessionStart(const QString& request)
 {
     return request.startsWith(u"INIT"_s + wire::FieldSep);

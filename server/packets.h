@@ -20,6 +20,8 @@ QStringList SessionSettings(const QString& sessionId, const QString& secureId);
 QString UnknownSessionRelease();
 
 bool IsPoll(const QString& request);
+// A poll that announces a new window size ("*" {02} "RESIZE_" n {02}).
+bool IsResizePoll(const QString& request);
 bool IsSessionStart(const QString& request);
 bool IsResumeRequest(const QString& request);
 // The request without any "REPEAT" {02} prefixes; repeats counts how many there were.

@@ -43,9 +43,9 @@ ScenarioRunner::Result ScenarioRunner::OnRequest(const QString& message, const Q
     // The client polls about once a second whatever the script does; only a script that
     // waits for a poll gets to see one. A script that waits for a particular poll (a size
     // announcement) lets the plain idle ones pass.
-    const bool plainPoll = IsPoll(request) && !request.contains(u"RESIZE_"_s);
-    const bool waitsForIt = expected && IsPoll(expected->text) && (expected->MetBy(request) || !plainPoll);
-    if (IsPoll(request) && !waitsForIt) {
+    const bool poll = IsPoll(request);
+    const bool waitsForIt = expected && IsPoll(expected->text) && (expected->MetBy(request) || IsResizePoll(request));
+    if (poll && !waitsForIt) {
         host.Send(IdleReply());
         return Result::Waiting;
     }

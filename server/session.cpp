@@ -198,20 +198,15 @@ void Session::userEvent(const QString& request)
 {
     const QStringList fields = wire::SplitFields(request);
     const QString name = fields.value(1);
-    if (name != u"BENCH_CMD"_s && name != u"BENCH_DOWNLOAD"_s) {
-        // An ordinary user event: the demo answers it with what it changes, if anything.
-        if (!FAwaiting.isEmpty()) {
-            Note(u"busy"_s, u"awaiting the answer to "_s + FAwaiting);
-            send(IdleReply());
-            return;
-        }
-        startCommands(DemoEvent(request.mid(3).chopped(1)));
-        return;
-    }
     if (!FAwaiting.isEmpty()) {
         // A second command must not take the place of the one whose answer is coming.
         Note(u"busy"_s, u"awaiting the answer to "_s + FAwaiting);
         send(IdleReply());
+        return;
+    }
+    if (name != u"BENCH_CMD"_s && name != u"BENCH_DOWNLOAD"_s) {
+        // An ordinary user event: the demo answers it with what it changes, if anything.
+        startCommands(DemoEvent(request.mid(3).chopped(1)));
         return;
     }
     if (name == u"BENCH_CMD"_s) {

@@ -307,7 +307,7 @@ TEST_F(MainWindowTest, DebugPanelOpensByKeyAndShowsWhileDebugModeRuns)
     for (int i = 0; i < 300; ++i)
         ZQDebug_Write(QString(), u"Test"_s, u"Zeile "_s + QString::number(i), true);
     ASSERT_TRUE(pumpUntil([&] { return panel->Memo()->toPlainText().contains(u"Zeile 299"_s); }));
-    EXPECT_LE(panel->Memo()->document()->blockCount(), 250);
+    EXPECT_LE(panel->Memo()->document()->blockCount(), 251);
     EXPECT_FALSE(panel->Memo()->toPlainText().contains(u"Zeile 0\n"_s));
 
     FWindow->Debug()->Debug_Ende();

@@ -43,7 +43,7 @@ struct ZQDebugPanelAnsicht {
 ZQDebugPanelAnsicht ZQDebugPanel_Ansicht(const ZQDebugPanelZustand& zustand, bool debugModus, int available,
                                          int headFooter);
 
-// The debug memo holds at most this many lines; a line beyond clears it first.
+// A line that finds the debug memo holding more than this many lines clears it first.
 constexpr int ZQDebugMemo_MaxZeilen = 250;
 
 // An on-screen keyboard rectangle is taken only when at least 100 high (a lower one is a

@@ -241,17 +241,15 @@ void ZQBox_PlaceInHost(CZQBox* box)
 
 namespace {
 
-void removeAndFree(const QString& procName, const QPointer<CZQBox>& box)
+void removeAndFree(const QPointer<CZQBox>& box)
 {
     // Surely: a box left on screen would hold the active slot and block every later
     // question.
     ZQTask_SyncToMainOrQueue(u"CZQBox.DeleteBox|Sync"_s, [box] {
-        if (box)
-            box->DeleteBox();
-    });
-    ZQTask_SyncToMainOrQueue(procName + u"|Free"_s, [box] {
-        if (box)
-            box->deleteLater();
+        if (!box)
+            return;
+        box->DeleteBox();
+        box->deleteLater();
     });
 }
 
@@ -275,10 +273,10 @@ QString ZQBox_Ask(const QString& procName, const std::function<CZQBox*()>& creat
     try {
         result = CZQBox::WarteAufBoxAntwort_Async(box, shared);
     } catch (...) {
-        removeAndFree(procName, box);
+        removeAndFree(box);
         throw;
     }
-    removeAndFree(procName, box);
+    removeAndFree(box);
     return result;
 }
 

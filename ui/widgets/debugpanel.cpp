@@ -45,7 +45,8 @@ CZQDebugPanel::CZQDebugPanel(QWidget* parent)
     setAutoFillBackground(true);
     FMDebug->setObjectName(u"MDebug"_s);
     FMDebug->setReadOnly(true);
-    FMDebug->setFocusPolicy(Qt::NoFocus);
+    // Not a tab stop, but a click lets the user select and copy a line.
+    FMDebug->setFocusPolicy(Qt::ClickFocus);
     FMDebug->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     FMDebug->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     QFont mono(u"Courier New"_s, 11);
@@ -116,7 +117,7 @@ int CZQDebugPanel::KopfFussHoehe() const
 
 void CZQDebugPanel::AddLine(const QString& line)
 {
-    if (FMDebug->document()->blockCount() >= ZQDebugMemo_MaxZeilen)
+    if (FMDebug->document()->blockCount() > ZQDebugMemo_MaxZeilen)
         FMDebug->clear();
     FMDebug->appendPlainText(line);
     scrollToEnd();
@@ -141,12 +142,6 @@ void CZQDebugPanel::SetOption(const CZQDebug_Option& option)
     }
     item->setCheckState(option.Aktiv ? Qt::Checked : Qt::Unchecked);
     FSetting = false;
-}
-
-bool CZQDebugPanel::IsOwnControl(const QWidget* widget) const
-{
-    return widget && (widget == FMDebug || FMDebug->isAncestorOf(widget) || widget == FBDebug_More ||
-                      widget == FBDebug_Less || widget == FBDebug_Options || widget == FBDebug_Reset);
 }
 
 void CZQDebugPanel::scrollToEnd()

@@ -39,9 +39,6 @@ public:
     QPushButton* LessButton() const { return FBDebug_Less; }
     QPushButton* OptionsButton() const { return FBDebug_Options; }
     QPushButton* ResetButton() const { return FBDebug_Reset; }
-    // The memo and the four buttons: the focus there never makes them the window's
-    // active control.
-    bool IsOwnControl(const QWidget* widget) const;
 
     std::function<void()> OnMore;
     std::function<void()> OnLess;

@@ -86,21 +86,18 @@ void CZQNaviTop::ZQ_SetStyleName(const QString& name)
 double CZQNaviTop::ZQ_DoResize()
 {
     const double a = FObjBackBT->ZQ_Resize(300, -1);
-    const RZQNaviLayout l = ZQNavi_Layout(EU_Ctrl_InnerWidth(this, FZQBase.ResizeBreite), a);
-    FBTHoehe = l.btHoehe;
-    FBTBreite = l.btBreite;
-    FBTAbstand = l.abstand;
-    const QMarginsF pad = ZQ_Padding();
-    FObjBackBT->ZQ_Resize(FBTBreite, -1);
-    FObjMenueBT->ZQ_Resize(FBTBreite, -1);
-    const double h = FObjTitel->ZQ_Resize(l.titelBreite, -1);
-    const double inner = std::max(FBTHoehe, h);
     const double total = EU_Ctrl_InnerWidth(this, FZQBase.ResizeBreite);
+    const RZQNaviLayout l = ZQNavi_Layout(total, a);
+    const QMarginsF pad = ZQ_Padding();
+    FObjBackBT->ZQ_Resize(l.btBreite, -1);
+    FObjMenueBT->ZQ_Resize(l.btBreite, -1);
+    const double h = FObjTitel->ZQ_Resize(l.titelBreite, -1);
+    const double inner = std::max(l.btHoehe, h);
     // Buttons at the edges, each 10 in; the title centred between them, both vertically
     // in the middle of the bar.
-    FObjBackBT->ZQ_Move(pad.left() + FBTAbstand, pad.top() + (inner - FObjBackBT->ZQ_Height()) / 2);
-    FObjMenueBT->ZQ_Move(pad.left() + total - FBTAbstand - FBTBreite,
+    FObjBackBT->ZQ_Move(pad.left() + l.abstand, pad.top() + (inner - FObjBackBT->ZQ_Height()) / 2);
+    FObjMenueBT->ZQ_Move(pad.left() + total - l.abstand - l.btBreite,
                          pad.top() + (inner - FObjMenueBT->ZQ_Height()) / 2);
     FObjTitel->ZQ_Move(pad.left() + (total - l.titelBreite) / 2, pad.top() + (inner - h) / 2);
-    return ZQNavi_Hoehe(ZQ_Frame_Rand(), FBTHoehe, h);
+    return ZQNavi_Hoehe(ZQ_Frame_Rand(), l.btHoehe, h);
 }

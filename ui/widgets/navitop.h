@@ -37,8 +37,5 @@ private:
     CZQText* FObjTitel;
     CZQButton* FObjBackBT;
     CZQButton* FObjMenueBT;
-    double FBTHoehe = 0;
-    double FBTBreite = 0;
-    double FBTAbstand = 0;
     bool FBack = false;
 };

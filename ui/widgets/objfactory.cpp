@@ -2,6 +2,7 @@
 // from an object description, and the matching of the type item to them.
 
 #include "core/base/exceptions.h"
+#include "protocol/wire.h"
 #include "ui/model/layout.h"
 #include "ui/model/objoptions.h"
 #include "ui/widgets/eingabe.h"
@@ -14,7 +15,7 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 // Separates the fields of an event text.
-constexpr QChar sep(u'\x02');
+constexpr QChar sep = wire::FieldSep;
 
 // Common to every control: its name in the window, its window, the right-click flag,
 // and its place in the window (the window's open containers decide where).
@@ -179,7 +180,7 @@ void makeEingabe(ZQ_Fenster* window, const QStringList& d)
         ZQ_SendChangeEvent(c, c->objectName() + sep + c->GetZQ_Value() + sep);
     };
     e->OnQueryClicked = [](CZQEingabe* c) {
-        ZQ_SendChangeEvent(c, u"**QUERY**"_s + sep + c->objectName() + QChar(0x0003) + c->GetZQ_Value() + sep);
+        ZQ_SendChangeEvent(c, u"**QUERY**"_s + sep + c->objectName() + wire::ErrorSep + c->GetZQ_Value() + sep);
     };
     attach(window, e, d, options, u"ZQ_Eingabe"_s);
 }

@@ -118,17 +118,15 @@ void CZQObjCtrl::OC_DoTask(const CObj_OC_Event& e)
                 if (ZQMain_Beenden() || (task && task->GetEndFlag()))
                     break;
                 enum class Turn { Drop, Wait, Go } turn = Turn::Drop;
-                int aktLfd = 0;
-                ZQTask_SyncToMain(u"CZQObjCtrl.OC_DoTask|Turn"_s, [self, &e, &turn, &aktLfd] {
+                ZQTask_SyncToMain(u"CZQObjCtrl.OC_DoTask|Turn"_s, [self, &e, &turn] {
                     // A reset queue, a control gone or moved out of the active window:
                     // the event is dropped.
-                    if (!self || self->OC_GetLastOC().Lfd == -1 || !self->OC_CtrlValid(e.Ctrl))
+                    if (!self || self->FOCQueue.IsReset() || !self->OC_CtrlValid(e.Ctrl))
                         return;
                     if (mouseHeld() || !self->OC_SetProcOC(e, e)) {
                         turn = Turn::Wait;
                         return;
                     }
-                    aktLfd = self->FOCQueue.AktOC().Lfd;
                     turn = Turn::Go;
                 });
                 if (turn == Turn::Drop)
@@ -137,7 +135,8 @@ void CZQObjCtrl::OC_DoTask(const CObj_OC_Event& e)
                     ZQTask_Sleep(100);
                     continue;
                 }
-                if (aktLfd > 1) {
+                // The event now active waited behind another.
+                if (e.Lfd > 1) {
                     ZQTask_QueueToMain(u"CZQObjCtrl.OC_DoTask|Hinweis"_s, [self] {
                         if (self)
                             self->OC_ShowHinweis();
