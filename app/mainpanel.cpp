@@ -68,7 +68,7 @@ bool TMain::DebugPanelPlace()
         ZQDebugPanel_Ansicht(FDebugZustand, debugModus, height(), FDebugPanel->KopfFussHoehe());
     FDebugPanel->Anwenden(ansicht);
     const bool changed =
-        FDebugPanel->isVisible() != ansicht.Sichtbar || (ansicht.Sichtbar && FDebugPanel->height() != ansicht.Hoehe);
+        FDebugPanel->isHidden() == ansicht.Sichtbar || (ansicht.Sichtbar && FDebugPanel->height() != ansicht.Hoehe);
     if (ansicht.Sichtbar) {
         FDebugPanel->setGeometry(0, 0, width(), ansicht.Hoehe);
         FDebugPanel->show();

@@ -246,7 +246,7 @@ void TMain::GoForResize()
 QRect TMain::ClientRect() const
 {
     const int bottom = FBottomInfo ? FBottomInfo->y() : height();
-    const int top = FDebugPanel && FDebugPanel->isVisible() ? std::min(FDebugPanel->height(), bottom) : 0;
+    const int top = FDebugPanel && !FDebugPanel->isHidden() ? std::min(FDebugPanel->height(), bottom) : 0;
     return {0, top, width(), std::max(0, bottom - top)};
 }
 

@@ -263,30 +263,30 @@ TEST_F(MainWindowTest, DebugPanelOpensByKeyAndShowsWhileDebugModeRuns)
     // Opened, but debug mode is off: nothing shows yet.
     key(Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(FWindow->DebugZustand().FDebugAnzeigeSize, 0);
-    EXPECT_FALSE(panel->isVisible());
+    EXPECT_FALSE(panel->isVisibleTo(FWindow.get()));
 
     FWindow->Debug()->Debug_Start(u"panel.zqlog"_s);
-    ASSERT_TRUE(pumpUntil([&] { return panel->isVisible(); }));
+    ASSERT_TRUE(pumpUntil([&] { return panel->isVisibleTo(FWindow.get()); }));
     EXPECT_EQ(panel->height(), panel->KopfFussHoehe());
     EXPECT_EQ(FWindow->ClientRect().top(), panel->height());
-    EXPECT_FALSE(panel->Memo()->isVisible());
-    EXPECT_FALSE(panel->OptionsButton()->isVisible());
+    EXPECT_FALSE(panel->Memo()->isVisibleTo(FWindow.get()));
+    EXPECT_FALSE(panel->OptionsButton()->isVisibleTo(FWindow.get()));
 
     for (int i = 0; i < 6; ++i)
         panel->MoreButton()->click();
     EXPECT_EQ(FWindow->DebugZustand().FDebugAnzeigeSize, 5);
     EXPECT_EQ(panel->height(), FWindow->height() / 2);
     EXPECT_EQ(FWindow->ClientRect().top(), panel->height());
-    EXPECT_TRUE(panel->Memo()->isVisible());
+    EXPECT_TRUE(panel->Memo()->isVisibleTo(FWindow.get()));
     ASSERT_TRUE(pumpUntil([&] { return panel->Memo()->toPlainText().contains(u"Debug wurde gestartet"_s); }));
 
     // The options list: the categories with their marks, both ways.
     panel->OptionsButton()->click();
     EXPECT_EQ(panel->OptionsButton()->text(), u"Fertig"_s);
-    EXPECT_TRUE(panel->Options()->isVisible());
-    EXPECT_FALSE(panel->Memo()->isVisible());
-    EXPECT_FALSE(panel->ResetButton()->isVisible());
-    EXPECT_FALSE(panel->MoreButton()->isVisible());
+    EXPECT_TRUE(panel->Options()->isVisibleTo(FWindow.get()));
+    EXPECT_FALSE(panel->Memo()->isVisibleTo(FWindow.get()));
+    EXPECT_FALSE(panel->ResetButton()->isVisibleTo(FWindow.get()));
+    EXPECT_FALSE(panel->MoreButton()->isVisibleTo(FWindow.get()));
     QListWidgetItem* tcp = nullptr;
     for (int i = 0; i < panel->Options()->count(); ++i)
         if (panel->Options()->item(i)->text().startsWith(u"TCP: "_s))
@@ -300,7 +300,7 @@ TEST_F(MainWindowTest, DebugPanelOpensByKeyAndShowsWhileDebugModeRuns)
     panel->OptionsButton()->click();
     EXPECT_EQ(panel->OptionsButton()->text(), u"Optionen"_s);
     EXPECT_EQ(FWindow->DebugZustand().FDebugAnzeigeSize, 5);
-    EXPECT_TRUE(panel->Memo()->isVisible());
+    EXPECT_TRUE(panel->Memo()->isVisibleTo(FWindow.get()));
 
     panel->ResetButton()->click();
     EXPECT_TRUE(panel->Memo()->toPlainText().isEmpty());
@@ -311,7 +311,7 @@ TEST_F(MainWindowTest, DebugPanelOpensByKeyAndShowsWhileDebugModeRuns)
     EXPECT_FALSE(panel->Memo()->toPlainText().contains(u"Zeile 0\n"_s));
 
     FWindow->Debug()->Debug_Ende();
-    ASSERT_TRUE(pumpUntil([&] { return !panel->isVisible(); }));
+    ASSERT_TRUE(pumpUntil([&] { return !panel->isVisibleTo(FWindow.get()); }));
     EXPECT_EQ(FWindow->ClientRect().top(), 0);
     knownfolders::setWorkFolder(QString());
 }
