@@ -64,15 +64,19 @@ protected:
             if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
                 GTEST_SKIP() << tool << " missing";
         ASSERT_TRUE(FHome.isValid());
-        for (int n = 150; n < 190 && FDisplay.isEmpty(); ++n)
-            if (!QFile::exists(u"/tmp/.X11-unix/X"_s + QString::number(n)) &&
-                !QFile::exists(u"/tmp/.X"_s + QString::number(n) + u"-lock"_s))
-                FDisplay = u":"_s + QString::number(n);
-        ASSERT_FALSE(FDisplay.isEmpty());
-        FXvfb.start(u"Xvfb"_s, {FDisplay, u"-screen"_s, u"0"_s, u"1400x900x24"_s, u"-nolisten"_s, u"tcp"_s});
+        // The X server picks a free display itself and names it on its output: tests
+        // running side by side never share one.
+        FXvfb.start(u"Xvfb"_s,
+                    {u"-displayfd"_s, u"1"_s, u"-screen"_s, u"0"_s, u"1400x900x24"_s, u"-nolisten"_s, u"tcp"_s});
         ASSERT_TRUE(FXvfb.waitForStarted(10000));
         QElapsedTimer timer;
         timer.start();
+        while (!FXvfb.canReadLine() && timer.elapsed() < 20000)
+            FXvfb.waitForReadyRead(200);
+        const QString number = QString::fromLatin1(FXvfb.readLine()).trimmed();
+        ASSERT_FALSE(number.isEmpty()) << "no display from Xvfb";
+        FDisplay = u":"_s + number;
+        timer.restart();
         while (run(u"xdotool"_s, {u"getmouselocation"_s}, FDisplay).isEmpty()) {
             ASSERT_LT(timer.elapsed(), 20000) << "no X server";
             QThread::msleep(100);
