@@ -23,7 +23,7 @@ RStart::RStart(QWidget* parent)
     font.setPointSizeF(font.pointSizeF() * 1.2);
     FTStart_Status->setFont(font);
     QPalette pal = FTStart_Status->palette();
-    pal.setColor(QPalette::WindowText, QColor(0x33, 0x33, 0x33));
+    pal.setColor(QPalette::WindowText, QColor(0x14, 0x78, 0x6E));
     FTStart_Status->setPalette(pal);
     FTStart_Status->setText(u"Loading..."_s);
 }
@@ -47,19 +47,17 @@ void RStart::resizeEvent(QResizeEvent* event)
 void RStart::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), QColor(0xF4, 0xF6, 0xF9));
+    painter.fillRect(rect(), Qt::white);
 }
 
 void RStart::placeChildren()
 {
-    // Picture a little above the middle, the status text right below it.
+    // The picture at the very top, centred; the status text right below it.
     const int w = width();
     const int h = height();
-    const int imageHeight = 96;
-    const int imageTop = std::max(0, h / 2 - imageHeight - 24);
-    FIStart->setGeometry(0, imageTop, w, imageHeight);
-    FIStartPelmora->setGeometry(0, imageTop, w, imageHeight);
-    const int margin = std::min(48, w / 10);
-    FTStart_Status->setGeometry(margin, imageTop + imageHeight + 16, std::max(0, w - 2 * margin),
-                                std::max(0, h - imageTop - imageHeight - 16));
+    const int imageHeight = 133;
+    FIStart->setGeometry(0, 0, w, imageHeight);
+    FIStartPelmora->setGeometry(0, 0, w, imageHeight);
+    const int top = imageHeight + 15;
+    FTStart_Status->setGeometry(0, top, w, std::max(0, h - top - 5));
 }

@@ -157,6 +157,16 @@ TEST_F(MainWindowTest, CreationShowsTheStartScreenWithTheStartingText)
     EXPECT_TRUE(FWindow->StartScreen()->IStart()->isHidden());
     EXPECT_FALSE(FWindow->StartScreen()->IStart_pelmora()->isHidden());
     EXPECT_EQ(FWindow->StartScreen()->statusText(), u"Starte App..."_s);
+    // White, the picture at the very top, 133 high, the status text below it in the
+    // program's green.
+    RStart* start = FWindow->StartScreen();
+    const QImage image = start->grab().toImage();
+    EXPECT_EQ(start->IStart_pelmora()->geometry(), QRect(0, 0, start->width(), 133));
+    EXPECT_EQ(QColor(image.pixel(3, image.height() - 3)), QColor(Qt::white));
+    const auto* status = start->findChild<QLabel*>(u"TStart_Status"_s);
+    ASSERT_NE(status, nullptr);
+    EXPECT_EQ(status->y(), 133 + 15);
+    EXPECT_EQ(status->palette().color(QPalette::WindowText), QColor(0x14, 0x78, 0x6E));
     EXPECT_TRUE(FWindow->Main_Init());
     EXPECT_FALSE(ZQMain_Beenden());
 }
