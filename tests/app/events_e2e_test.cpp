@@ -192,10 +192,14 @@ TEST_F(EventsEndToEndTest, QuickClicksQueueInOrderUntilTheProcessingHintStopsThe
     start(upToTheFocusedButton() + rest + idle(6));
     const std::optional<QRect> button = clickTheFocusedButton(6);
     ASSERT_TRUE(button) << noWindow();
+    // The fourth event brought "Verarbeite Daten..." in the status box, which dims the
+    // window and takes the clicks that follow: the window lags behind, the user waits.
+    const QPoint empty(500, 500);
+    EXPECT_NE(QColor(screenshot(u"root"_s).pixel(empty)), QColor(Qt::white)) << "no status box over the window";
     ASSERT_TRUE(waitFor(u"OC{02}W1_b1{02}{02}"_s, 4, 30000)) << transcript();
-    // The fourth event brought "Verarbeite Daten..." in the status box, which takes the
-    // clicks that follow: the window lags behind, the user waits.
     EXPECT_EQ(settledCount(u"OC{02}"_s), 4) << transcript();
+    // The hint went with the burst.
+    EXPECT_EQ(QColor(screenshot(u"root"_s).pixel(empty)), QColor(Qt::white));
     EXPECT_TRUE(FServer.Events(u"scenario-fail"_s).isEmpty()) << transcript();
 }
 

@@ -93,10 +93,13 @@ TEST_F(StatusTest, SecondLineWithoutTextHasNoMarker)
     ZQMain_SetStatusZusatz(u"50%"_s);
     ASSERT_EQ(FShown.size(), 1);
     EXPECT_EQ(FShown.last().text, u"50%"_s);
-    // "*" on a record without text is no change.
+    // "*" clears a second line that shows alone; once more it is no change.
     ZQMain_SetStatusZusatz(u"*"_s);
-    EXPECT_EQ(FShown.size(), 1);
-    // But a record holding only a second line is cleared by "*".
+    ASSERT_EQ(FShown.size(), 2);
+    EXPECT_TRUE(FShown.last().text.isEmpty());
+    ZQMain_SetStatusZusatz(u"*"_s);
+    EXPECT_EQ(FShown.size(), 2);
+    // A record holding only a second line is cleared by a status "*" as well.
     ZQMain_SetStatusZusatz(u"60%"_s);
     ZQMain_SetStatus(u"*"_s);
     EXPECT_TRUE(FShown.last().text.isEmpty());
