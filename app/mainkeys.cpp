@@ -238,8 +238,10 @@ void TMain::Main_FocusChange(QWidget* sender)
                       u"??? Unbekanntes Control "_s + (control ? control->objectName() : QString()));
         ZQDebug_Write(u"FOC_CHANGE"_s, caller, u" - Sender "_s + (sender ? sender->objectName() : QString()));
     }
-    // Focus that wandered out of an open box is pulled back shortly after.
-    ZQBox_CheckFokus();
+    // Focus that wandered out of an open box (or to nothing) is pulled back shortly
+    // after; a dialog of its own keeps it.
+    if (!sender || sender == this || isAncestorOf(sender))
+        ZQBox_CheckFokus();
 }
 
 void TMain::Main_Deactivate()

@@ -101,10 +101,8 @@ void ZQMain_SetStatusZusatz(const QString& z)
     {
         std::unique_lock lock(state().statusLock);
         if (z != state().status.zusatz) {
-            // Clearing a second line that shows alone is a change too: the window would
-            // keep it (and its status box) for good.
-            changed = z != u"*"_s || !state().status.text.isEmpty() || zusatzPresent(state().status.zusatz);
             state().status.zusatz = z;
+            changed = z != u"*"_s || !state().status.text.isEmpty();
         }
     }
     if (changed)

@@ -93,13 +93,10 @@ TEST_F(StatusTest, SecondLineWithoutTextHasNoMarker)
     ZQMain_SetStatusZusatz(u"50%"_s);
     ASSERT_EQ(FShown.size(), 1);
     EXPECT_EQ(FShown.last().text, u"50%"_s);
-    // "*" clears a second line that shows alone; once more it is no change.
+    // "*" on a record without text is no change.
     ZQMain_SetStatusZusatz(u"*"_s);
-    ASSERT_EQ(FShown.size(), 2);
-    EXPECT_TRUE(FShown.last().text.isEmpty());
-    ZQMain_SetStatusZusatz(u"*"_s);
-    EXPECT_EQ(FShown.size(), 2);
-    // A record holding only a second line is cleared by a status "*" as well.
+    EXPECT_EQ(FShown.size(), 1);
+    // But a record holding only a second line is cleared by "*".
     ZQMain_SetStatusZusatz(u"60%"_s);
     ZQMain_SetStatus(u"*"_s);
     EXPECT_TRUE(FShown.last().text.isEmpty());

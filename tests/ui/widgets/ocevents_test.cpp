@@ -95,6 +95,11 @@ protected:
         StyledShellFixture::TearDown();
     }
 
+    void customiseHooks(ZQShellHooks& hooks) override
+    {
+        hooks.OnSetStatus = [this](const QString& stxt, const QString&) { FShownStatus.append(stxt); };
+    }
+
     bool drive(const std::function<bool()>& pred, int maxMillis = 10000) { return FClock.DriveUntil(pred, maxMillis); }
     // Lets the tasks run a while without expecting anything.
     void settle()
@@ -122,6 +127,8 @@ protected:
     QWidget FHost;
     FakeServer FServer;
     std::unique_ptr<CZQObjCtrl> FCtrl;
+    // What the status line showed, as the window was told (main thread).
+    QStringList FShownStatus;
 };
 
 TEST_F(OCEventsTest, EverySourceSendsItsText)
@@ -158,7 +165,10 @@ TEST_F(OCEventsTest, QuickClicksWaitInOrderAndTheSixthIsIgnored)
     ASSERT_TRUE(drive([this] { return FServer.Sent().size() == 5 && FCtrl->OC_Queue().Count() == 0; }));
     settle();
     EXPECT_EQ(FServer.Sent().size(), 5);
-    EXPECT_EQ(ZQMain_GetStatus().zusatz, u"*"_s);
+    // The hint is gone, from the status and from the window.
+    EXPECT_TRUE(ZQMain_GetStatus().zusatz.isEmpty());
+    ASSERT_FALSE(FShownStatus.isEmpty());
+    EXPECT_TRUE(FShownStatus.last().isEmpty()) << FShownStatus.last().toStdString();
     EXPECT_EQ(FCtrl->OC_GetLastOC().Kennung, u"1_5"_s);
 }
 
