@@ -127,6 +127,10 @@ void TMain::InstallHooks()
         if (self)
             self->SetStatus(stxt, atxt);
     };
+    hooks->OnStatusZusatzCleared = [self] {
+        if (self)
+            self->StatusZusatzCleared();
+    };
     hooks->OnBeenden = &TMain::Beenden;
     hooks->OnRefreshScreen = [self] {
         if (self)
@@ -570,6 +574,20 @@ void TMain::SetStatus(const QString& stxt, const QString& atxt)
         FRStart->hide();
         FRStart->setStatusText(QString());
     }
+    if (FStatusBox)
+        FStatusBox->SetStatus(QString(), QString());
+}
+
+void TMain::StatusZusatzCleared()
+{
+    if (!FRStart || Beenden())
+        return;
+    // Something newer may have shown in the meantime; it stays.
+    const RECM_StatusData current = ZQMain_GetStatus();
+    if (!current.text.isEmpty() || (!current.zusatz.isEmpty() && current.zusatz != u"*"_s))
+        return;
+    if (!FRStart->isHidden())
+        FRStart->setStatusText(QString());
     if (FStatusBox)
         FStatusBox->SetStatus(QString(), QString());
 }

@@ -34,6 +34,9 @@ public:
     static TMain* Instance();
 
     void SetStatus(const QString& stxt, const QString& atxt);
+    // A second status line that showed alone went away: the start screen keeps showing,
+    // without the line; the status box goes.
+    void StatusZusatzCleared();
     void SetCaptionInfo(const QString& text);
     void UpdateBottomInfo();
     void RefreshScreen();

@@ -20,6 +20,9 @@ struct CZQDebug_Option {
 struct ZQShellHooks {
     std::function<void(const QString& titel, const QString& text, bool restart)> OnBeendeSession;
     std::function<void(const QString& stxt, const QString& atxt)> OnSetStatus;
+    // A second status line that showed alone went away. Not a cleared status: the start
+    // screen stays, only what showed the line lets it go.
+    std::function<void()> OnStatusZusatzCleared;
     std::function<bool()> OnBeenden;
     std::function<void()> OnRefreshScreen;
     std::function<void()> OnUmgebungChanged;

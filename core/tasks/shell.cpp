@@ -52,6 +52,18 @@ void sendStatusToGui()
         ZQMain_RefreshGUI();
 }
 
+void sendZusatzClearedToGui()
+{
+    if (!ZQMain_Hooks()->OnStatusZusatzCleared)
+        return;
+    ZQTask_SyncToMain(u"_ZQMain_SendStatusToGUI"_s, [] {
+        if (const auto& hook = ZQMain_Hooks()->OnStatusZusatzCleared)
+            hook();
+    });
+    if (ZQTask_IsMainThread())
+        ZQMain_RefreshGUI();
+}
+
 // The value is stored at once under its lock, from any thread: a hand-off may be
 // dropped (a task being ended), and a server told "OK" must find the value in place.
 // Only the window's refresh goes to the main thread.
@@ -98,15 +110,21 @@ void ZQMain_SetStatus(const QString& stxt, const QString& atxt, std::function<vo
 void ZQMain_SetStatusZusatz(const QString& z)
 {
     bool changed = false;
+    bool goneAlone = false;
     {
         std::unique_lock lock(state().statusLock);
         if (z != state().status.zusatz) {
-            state().status.zusatz = z;
             changed = z != u"*"_s || !state().status.text.isEmpty();
+            // A line that showed without a status text is no status change, but the window
+            // still shows it: left there, the status box stays and takes every click.
+            goneAlone = !changed && zusatzPresent(state().status.zusatz);
+            state().status.zusatz = z;
         }
     }
     if (changed)
         sendStatusToGui();
+    else if (goneAlone)
+        sendZusatzClearedToGui();
 }
 
 RECM_StatusData ZQMain_GetStatus()

@@ -198,6 +198,8 @@ TEST_F(EventsEndToEndTest, QuickClicksQueueInOrderUntilTheProcessingHintStopsThe
     EXPECT_NE(QColor(screenshot(u"root"_s).pixel(empty)), QColor(Qt::white)) << "no status box over the window";
     ASSERT_TRUE(waitFor(u"OC{02}W1_b1{02}{02}"_s, 4, 30000)) << transcript();
     EXPECT_EQ(settledCount(u"OC{02}"_s), 4) << transcript();
+    // The hint went with the burst.
+    EXPECT_EQ(QColor(screenshot(u"root"_s).pixel(empty)), QColor(Qt::white));
     EXPECT_TRUE(FServer.Events(u"scenario-fail"_s).isEmpty()) << transcript();
 }
 

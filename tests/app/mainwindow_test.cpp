@@ -531,6 +531,29 @@ TEST_F(MainWindowSessionTest, StatusTextShowsInDisplayFormAndClearsAfterTheStart
     EXPECT_TRUE(FWindow->StartScreen()->statusText().isEmpty());
 }
 
+TEST_F(MainWindowSessionTest, ASecondLineAloneGoesWithoutTakingTheStartScreenOrLeavingTheStatusBox)
+{
+    startUp();
+    // A record without text while the start screen shows (as before the server's first
+    // window, once the session's own status went).
+    ZQMain_SetStatus(u"*"_s);
+    FWindow->StartScreen()->show();
+    // Over the start screen: the line shows on it and goes from it; the screen stays.
+    ZQMain_SetStatusZusatz(u"Warte auf Server"_s);
+    EXPECT_EQ(FWindow->StartScreen()->statusText(), u"Warte auf Server"_s);
+    ZQMain_SetStatusZusatz(u"*"_s);
+    EXPECT_FALSE(FWindow->StartScreen()->isHidden());
+    EXPECT_TRUE(FWindow->StartScreen()->statusText().isEmpty());
+    // Once the start screen is gone the line shows in the status box, which goes with it.
+    ZQMain_SetStatus(QString());
+    ASSERT_TRUE(FWindow->StartScreen()->isHidden());
+    ZQMain_SetStatusZusatz(u"Warte auf Server"_s);
+    ASSERT_NE(FWindow->StatusBox(), nullptr);
+    EXPECT_TRUE(FWindow->StatusBox()->isVisibleTo(FWindow.get()));
+    ZQMain_SetStatusZusatz(u"*"_s);
+    EXPECT_FALSE(FWindow->StatusBox()->isVisibleTo(FWindow.get()));
+}
+
 TEST_F(MainWindowSessionTest, SessionEndsOnlyOnce)
 {
     startUp();

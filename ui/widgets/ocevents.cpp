@@ -156,16 +156,8 @@ void CZQObjCtrl::OC_DoTask(const CObj_OC_Event& e)
                 if (!self)
                     return;
                 self->OC_SetProcOC(e, CObj_OC_Event());
-                if (ZQMain_Beenden() || self->FOCQueue.Count() != 0 || e.Lfd <= 1)
-                    return;
-                const RECM_StatusData status = ZQMain_GetStatus();
-                if (status.zusatz != processingText())
-                    return;
-                // Alone, the hint is the whole status: clearing only the second line would
-                // not reach the window, and its status box would stay and take every click.
-                if (status.text.isEmpty())
-                    ZQMain_SetStatus(u"*"_s);
-                else
+                if (!ZQMain_Beenden() && self->FOCQueue.Count() == 0 && e.Lfd > 1 &&
+                    ZQMain_GetStatus().zusatz == processingText())
                     ZQMain_SetStatusZusatz(u"*"_s);
             });
         },

@@ -27,6 +27,7 @@ protected:
         hooks.OnSetStatus = [this](const QString& stxt, const QString& atxt) {
             FShown.append({stxt, atxt, ZQTask_IsMainThread()});
         };
+        hooks.OnStatusZusatzCleared = [this] { ++FLineGone; };
         hooks.OnUmgebungChanged = [this] {
             FUmgebungSeen = shellvalues::TestUmgebung();
             ++FUmgebungCalls;
@@ -40,9 +41,12 @@ protected:
         ZQMain_SetStatus(u"*"_s);
         ZQMain_SetStatusZusatz(QString());
         FShown.clear();
+        FLineGone = 0;
     }
 
     QList<Shown> FShown;
+    // How often the window was told that a second line showing alone went away.
+    int FLineGone = 0;
     QString FUmgebungSeen;
     int FUmgebungCalls = 0;
 };
@@ -93,13 +97,24 @@ TEST_F(StatusTest, SecondLineWithoutTextHasNoMarker)
     ZQMain_SetStatusZusatz(u"50%"_s);
     ASSERT_EQ(FShown.size(), 1);
     EXPECT_EQ(FShown.last().text, u"50%"_s);
-    // "*" on a record without text is no change.
+    // "*" on a record without text is no status change, but the window is told that the
+    // line it shows went away; once more, nothing shows and nothing is told.
     ZQMain_SetStatusZusatz(u"*"_s);
     EXPECT_EQ(FShown.size(), 1);
-    // But a record holding only a second line is cleared by "*".
+    EXPECT_EQ(FLineGone, 1);
+    ZQMain_SetStatusZusatz(u"*"_s);
+    EXPECT_EQ(FLineGone, 1);
+    // A record holding only a second line is cleared by a status "*" as well.
     ZQMain_SetStatusZusatz(u"60%"_s);
     ZQMain_SetStatus(u"*"_s);
     EXPECT_TRUE(FShown.last().text.isEmpty());
+    EXPECT_EQ(FLineGone, 1);
+    // Under a status text the second line's going is a plain change.
+    ZQMain_SetStatus(u"Upload"_s);
+    ZQMain_SetStatusZusatz(u"70%"_s);
+    ZQMain_SetStatusZusatz(u"*"_s);
+    EXPECT_EQ(FShown.last().text, u"Upload"_s);
+    EXPECT_EQ(FLineGone, 1);
 }
 
 TEST_F(StatusTest, StatusActionClearsFirstThenRunsTheAction)

@@ -98,6 +98,7 @@ protected:
     void customiseHooks(ZQShellHooks& hooks) override
     {
         hooks.OnSetStatus = [this](const QString& stxt, const QString&) { FShownStatus.append(stxt); };
+        hooks.OnStatusZusatzCleared = [this] { FShownStatus.append(u"<line gone>"_s); };
     }
 
     bool drive(const std::function<bool()>& pred, int maxMillis = 10000) { return FClock.DriveUntil(pred, maxMillis); }
@@ -166,9 +167,9 @@ TEST_F(OCEventsTest, QuickClicksWaitInOrderAndTheSixthIsIgnored)
     settle();
     EXPECT_EQ(FServer.Sent().size(), 5);
     // The hint is gone, from the status and from the window.
-    EXPECT_TRUE(ZQMain_GetStatus().zusatz.isEmpty());
+    EXPECT_EQ(ZQMain_GetStatus().zusatz, u"*"_s);
     ASSERT_FALSE(FShownStatus.isEmpty());
-    EXPECT_TRUE(FShownStatus.last().isEmpty()) << FShownStatus.last().toStdString();
+    EXPECT_EQ(FShownStatus.last(), u"<line gone>"_s) << FShownStatus.join(u'|').toStdString();
     EXPECT_EQ(FCtrl->OC_GetLastOC().Kennung, u"1_5"_s);
 }
 
