@@ -51,9 +51,20 @@ void CZQCtrl_Frame_Props::SetRandAbstand(int value)
     change(FRandAbstand, value);
 }
 
+void CZQCtrl_Frame_Props::SetRandFarbe(const QString& value)
+{
+    QString v = value;
+    if (FFarbenZiel && FFarbenZiel->FrameRandFarbe(v))
+        return;
+    change(FRandFarbe, v);
+}
+
 void CZQCtrl_Frame_Props::SetFuellFarbe(const QString& value)
 {
-    change(FFuellFarbe, value == u"TRANSP"_s ? kNone : value);
+    QString v = value == u"TRANSP"_s ? kNone : value;
+    if (FFarbenZiel && FFarbenZiel->FrameFuellFarbe(v))
+        return;
+    change(FFuellFarbe, v);
 }
 
 void CZQCtrl_Frame_Props::Hide()

@@ -57,6 +57,16 @@ private:
 // The widest border a frame draws.
 inline constexpr double MaxRandDicke = 50;
 
+// Takes a frame's border or fill colour instead of the frame (a table keeps them as its
+// cells' defaults). It may change the value; true when it took it and the frame stores
+// nothing.
+class IZQFrameFarbenZiel {
+public:
+    virtual ~IZQFrameFarbenZiel() = default;
+    virtual bool FrameRandFarbe(QString& value) = 0;
+    virtual bool FrameFuellFarbe(QString& value) = 0;
+};
+
 class CZQCtrl_Frame_Props : public CZQCtrl_Base_Props {
 public:
     using CZQCtrl_Base_Props::CZQCtrl_Base_Props;
@@ -64,7 +74,7 @@ public:
     QString RandDicke;    // border thickness as decimal text; empty: 1
     QString RandSichtbar; // visible sides: "O" top, "L" left, "U" bottom, "R" right
 
-    void SetRandFarbe(const QString& value) { change(FRandFarbe, value); }
+    void SetRandFarbe(const QString& value);
     QString GetRandFarbe() const { return FRandFarbe; }
     // Inner spacing; every negative value is "not set" (-1).
     void SetRandAbstand(int value);
@@ -81,8 +91,11 @@ public:
     void Hide();
     // Copies all seven values (the owner stays).
     void Assign(const CZQCtrl_Frame_Props& other);
+    // Where the colours go from now on; null: into the frame.
+    void SetFarbenZiel(IZQFrameFarbenZiel* ziel) { FFarbenZiel = ziel; }
 
 private:
+    IZQFrameFarbenZiel* FFarbenZiel = nullptr;
     QString FRandFarbe;
     int FRandAbstand = -1;
     QString FFuellFarbe;

@@ -162,6 +162,12 @@ void CZQCtrl_Base::updateStyleState()
 
 void CZQCtrl_Base::ZQ_ApplyChanges()
 {
+    if (FFrameTo && FZQFrame.GetChanged() && !FFrameTo->HasState(TZQBaseState::tzqbs_ApplyChanges)) {
+        // The other control applies this one as part of its own.
+        FFrameTo->ZQ_ApplyChanges();
+        if (!HasState(TZQBaseState::tzqbs_NeedApplyChanges))
+            return;
+    }
     const bool outer = !HasState(TZQBaseState::tzqbs_ApplyChanges);
     setState(TZQBaseState::tzqbs_ApplyChanges, true);
     setState(TZQBaseState::tzqbs_NeedApplyChanges, false);

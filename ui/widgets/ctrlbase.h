@@ -214,6 +214,9 @@ public:
     void SetZQ_VolleBreite(bool full) { FVolleBreite = full; }
 
     CZQCtrl_Frame_Props& ZQ_Frame() { return FZQFrame; }
+    // The control whose frame another one draws (a table cell draws its control's
+    // border): a change of this frame is applied there first, which takes its share.
+    void ZQ_SetFrameReportsTo(CZQCtrl_Base* c) { FFrameTo = c; }
     CZQCtrl_Tooltip_Props& ZQ_Tooltip() { return FZQTooltip; }
     // Shows this control's tooltip texts beside it (an empty tooltip hides the panel).
     void ZQ_Tooltip_Anzeigen();
@@ -269,6 +272,7 @@ private:
     double FScale = 1;
     QString FClassName;
     QPointer<QWidget> FFenster;
+    QPointer<CZQCtrl_Base> FFrameTo;
     bool FVolleBreite = false;
     bool FWorkQueued = false;
 };

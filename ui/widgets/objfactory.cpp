@@ -6,6 +6,7 @@
 #include "ui/model/layout.h"
 #include "ui/model/objoptions.h"
 #include "ui/widgets/eingabe.h"
+#include "ui/widgets/gridfixed.h"
 #include "ui/widgets/objctrl.h"
 #include "ui/widgets/switch.h"
 #include "ui/widgets/textfeld.h"
@@ -274,19 +275,51 @@ void CZQObjCtrl::createObject(ZQ_Fenster* window, const QStringList& d)
         new ZQ_KoordLayout(window, d);
         made = true;
         break;
-    // The input and selection controls, element groups and grids join with the issues
-    // that build them.
     case ZQObjTyp::Eingabe:
         makeEingabe(window, d);
         made = true;
         break;
-    case ZQObjTyp::Auswahl:
     case ZQObjTyp::ElementGruppe:
-    case ZQObjTyp::ElementGruppeNeueZeile:
+        if (flow) {
+            new ZQ_ElGruppe(window, d);
+            made = true;
+        }
+        break;
     case ZQObjTyp::Grid:
+        if (flow) {
+            new ZQ_Grid(window, d);
+            made = true;
+        }
+        break;
     case ZQObjTyp::GridBox:
+        if (flow) {
+            new ZQ_GridBox(window, d);
+            made = true;
+        }
+        break;
+    case ZQObjTyp::ElementGruppeNeueZeile:
+        // A grid of fixed parts takes its rows from ROWS: a row of its own arrangement
+        // would only disturb the parts.
+        if (auto* grid = flow ? dynamic_cast<CZQContentGrid*>(flow->ContentGrid()) : nullptr;
+            grid && !dynamic_cast<CZQGrid*>(grid)) {
+            grid->ZQ_AddZeile(ZQ_Item(d, 3));
+            made = true;
+        }
+        break;
     case ZQObjTyp::GridZeileDef:
+        if (auto* grid = flow ? dynamic_cast<CZQContentGrid*>(flow->ContentGrid()) : nullptr) {
+            grid->ZQ_DefZeile(ZQ_Item(d, 3), ZQ_Item(d, 4));
+            made = true;
+        }
+        break;
     case ZQObjTyp::GridEnde:
+        if (flow && flow->ContentGrid()) {
+            flow->SetContentGrid(nullptr);
+            made = true;
+        }
+        break;
+    // The selection control joins with the issue that builds it.
+    case ZQObjTyp::Auswahl:
     case ZQObjTyp::Unbekannt:
         break;
     }

@@ -1,0 +1,364 @@
+#include "ui/widgets/gridfixed.h"
+
+#include "core/diagnostics/knownfolders.h"
+#include "protocol/wire.h"
+#include "tests/support/shellfixture.h"
+#include "ui/model/layout.h"
+#include "ui/widgets/objctrl.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QMouseEvent>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+QString fields(const QStringList& items)
+{
+    return wire::JoinFields(items, u'|');
+}
+
+QString text(const QString& name, const QString& value)
+{
+    return fields({u"W"_s, u"TEXT"_s, name, value});
+}
+
+// Tables built by the server's commands in a window of 1024 by 700.
+class GridTest : public ShellFixture {
+protected:
+    void SetUp() override
+    {
+        ShellFixture::SetUp();
+        ZQMain_SetTestUmgebung(u"TEST"_s);
+        knownfolders::setResourcesFolder(QString());
+        ASSERT_TRUE(Style_Laden(u"STANDARD"_s));
+        FHost.resize(1024, 700);
+        FHost.show();
+        ZQObjCtrlServices services;
+        services.host = &FHost;
+        services.clientRect = [this] { return QRect(0, 0, FHost.width(), FHost.height()); };
+        FCtrl = std::make_unique<CZQObjCtrl>(services);
+        ZQ_SetChangeEventCallback([this](QObject*, const QString& data) { FEvents.append(data); });
+        ASSERT_EQ(FCtrl->TCPFunctions(u"FENSTER_ERSTELLEN"_s, {u"W"_s, u"Tabellen"_s, QString()}), u"OK"_s);
+    }
+    void TearDown() override
+    {
+        ZQ_SetChangeEventCallback({});
+        FCtrl.reset();
+        ZQMain_SetTestUmgebung(QString());
+        Style_Freigeben();
+        ShellFixture::TearDown();
+    }
+
+    // Creates and shows; every object must be made.
+    void build(const QStringList& descriptions)
+    {
+        ASSERT_EQ(FCtrl->TCPFunctions(u"FENSTER_OBJEKTE_ERSTELLEN"_s, descriptions), u"OK"_s);
+        ASSERT_EQ(FCtrl->TCPFunctions(u"FENSTER_ANZEIGEN"_s, {u"W"_s}), u"OK"_s);
+        settle();
+    }
+    void settle()
+    {
+        for (int i = 0; i < 3; ++i) {
+            ZQ_ApplyPendingChanges();
+            QApplication::processEvents();
+        }
+    }
+    template <typename T> T* object(const QString& name)
+    {
+        return dynamic_cast<T*>(CZQObjCtrl::GetObjektByName(name, FCtrl->Window(0)));
+    }
+    // The cell a control sits in.
+    static CZQContentGridZelle* cellOf(QWidget* control)
+    {
+        return control ? dynamic_cast<CZQContentGridZelle*>(control->parentWidget()) : nullptr;
+    }
+    // x of a widget in the grid's coordinates.
+    static int xIn(QWidget* w, QWidget* grid) { return w->mapTo(grid, QPoint(0, 0)).x(); }
+
+    QWidget FHost;
+    std::unique_ptr<CZQObjCtrl> FCtrl;
+    QStringList FEvents;
+};
+
+TEST_F(GridTest, ElementGroupPlacesItsCellsAtTheColumnPercentagesWithBorders)
+{
+    build({
+        fields({u"W"_s, u"ELEMENTGRUPPE"_s, u"eg"_s, u"3"_s, u"50;"_s, u"BORDER;MAXBREITE;"_s}),
+        text(u"a"_s, u"Eins"_s),
+        text(u"b"_s, u"Zwei"_s),
+        text(u"c"_s, u"Drei"_s),
+        fields({u"W"_s, u"GRID_ENDE"_s, u"e"_s}),
+        text(u"after"_s, u"Danach"_s),
+    });
+    auto* group = object<ZQ_ElGruppe>(u"W_eg"_s);
+    ASSERT_TRUE(group);
+    EXPECT_EQ(group->ZQ_ClassName(), u"ZQ_ElGruppe"_s);
+    EXPECT_EQ(group->SpaltenBreiten(), (QList<double>{50, 25, 25}));
+    auto* a = object<CZQText>(u"W_a"_s);
+    auto* b = object<CZQText>(u"W_b"_s);
+    auto* c = object<CZQText>(u"W_c"_s);
+    ASSERT_TRUE(a && b && c);
+    const double w = group->LayoutBreite();
+    EXPECT_GT(w, 700);
+    EXPECT_NEAR(xIn(cellOf(b), group), w * 0.5, 1);
+    EXPECT_NEAR(xIn(cellOf(c), group), w * 0.75, 1);
+    EXPECT_EQ(cellOf(a)->objectName(), u"W_eg_cell_r1c1"_s);
+    // The end closed the group: the next text is the window's again.
+    EXPECT_FALSE(group->isAncestorOf(object<QWidget>(u"W_after"_s)));
+    // The cells draw black borders: the first pixel column of the second cell.
+    const QImage image = group->grab().toImage();
+    const int y = cellOf(b)->mapTo(group, QPoint(0, cellOf(b)->height() / 2)).y();
+    EXPECT_EQ(QColor(image.pixel(xIn(cellOf(b), group), y)), QColor(Qt::black));
+    EXPECT_NE(QColor(image.pixel(xIn(cellOf(b), group) + 3, y)), QColor(Qt::black));
+    EXPECT_TRUE(reports().isEmpty());
+}
+
+TEST_F(GridTest, JoinedColumnsMakeOneCellAndRowsGrowWithTheirTallestCell)
+{
+    build({
+        fields({u"W"_s, u"ELEMENTGRUPPE"_s, u"eg"_s, u"4"_s, QString(), u"MAXBREITE;"_s}),
+        fields({u"W"_s, u"GRID_ZEILE_DEF"_s, u"d"_s, u"x;Join;Join;y;"_s, u"1"_s}),
+        text(u"wide"_s, u"Über drei Spalten"_s),
+        text(u"right"_s, u"Rechts"_s),
+        fields({u"W"_s, u"ELEMENTGRUPPE_NEUE_ZEILE"_s, u"n"_s, u"a;b;c;d;"_s}),
+        fields({u"W"_s, u"TEXT"_s, u"tall"_s, u"eins\u008Azwei\u008Adrei\u008Avier"_s}),
+        text(u"short"_s, u"kurz"_s),
+    });
+    auto* group = object<ZQ_ElGruppe>(u"W_eg"_s);
+    ASSERT_TRUE(group);
+    EXPECT_EQ(group->AnzRows(), 2);
+    auto* wide = object<CZQText>(u"W_wide"_s);
+    auto* right = object<CZQText>(u"W_right"_s);
+    auto* tall = object<CZQText>(u"W_tall"_s);
+    auto* small = object<CZQText>(u"W_short"_s);
+    ASSERT_TRUE(wide && right && tall && small);
+    EXPECT_EQ(group->ZQ_GetZelle(1, 3), cellOf(wide));
+    EXPECT_EQ(group->ZQ_GetZellenItem(1, 3), nullptr);
+    EXPECT_EQ(cellOf(right)->Column(), 4);
+    EXPECT_NEAR(cellOf(wide)->width(), group->LayoutBreite() * 0.75, 1);
+    EXPECT_EQ(cellOf(tall)->Row(), 2);
+    EXPECT_EQ(cellOf(small)->Column(), 2);
+    // The row is as high as its tallest cell; every cell of it takes that height.
+    const std::vector<double>& heights = group->ZeilenHoehen();
+    ASSERT_EQ(heights.size(), 2u);
+    EXPECT_GT(heights[1], heights[0] * 2);
+    EXPECT_EQ(cellOf(small)->height(), cellOf(tall)->height());
+    EXPECT_NEAR(group->height(), heights[0] + heights[1], 1);
+    EXPECT_TRUE(reports().isEmpty());
+}
+
+TEST_F(GridTest, FaultyDescriptionsFailWithoutPlacingAnything)
+{
+    build({
+        fields({u"W"_s, u"ELEMENTGRUPPE"_s, u"eg"_s, u"4"_s, QString(), QString()}),
+        text(u"a"_s, u"A"_s),
+        // Three entries for four columns.
+        fields({u"W"_s, u"GRID_ZEILE_DEF"_s, u"d"_s, u"x;y;z;"_s, u"1"_s}),
+        fields({u"W"_s, u"GRID_ZEILE_DEF"_s, u"d"_s, u"x;y;z;w;"_s, u"kein"_s}),
+        text(u"b"_s, u"B"_s),
+        fields({u"W"_s, u"ELEMENTGRUPPE"_s, u"neg"_s, u"-2"_s, QString(), QString()}),
+        fields({u"W"_s, u"ELEMENTGRUPPE"_s, u"abc"_s, u"abc"_s, QString(), QString()}),
+        fields({u"W"_s, u"ELEMENTGRUPPE"_s, u"huge"_s, u"5000"_s, QString(), QString()}),
+        fields({u"W"_s, u"GRID"_s, u"g"_s, QString(), u"ROWS=3;COLUMNS=2;"_s}),
+        fields({u"W"_s, u"ELEMENTGRUPPE_NEUE_ZEILE"_s, u"n"_s, u"a;b;"_s}),
+    });
+    // The format message names layout, row and columns; the faulty definition left the
+    // next position alone, so b took the next cell instead of replacing a.
+    ASSERT_GE(reports().size(), 5);
+    EXPECT_TRUE(reports().at(0).text.contains(u"CZQContentGrid.ZQ_AddZeile: Übergebenes Spaltenformat 'x;y;z;' für "
+                                              "Zeile '1' entspricht nicht aktuelles Grid (#Spalten:4)!"_s))
+        << reports().at(0).text.toStdString();
+    auto* group = object<ZQ_ElGruppe>(u"W_eg"_s);
+    ASSERT_TRUE(group);
+    EXPECT_EQ(cellOf(object<QWidget>(u"W_a"_s))->Column(), 1);
+    EXPECT_EQ(object<QWidget>(u"W_b"_s)->parentWidget(), group->ZQ_GetZelle(1, 2));
+    // Negative, unreadable and huge column counts make no group.
+    EXPECT_EQ(object<QWidget>(u"W_neg"_s), nullptr);
+    EXPECT_EQ(object<QWidget>(u"W_abc"_s), nullptr);
+    EXPECT_EQ(object<QWidget>(u"W_huge"_s), nullptr);
+    // A new row while a grid of fixed parts is open is refused.
+    auto* grid = object<ZQ_Grid>(u"W_g"_s);
+    ASSERT_TRUE(grid);
+    EXPECT_EQ(grid->AnzRows(), 3);
+    EXPECT_TRUE(reports().last().text.contains(u"ELEMENTGRUPPE_NEUE_ZEILE"_s));
+}
+
+TEST_F(GridTest, AFullGridKeepsFurtherControlsHidden)
+{
+    build({
+        fields({u"W"_s, u"ELEMENTGRUPPE"_s, u"eg"_s, u"1"_s, QString(), QString()}),
+        text(u"a"_s, u"A"_s),
+        text(u"extra"_s, u"Kein Platz"_s),
+    });
+    auto* group = object<ZQ_ElGruppe>(u"W_eg"_s);
+    auto* extra = object<QWidget>(u"W_extra"_s);
+    ASSERT_TRUE(group && extra);
+    EXPECT_EQ(extra->parentWidget(), group);
+    EXPECT_TRUE(extra->isHidden());
+    EXPECT_FALSE(extra->isWindow());
+}
+
+TEST_F(GridTest, EmptyGridsAndRowsHaveTheirLeastHeights)
+{
+    CZQContentGrid empty;
+    empty.ZQ_Resize(300, -1);
+    EXPECT_EQ(empty.height(), 10);
+    CZQContentGrid rows;
+    rows.ZQ_SetDimension(2, 3);
+    rows.ZQ_SetColumnsWidth(QString());
+    rows.ZQ_Resize(300, -1);
+    EXPECT_EQ(rows.ZeilenHoehen(), (std::vector<double>{5, 5}));
+    EXPECT_EQ(rows.height(), 10);
+}
+
+TEST_F(GridTest, FixedRowsAndColumnsSplitTheTableIntoItsParts)
+{
+    QStringList d{
+        fields({u"W"_s, u"GRID"_s, u"g"_s, QString(), u"ROWS=40;COLUMNS=8;FIXROWS=1;FIXCOLUMNS=1;OBJBREITE=5;"_s})};
+    for (int r = 1; r <= 40; ++r)
+        for (int c = 1; c <= 8; ++c)
+            d.append(text(u"t"_s + QString::number(r) + u"_"_s + QString::number(c),
+                          r == 3 && c == 5 ? u"hoch\u008Ahoch\u008Ahoch"_s : u"Z"_s + QString::number(r)));
+    d.append(fields({u"W"_s, u"GRID_ENDE"_s, u"e"_s}));
+    build(d);
+    auto* grid = object<ZQ_Grid>(u"W_g"_s);
+    ASSERT_TRUE(grid);
+    EXPECT_EQ(grid->ZQ_ClassName(), u"ZQ_Grid"_s);
+    EXPECT_EQ(grid->GridCorner()->Grid()->AnzRows(), 1);
+    EXPECT_EQ(grid->GridTop()->Grid()->AnzColumns(), 7);
+    EXPECT_EQ(grid->GridLeft()->Grid()->AnzRows(), 39);
+    EXPECT_EQ(grid->GridInhalt()->Grid()->AnzRows(), 39);
+    EXPECT_EQ(grid->GridInhalt()->objectName(), u"W_g_sI"_s);
+    EXPECT_EQ(grid->GridInhalt()->Grid()->objectName(), u"W_g_gI"_s);
+    // Controls fill the logical table row by row and land in their parts.
+    EXPECT_TRUE(grid->GridCorner()->isAncestorOf(object<QWidget>(u"W_t1_1"_s)));
+    EXPECT_TRUE(grid->GridTop()->isAncestorOf(object<QWidget>(u"W_t1_2"_s)));
+    EXPECT_TRUE(grid->GridLeft()->isAncestorOf(object<QWidget>(u"W_t2_1"_s)));
+    EXPECT_TRUE(grid->GridInhalt()->isAncestorOf(object<QWidget>(u"W_t2_2"_s)));
+    EXPECT_EQ(grid->ZQ_GetZelle(3, 5), cellOf(object<QWidget>(u"W_t3_5"_s)));
+    // The left part's row 2 is as high as the body's tall cell beside it.
+    const auto& left = grid->GridLeft()->Grid()->ZeilenHoehen();
+    const auto& body = grid->GridInhalt()->Grid()->ZeilenHoehen();
+    ASSERT_EQ(left.size(), body.size());
+    EXPECT_EQ(left, body);
+    EXPECT_GT(left[1], left[0] * 2);
+    // Wider than a row of objects: the body scrolls sideways and down, the headers follow.
+    EXPECT_TRUE(grid->GridInhalt()->NeedsHorizontalBar());
+    EXPECT_TRUE(grid->GridInhalt()->NeedsVerticalBar());
+    grid->GridInhalt()->ScrollToPoint(200, 150);
+    EXPECT_EQ(grid->GridTop()->ViewportPosition().x(), grid->GridInhalt()->ViewportPosition().x());
+    EXPECT_EQ(grid->GridLeft()->ViewportPosition().y(), grid->GridInhalt()->ViewportPosition().y());
+    EXPECT_GT(grid->GridInhalt()->ViewportPosition().x(), 0);
+    EXPECT_EQ(grid->GridCorner()->ViewportPosition(), QPointF(0, 0));
+    EXPECT_TRUE(reports().isEmpty());
+}
+
+TEST_F(GridTest, FixedCountsNotBelowTheTotalAreNoneAndSharesAreCapped)
+{
+    build({
+        fields({u"W"_s, u"GRID"_s, u"g"_s, u"30;30;40;"_s, u"ROWS=5;COLUMNS=3;FIXROWS=5;FIXCOLUMNS=2;"_s}),
+        fields({u"W"_s, u"GRID_ENDE"_s, u"e"_s}),
+        fields({u"W"_s, u"GRID"_s, u"h"_s, QString(), u"ROWS=3;COLUMNS=3;FIXROWS=1;RESIZABLE;"_s}),
+        fields({u"W"_s, u"GRID_ENDE"_s, u"e"_s}),
+        fields({u"W"_s, u"GRID"_s, u"n"_s, QString(), u"ROWS=3;COLUMNS=3;RESIZABLE;OHNE_RAND;"_s}),
+    });
+    auto* g = object<ZQ_Grid>(u"W_g"_s);
+    ASSERT_TRUE(g);
+    EXPECT_EQ(g->AnzFixZeilen(), 0);
+    EXPECT_EQ(g->AnzFixSpalten(), 2);
+    EXPECT_TRUE(g->GridCorner()->isHidden());
+    EXPECT_TRUE(g->GridTop()->isHidden());
+    // 30 + 30 fixed: the fixed part gets 40 % of the table, split evenly.
+    EXPECT_EQ(g->GridLeft()->Grid()->SpaltenBreiten(), (QList<double>{50, 50}));
+    EXPECT_EQ(g->GridInhalt()->Grid()->SpaltenBreiten(), (QList<double>{100}));
+    EXPECT_NEAR(g->GridLeft()->width() + 2, g->width() * 0.4, 3);
+
+    // FIXCOLUMNS absent: no corner, no left part; the header row has splitters.
+    auto* h = object<ZQ_Grid>(u"W_h"_s);
+    ASSERT_TRUE(h);
+    EXPECT_TRUE(h->GridCorner()->isHidden());
+    EXPECT_TRUE(h->GridLeft()->isHidden());
+    EXPECT_EQ(h->GridTop()->Grid()->ZQ_GetZellenItem(1, 2)->Splitter(), TZQContentGridSplitter::tzqcgs_both);
+    EXPECT_EQ(h->GridInhalt()->Grid()->ZQ_GetZellenItem(1, 2)->Splitter(), TZQContentGridSplitter::tzqcgs_none);
+    // Without fixed rows there are no splitters; without borders the cells draw none.
+    auto* n = object<ZQ_Grid>(u"W_n"_s);
+    ASSERT_TRUE(n);
+    EXPECT_EQ(n->GridInhalt()->Grid()->ZQ_GetZellenItem(1, 1)->Splitter(), TZQContentGridSplitter::tzqcgs_none);
+    EXPECT_EQ(n->GridInhalt()->Grid()->GetZellenRand(), u"NONE"_s);
+    EXPECT_EQ(h->GridInhalt()->Grid()->GetZellenRand(), u"000 000 000"_s);
+}
+
+// Presses at a splitter, moves by dx and lets go.
+void drag(QWidget* splitter, int dx)
+{
+    const QPointF local(4, 4);
+    const QPointF global = splitter->mapToGlobal(local);
+    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(splitter, &press);
+    QMouseEvent move(QEvent::MouseMove, local + QPointF(dx, 0), global + QPointF(dx, 0), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(splitter, &move);
+    QMouseEvent release(QEvent::MouseButtonRelease, local + QPointF(dx, 0), global + QPointF(dx, 0), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(splitter, &release);
+}
+
+TEST_F(GridTest, ASplitterMovesTheColumnEdgeFromTenPixels)
+{
+    for (const bool live : {true, false}) {
+        SCOPED_TRACE(live ? "live" : "on release");
+        FCtrl->TCPFunctions(u"FENSTER_LOESCHEN"_s, {u"W"_s});
+        FCtrl->TCPFunctions(u"FENSTER_ERSTELLEN"_s, {u"W"_s, u"Tabellen"_s, QString()});
+        build({
+            fields({u"W"_s, u"ELEMENTGRUPPE"_s, u"eg"_s, u"2"_s, QString(),
+                    live ? u"MAXBREITE;RESIZABLE;RESIZE_LIVE;"_s : u"MAXBREITE;RESIZABLE;"_s}),
+            text(u"a"_s, u"A"_s),
+            text(u"b"_s, u"B"_s),
+        });
+        auto* group = object<ZQ_ElGruppe>(u"W_eg"_s);
+        ASSERT_TRUE(group);
+        CZQContentGridZelle* first = group->ZQ_GetZellenItem(1, 1);
+        ASSERT_EQ(first->Splitter(), TZQContentGridSplitter::tzqcgs_right);
+        ASSERT_TRUE(first->SplitterR());
+        EXPECT_EQ(group->ZQ_GetZellenItem(1, 2)->Splitter(), TZQContentGridSplitter::tzqcgs_left);
+        const double w = group->LayoutBreite();
+        drag(first->SplitterR(), 9);
+        settle();
+        EXPECT_EQ(group->SpaltenBreiten(), (QList<double>{50, 50}));
+        drag(group->ZQ_GetZellenItem(1, 1)->SplitterR(), 10);
+        settle();
+        EXPECT_NEAR(group->SpaltenBreiten().at(0), 50 + 10 / w * 100, 0.01);
+        EXPECT_NEAR(group->ZQ_GetZellenItem(1, 2)->mapTo(group, QPoint()).x(), w / 2 + 10, 1);
+    }
+}
+
+TEST_F(GridTest, AGridBoxFoldsWithoutTellingTheServer)
+{
+    build({
+        fields({u"W"_s, u"GRIDBOX"_s, u"gb"_s, u"1"_s, u"Kunden"_s, QString(),
+                u"ROWS=2;COLUMNS=2;FIXROWS=1;OHNE_RAND;"_s}),
+        text(u"h1"_s, u"Name"_s),
+        text(u"h2"_s, u"Ort"_s),
+        text(u"v1"_s, u"Weber"_s),
+        text(u"v2"_s, u"Kiel"_s),
+    });
+    auto* box = object<ZQ_GridBox>(u"W_gb"_s);
+    ASSERT_TRUE(box);
+    // The box's spacing of 2 goes round its content.
+    EXPECT_EQ(box->Grid()->x() - box->contentsRect().left(), 2);
+    EXPECT_EQ(box->Grid()->GetZellenRand(), u"NONE"_s);
+    EXPECT_TRUE(box->Grid()->GridTop()->isAncestorOf(object<QWidget>(u"W_h2"_s)));
+    EXPECT_TRUE(box->Grid()->GridInhalt()->isAncestorOf(object<QWidget>(u"W_v1"_s)));
+    const int open = box->height();
+    box->KlappClick();
+    settle();
+    EXPECT_EQ(box->GetZQ_Value(), u"0"_s);
+    EXPECT_LT(box->height(), open);
+    EXPECT_TRUE(FEvents.isEmpty()) << FEvents.join(u' ').toStdString();
+}
+
+} // namespace

@@ -1,0 +1,223 @@
+#pragma once
+
+#include "ui/model/gridmodel.h"
+#include "ui/widgets/fenster.h"
+
+#include <QPointer>
+
+#include <functional>
+#include <vector>
+
+// Tables of cells: columns in percent of the table's width, each row as high as its
+// highest cell, cells spanning columns, and splitters in the first row that move a
+// column's edge. The server makes them as element groups; the grid with fixed header
+// rows and columns is made of four. Main thread.
+
+class CZQContentGrid;
+
+enum class TZQContentGridSplitter { tzqcgs_none, tzqcgs_left, tzqcgs_right, tzqcgs_both, tzqcgs_one_column };
+
+// The handle at a cell's edge that moves the right edge of a column: the cell's own for
+// a right splitter, the one before for a left one.
+class CZQContentGridSplitter : public QWidget {
+public:
+    CZQContentGridSplitter(QWidget* cell, CZQContentGrid* grid, int column);
+    void SetColumn(int column) { FColumn = column; }
+    int Column() const { return FColumn; }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    QPointer<CZQContentGrid> FGrid;
+    int FColumn;
+    // Absolute x of the mouse at the last applied step.
+    double FOldSize = 0;
+    bool FPressed = false;
+};
+
+// One cell: holds one control and draws that control's border and fill.
+class CZQContentGridZelle : public CZQCtrl_Base {
+public:
+    CZQContentGridZelle(CZQContentGrid* owner, QWidget* parent, int column, int row);
+    ~CZQContentGridZelle() override;
+
+    CZQContentGrid* OwnerGrid() const { return FOwnerGrid; }
+    int Row() const { return FRow; }
+    int Column() const { return FColumn; }
+    QWidget* ZellenControl() const { return FZellenCtrl; }
+    // Takes control (frees the one held before).
+    void SetZellenControl(QWidget* control);
+    bool NoApplyOfChild() const { return FNoApplyOfChild; }
+    void SetNoApplyOfChild(bool no) { FNoApplyOfChild = no; }
+    TZQContentGridSplitter Splitter() const { return FSplitter; }
+    void ZQ_SetSplitter(TZQContentGridSplitter s);
+    CZQContentGridSplitter* SplitterL() const { return FSplitterL; }
+    CZQContentGridSplitter* SplitterR() const { return FSplitterR; }
+    void UpdateZellenCtrl();
+    // Gives the control up without freeing it.
+    QWidget* TakeZellenControl();
+    // The grid laid the cell out itself.
+    void ResizeErledigt() { setState(TZQBaseState::tzqbs_needResize, false); }
+    // Places the cell in its row band and its control inside it.
+    void Platzieren(double x, double w, double h);
+
+    void ZQ_ApplyChanges() override;
+    void ZQ_CheckIfChildIsInView(QWidget* child) override;
+    bool ZQ_OnRechtsKlick() override;
+
+protected:
+    double ZQ_DoResize() override;
+
+private:
+    CZQContentGrid* FOwnerGrid;
+    int FRow;
+    int FColumn;
+    QPointer<CZQContentGridSplitter> FSplitterL;
+    QPointer<CZQContentGridSplitter> FSplitterR;
+    TZQContentGridSplitter FSplitter = TZQContentGridSplitter::tzqcgs_none;
+    QPointer<QWidget> FZellenCtrl;
+    bool FNoApplyOfChild = false;
+};
+
+class CZQContentGrid : public CZQContent, public IZQFrameFarbenZiel {
+public:
+    explicit CZQContentGrid(QWidget* parent = nullptr);
+    ~CZQContentGrid() override;
+
+    bool Resizeable() const { return FResizeable; }
+    virtual void SetResizeable(bool b);
+    bool ResizeLiveUpdate() const { return FResizeLiveUpdate; }
+    virtual void SetResizeLiveUpdate(bool b);
+    // Called when the column widths changed.
+    std::function<void(CZQContentGrid*)> OnColumnResized;
+    bool TabDown() const { return FTabDown; }
+    void SetTabDown(bool b) { FTabDown = b; }
+    double GridBreite() const { return FGridBreite; }
+    void SetGridBreite(double w) { FGridBreite = std::max(w, 0.0); }
+    double GridHoehe() const { return FGridHoehe; }
+    void SetGridHoehe(double h) { FGridHoehe = std::max(h, 0.0); }
+    int AnzRows() const { return FAnzRows; }
+    int AnzColumns() const { return FAnzColumns; }
+    int AddCurrRow() const { return FAddCurrRow; }
+    int AddCurrColumn() const { return FAddCurrColumn; }
+    const QList<double>& SpaltenBreiten() const { return FColumnBreiten; }
+    // The heights the rows have from the last layout.
+    const std::vector<double>& ZeilenHoehen() const { return FZeilenHoehe; }
+
+    // The cells' default border and fill; the frame colours the server or a style
+    // gives the grid land here.
+    virtual void SetZellenBackColor(const QString& s);
+    virtual void SetZellenRand(const QString& s);
+    QString GetZellenRand() const { return FZellenRand; }
+    QString GetZellenBackColor() const { return FZellenBackColor; }
+
+    virtual void ZQ_ApplyColumnWidths();
+    // Each row's height: its tallest cell rounded up, at least 5.
+    virtual std::vector<double> ZQ_DoResizeRows();
+    // -1 keeps a count.
+    virtual void ZQ_SetDimension(int rows, int columns);
+    // The cell covering (r, c), also inside a span; null for none.
+    virtual CZQContentGridZelle* ZQ_GetZelle(int r, int c) const;
+    // The cell starting at (r, c); null elsewhere.
+    virtual CZQContentGridZelle* ZQ_GetZellenItem(int r, int c) const;
+    virtual void ZQ_SetZellenCtrl(int r, int c, QWidget* control);
+    virtual void ZQ_SetZellenColumnSpan(int r, int c, int span);
+    void ZQ_SetColumnsWidth(const QString& text);
+    // True when the widths changed the layout.
+    bool ZQ_SetColumnsWidth(const QList<double>& widths);
+
+    void ZQ_AddChild(QWidget* child) override;
+    // The frame's colours are the cells' defaults.
+    bool FrameRandFarbe(QString& value) override;
+    bool FrameFuellFarbe(QString& value) override;
+    // A new row with this column layout; the next controls fill it.
+    void ZQ_AddZeile(const QString& columns);
+    // Lays out row (a number; others are ignored) by columns; the next controls fill it.
+    void ZQ_DefZeile(const QString& columns, const QString& row);
+    bool ResizeColumnByAbsolut(int k, double d);
+    bool ResizeColumnByPercent(int k, double f);
+
+    // The band a row's cells sit in (tests, pixel checks).
+    QWidget* ZeilenBand(int r) const;
+    // The layout's column percentages as applied.
+    const QList<double>& LayoutProzent() const { return FLayoutProzent; }
+    // The width the columns are laid out in.
+    double LayoutBreite() const { return FLayoutBreite; }
+
+    // The span of the cell starting at (r, c) of the table; 0 where none starts.
+    virtual int ZQ_ZellenSpan(int r, int c) const;
+    // Gives the rows these heights (as many as there are rows), places the cells and
+    // takes the sum as the grid's height.
+    void ZeilenHoehenSetzen(const std::vector<double>& heights);
+
+protected:
+    void ZQ_PreResize() override;
+    double ZQ_DoResize() override;
+    // The cells paint the table; the grid itself paints nothing.
+    void paintEvent(QPaintEvent* event) override;
+    // Places row bands and cells for the row heights and column widths in force.
+    void ZellenPlatzieren();
+    // The grid's own arrangement, which a grid of parts sizes itself.
+    void setLayoutBreite(double w) { FLayoutBreite = w; }
+    void setLayoutProzent(int c, double percent);
+    int layoutRows() const { return FBelegung.Rows(); }
+    int layoutColumns() const { return FBelegung.Columns(); }
+
+    bool FResizeable = false;
+    bool FResizeLiveUpdate = false;
+    int FAnzRows = 0;
+    int FAnzColumns = 0;
+    QList<double> FColumnBreiten;
+
+private:
+    void addColumn();
+    void addRow();
+    void removeLastRow();
+    void removeLastColumn();
+    void makeCell(int r, int c);
+    void freeCells(const QList<QPoint>& cells);
+    // The cell pass: missing cells, splitter kinds, colours.
+    void zellenDurchgang();
+    void splitterFor(int c);
+    void zellenNeuAnwenden();
+    bool applyColumnWidths(bool requestResize);
+    bool resizeColumnTo(int k, double neu);
+
+    bool FTabDown = false;
+    double FGridBreite = 0;
+    double FGridHoehe = 0;
+    int FAddCurrRow = 1;
+    int FAddCurrColumn = 1;
+    QString FZellenRand;
+    QString FZellenBackColor;
+
+    ZQGridBelegung FBelegung;
+    // The cell starting at each position, by row and column (0-based); null elsewhere.
+    std::vector<std::vector<CZQContentGridZelle*>> FZellen;
+    // A band per row holds its cells: moving a cell never walks the whole table's
+    // widgets.
+    std::vector<QWidget*> FZeilen;
+    std::vector<double> FZeilenHoehe;
+    QList<double> FLayoutProzent;
+    double FLayoutBreite = 0;
+};
+
+// An element group: a table the server defines row by row, the open grid of its
+// window's flow while it is built.
+class ZQ_ElGruppe : public CZQContentGrid {
+public:
+    // d: 0 window, 1 type, 2 name, 3 number of columns, 4 column widths, 5 options.
+    ZQ_ElGruppe(ZQ_Fenster* window, const QStringList& d);
+    bool MaxBreite() const { return FMaxBreite; }
+    int ObjBreite() const { return FObjBreite; }
+
+protected:
+    void ZQ_PreResize() override;
+
+private:
+    bool FMaxBreite = false;
+    int FObjBreite = 0;
+};
