@@ -11,6 +11,7 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 
 using namespace Qt::Literals::StringLiterals;
@@ -152,10 +153,18 @@ void record(StyleTable& table, const QString& key, const QString& value)
     }
 }
 
+// Counts loads and releases: a control's chosen row holds until the styles change.
+std::atomic<int>& styleGeneration()
+{
+    static std::atomic<int> generation{0};
+    return generation;
+}
+
 } // namespace
 
 bool Style_Laden(const QString& name)
 {
+    ++styleGeneration();
     ZQJumpScope scope(u"Style_Laden"_s);
     const QString wanted = name == u"STANDARD"_s ? ZQStyle_Standard : name;
     Store& s = store();
@@ -196,6 +205,7 @@ QString Style_Wert(const QString& fullName, bool noRecord)
 
 void Style_Freigeben()
 {
+    ++styleGeneration();
     store() = Store{};
 }
 
@@ -225,6 +235,14 @@ QColor ZQStyle_Farbe(const QString& text, bool weissAlsVorgabe)
 
 void ZQ_StyleUpdateState(TZQStyleState& state, bool focused, bool hovered)
 {
+    const int generation = styleGeneration().load();
+    if (state.CacheGeneration == generation && state.CacheFocused == focused && state.CacheHovered == hovered &&
+        state.CacheName == state.StyleName)
+        return;
+    state.CacheGeneration = generation;
+    state.CacheFocused = focused;
+    state.CacheHovered = hovered;
+    state.CacheName = state.StyleName;
     const QString aktiv = u".StyleAktiv"_s;
     state.StyleAktiv = true;
     bool found = false;

@@ -44,6 +44,11 @@ struct TZQStyleState {
     QString StyleZusatz;
     // A focus or hover row is in use.
     bool StyleAktiv = false;
+    // What the row was last chosen for: the same state under the same styles keeps it.
+    int CacheGeneration = -1;
+    bool CacheFocused = false;
+    bool CacheHovered = false;
+    QString CacheName;
 };
 
 // Chooses the row for the control's focus and hover: "fh", ".h", "f." as far as the

@@ -188,6 +188,12 @@ void CZQCtrl_Base::ZQ_ApplyChanges()
     }
     if (!outer)
         return;
+    ZQ_ApplyChildChanges();
+    setState(TZQBaseState::tzqbs_ApplyChanges, false);
+}
+
+void CZQCtrl_Base::ZQ_ApplyChildChanges()
+{
     // Descendants of the kit apply theirs; foreign widgets are looked through.
     QList<QWidget*> pending = findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
     while (!pending.isEmpty()) {
@@ -198,7 +204,6 @@ void CZQCtrl_Base::ZQ_ApplyChanges()
         }
         pending += child->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
     }
-    setState(TZQBaseState::tzqbs_ApplyChanges, false);
 }
 
 void CZQCtrl_Base::ZQ_Frame_ApplyChanges()
@@ -484,6 +489,7 @@ void CZQCtrl_Base::ZQ_SetStyleName(const QString& name)
 {
     FZQBase.Style.StyleName = name;
     FZQBase.Style.StyleZusatz.clear();
+    FZQBase.Style.CacheGeneration = -1;
     FZQFrame.SetChanged(true);
 }
 

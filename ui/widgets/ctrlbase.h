@@ -230,6 +230,9 @@ protected:
     virtual void ZQ_ValueApplyChanges() {}
     virtual void ZQ_Text_ApplyChanges() {}
     virtual void ZQ_Bild_ApplyChanges() {}
+    // Lets the descendants apply theirs after the control applied its own: all of them,
+    // unless a control knows which of its children can have something to apply.
+    virtual void ZQ_ApplyChildChanges();
     virtual void ZQ_PreResize() {}
     virtual double ZQ_DoResize();
     virtual void ZQ_AfterResize() {}

@@ -223,6 +223,17 @@ void CZQContentGridZelle::Platzieren(double x, double w, double h)
     }
 }
 
+bool CZQContentGridZelle::HatArbeit() const
+{
+    const auto busy = [](const CZQCtrl_Base* c) {
+        return c->HasState(TZQBaseState::tzqbs_NeedApplyChanges) || c->HasState(TZQBaseState::tzqbs_needResize);
+    };
+    if (busy(this))
+        return true;
+    const auto* control = dynamic_cast<const CZQCtrl_Base*>(FZellenCtrl.data());
+    return control && busy(control);
+}
+
 void CZQContentGridZelle::ZQ_CheckIfChildIsInView(QWidget*)
 {
     CZQCtrl_Base::ZQ_CheckIfChildIsInView(this);
@@ -268,6 +279,16 @@ bool CZQContentGrid::FrameFuellFarbe(QString& value)
 }
 
 void CZQContentGrid::paintEvent(QPaintEvent*) {}
+
+void CZQContentGrid::ZQ_ApplyChildChanges()
+{
+    // A change inside a cell marks the cell or its control (a resize reaches the cell from
+    // any depth); the rest has nothing to apply.
+    for (const auto& row : FZellen)
+        for (CZQContentGridZelle* z : row)
+            if (z && z->HatArbeit())
+                z->ZQ_ApplyChanges();
+}
 
 void CZQContentGrid::SetResizeable(bool b)
 {
@@ -649,7 +670,13 @@ std::vector<double> CZQContentGrid::ZQ_DoResizeRows()
             for (int j = c; j < c + span; ++j)
                 percent += FLayoutProzent.at(j - 1);
             const double w = FLayoutBreite * percent / 100;
-            if (w != 0)
+            if (w == 0)
+                continue;
+            // A cell laid out at this width with nothing pending keeps its height.
+            const RZQCtrl_Base& state = z->BaseState();
+            if (!z->HatArbeit() && state.ResizeLastCalcBreite == w)
+                h = std::max(h, state.ResizeLastCalcHoehe);
+            else
                 h = std::max(h, z->ZQ_Resize(w, -1));
         }
         heights[r - 1] = std::max(std::ceil(h), 5.0);

@@ -61,6 +61,8 @@ public:
     QWidget* TakeZellenControl();
     // The grid laid the cell out itself.
     void ResizeErledigt() { setState(TZQBaseState::tzqbs_needResize, false); }
+    // The cell or its control has changes to apply or a layout to make.
+    bool HatArbeit() const;
     // Places the cell in its row band and its control inside it.
     void Platzieren(double x, double w, double h);
 
@@ -158,6 +160,9 @@ protected:
     double ZQ_DoResize() override;
     // The cells paint the table; the grid itself paints nothing.
     void paintEvent(QPaintEvent* event) override;
+    // Only cells with something pending: a table of thousands is applied whenever it
+    // is measured.
+    void ZQ_ApplyChildChanges() override;
     // Places row bands and cells for the row heights and column widths in force.
     void ZellenPlatzieren();
     // The grid's own arrangement, which a grid of parts sizes itself.

@@ -237,6 +237,14 @@ void CZQObjCtrl::Window_Show()
     Navi_Update();
     if (FServices.clientRect)
         window->setGeometry(windowRect());
+    if (window->isHidden() && window->HasState(TZQBaseState::tzqbs_needResize)) {
+        // Laid out before it shows (nothing paints before this returns anyway): controls
+        // that move while hidden cost Qt no repaint bookkeeping, which for thousands of
+        // them grows with the square of their number.
+        window->ZQ_ApplyChanges();
+        Ctrl_CalcDimensions();
+        window->ZQ_Resize(-1, -1);
+    }
     window->show();
     window->ZQ_SetAlign(TZQAlign::None);
     window->ZQ_SetAlign(TZQAlign::Client);

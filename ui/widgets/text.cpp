@@ -63,6 +63,7 @@ void CZQText::ZQ_Text_ApplyChanges()
 
     FShownText = text;
     FMaxLines = std::max(maxLines, 0);
+    FLayoutCacheWidth = -1;
     QFont font = QApplication::font();
     if (!family.isEmpty())
         font.setFamily(family);
@@ -104,14 +105,21 @@ void CZQText::SetLineLimitOverride(int lines)
 
 CZQText::Lines CZQText::LayoutFor(double width) const
 {
+    const int maxLines = FLimitOverride > 0 ? FLimitOverride : FMaxLines;
+    if (width == FLayoutCacheWidth && maxLines == FLayoutCacheLimit)
+        return FLayoutCache;
     Lines result;
     const QFontMetricsF metrics(FFont);
-    const int maxLines = FLimitOverride > 0 ? FLimitOverride : FMaxLines;
     const bool wrap = maxLines != 1;
     const QStringList paragraphs = QString(FShownText).replace(u"\r\n"_s, u"\n"_s).split(u'\n');
     for (const QString& paragraph : paragraphs) {
         if (!wrap || paragraph.isEmpty()) {
             result.lines.append(paragraph);
+            continue;
+        }
+        // Most texts fit on one line; measuring them is much cheaper than a layout.
+        if (metrics.horizontalAdvance(paragraph) <= width) {
+            result.lines.append(paragraph.trimmed());
             continue;
         }
         QTextLayout layout(paragraph, FFont);
@@ -139,6 +147,9 @@ CZQText::Lines CZQText::LayoutFor(double width) const
             line = metrics.elidedText(line, Qt::ElideRight, width);
     }
     result.height = std::ceil(metrics.lineSpacing() * result.lines.size());
+    FLayoutCache = result;
+    FLayoutCacheWidth = width;
+    FLayoutCacheLimit = maxLines;
     return result;
 }
 

@@ -53,6 +53,10 @@ private:
     int FLimitOverride = 0;
     // The height of FMaxLines lines; 0 without a limit.
     double FMaxTextHoehe = 0;
+    // The last layout: painting and measuring ask for the same width again and again.
+    mutable Lines FLayoutCache;
+    mutable double FLayoutCacheWidth = -1;
+    mutable int FLayoutCacheLimit = -1;
 };
 
 // The font size a size text gives: empty or 0 the standard size, a positive factor of
