@@ -3,6 +3,8 @@
 #include "protocol/wire.h"
 #include "server/packets.h"
 
+#include <QDate>
+#include <QLocale>
 #include <QTime>
 
 using namespace Qt::Literals::StringLiterals;
@@ -40,6 +42,44 @@ QString button(const QString& window, const QString& name, const QString& pictur
 QString Description(const QStringList& items)
 {
     return wire::JoinFields(items, kDescSep);
+}
+
+QStringList CustomerTable(const QString& window)
+{
+    static const QStringList firms{u"Weber GmbH"_s,      u"Schulz & Partner"_s, u"Nordlicht AG"_s,
+                                   u"Becker Logistik"_s, u"Hansen Bau"_s,       u"Krüger Elektro"_s,
+                                   u"Meyer & Söhne"_s,   u"Lindner IT"_s,       u"Vogt Maschinenbau"_s,
+                                   u"Brandt Feinkost"_s, u"Ostsee Reisen"_s,    u"Fischer Druck"_s};
+    static const QStringList cities{u"Hamburg"_s, u"Bremen"_s,    u"Kiel"_s,      u"Lübeck"_s,  u"Hannover"_s,
+                                    u"Rostock"_s, u"Flensburg"_s, u"Oldenburg"_s, u"Schwerin"_s};
+    static const QStringList people{u"E. Mustermann"_s, u"J. Petersen"_s, u"A. Yilmaz"_s, u"M. Nowak"_s};
+    static const QStringList states{u"aktiv"_s, u"aktiv"_s, u"Angebot offen"_s, u"Rückruf"_s, u"ruht"_s};
+    const QStringList headers{u"Kunde"_s,     u"Firma"_s, u"Ort"_s, u"Umsatz (EUR)"_s, u"Letzte Bestellung"_s,
+                              u"Betreuung"_s, u"Status"_s};
+    QStringList d{
+        Description({window, u"GRIDBOX"_s, u"tabelle"_s, u"1"_s, u"Alle Kunden"_s, u"10;22;14;14;14;14;12;"_s,
+                     u"ROWS="_s + QString::number(CustomerRows + 1) + u";COLUMNS="_s + QString::number(headers.size()) +
+                         u";FIXROWS=1;FIXCOLUMNS=1;OBJBREITE=3;OBJHOEHE=60;RESIZABLE;"_s})};
+    for (int c = 0; c < headers.size(); ++c)
+        d.append(text(window, u"kopf"_s + QString::number(c + 1), headers.at(c), u"B"_s));
+    for (int r = 1; r <= CustomerRows; ++r) {
+        const QString row = u"z"_s + QString::number(r) + u"_"_s;
+        // Made up, but always the same: the table looks alike on every start.
+        const int revenue = (r * 7919) % 250000 + 1200;
+        const QString amount = QLocale(QLocale::German).toString(revenue) + u",00"_s;
+        const QString date = QDate(2026, 1, 1).addDays((r * 37) % 340).toString(u"dd.MM.yyyy"_s);
+        d.append(text(window, row + u"nr"_s, u"KD"_s + QString::number(4700 + r), u"B"_s));
+        d.append(text(window, row + u"firma"_s,
+                      firms.at(r % firms.size()) +
+                          (r > firms.size() ? u" "_s + QString::number(r / firms.size() + 1) : QString())));
+        d.append(text(window, row + u"ort"_s, cities.at((r * 5) % cities.size())));
+        d.append(text(window, row + u"umsatz"_s, amount, u"R"_s));
+        d.append(text(window, row + u"datum"_s, date, u"C"_s));
+        d.append(text(window, row + u"betreuung"_s, people.at((r * 3) % people.size())));
+        d.append(text(window, row + u"status"_s, states.at((r * 11) % states.size())));
+    }
+    d.append(Description({window, u"GRID_ENDE"_s, u"tabelle_ende"_s}));
+    return d;
 }
 
 QStringList DemoApplication()
@@ -99,16 +139,15 @@ QStringList DemoApplication()
         Description({start, u"BILD"_s, u"hinweis_bild"_s, u"IP_32_EXCLAMATION"_s, QString()}),
         text(start, u"hinweis"_s, u"Die neue Preisliste gilt ab dem 1. Januar. Bitte offene Angebote vorher prüfen."_s),
     };
-    const QStringList customers{
+    QStringList customers{
         Description({kunden, u"TITEL"_s, u"titel"_s, u"Kunden"_s}),
-        text(kunden, u"k1"_s, u"Weber GmbH, Hamburg"_s, u"B"_s),
-        text(kunden, u"k1_info"_s, u"Letzte Bestellung: 12. Dezember"_s),
-        text(kunden, u"k2"_s, u"Schulz & Partner, Bremen"_s, u"B"_s),
-        text(kunden, u"k2_info"_s, u"Offenes Angebot: 4.200 EUR"_s),
-        text(kunden, u"k3"_s, u"Nordlicht AG, Kiel"_s, u"B"_s),
-        text(kunden, u"k3_info"_s, u"Rückruf erbeten"_s),
-        button(kunden, u"zurueck"_s, u"IW_ZQ_NAVI_ZURUECK_64"_s, u"Zurück"_s, u"TAB"_s),
+        text(kunden, u"k_info"_s,
+             u"Kopfzeile und Kundennummer bleiben stehen, während die Tabelle rollt. Die Spaltenränder der "
+             u"Kopfzeile lassen sich ziehen."_s,
+             u"C"_s, u"TEXT_BREIT"_s),
     };
+    customers += CustomerTable(kunden);
+    customers.append(button(kunden, u"zurueck"_s, u"IW_ZQ_NAVI_ZURUECK_64"_s, u"Zurück"_s, u"TAB"_s));
     return {
         // The start window has no back button; the customers go back to it.
         CommandPacket(u"FENSTER_ERSTELLEN"_s, {start, u"pelmora - Start"_s, u"NOCLOSE"_s}),
