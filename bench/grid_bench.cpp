@@ -102,6 +102,7 @@ int main(int argc, char** argv)
     CZQObjCtrl ctrl(services);
 
     std::vector<Round> all;
+    all.reserve(static_cast<size_t>(rounds));
     for (int i = 0; i < rounds; ++i)
         all.push_back(runRound(ctrl, host, rows, columns));
     std::sort(all.begin(), all.end(), [](const Round& a, const Round& b) { return a.build < b.build; });

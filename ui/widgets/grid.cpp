@@ -479,6 +479,20 @@ void CZQContentGrid::ZQ_SetZellenCtrl(int r, int c, QWidget* control)
         return;
     }
     z->SetZellenControl(control);
+    FTabOrderOffen = FTabDown;
+}
+
+void CZQContentGrid::tabOrderDown()
+{
+    FTabOrderOffen = false;
+    QWidget* previous = nullptr;
+    for (int c = 1; c <= layoutColumns(); ++c)
+        for (int r = 1; r <= layoutRows(); ++r)
+            if (CZQContentGridZelle* z = FZellen[r - 1][c - 1]; z && z->ZellenControl()) {
+                if (previous)
+                    QWidget::setTabOrder(previous, z->ZellenControl());
+                previous = z->ZellenControl();
+            }
 }
 
 void CZQContentGrid::ZQ_SetZellenColumnSpan(int r, int c, int span)
@@ -686,6 +700,8 @@ std::vector<double> CZQContentGrid::ZQ_DoResizeRows()
 
 double CZQContentGrid::ZQ_DoResize()
 {
+    if (FTabOrderOffen)
+        tabOrderDown();
     const std::vector<double> heights = ZQ_DoResizeRows();
     double total = 0;
     for (size_t r = 0; r < heights.size(); ++r) {

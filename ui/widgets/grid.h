@@ -188,6 +188,8 @@ private:
     void zellenDurchgang();
     void splitterFor(int c);
     void zellenNeuAnwenden();
+    // With TabDown the focus runs down the columns, whatever order the controls came in.
+    void tabOrderDown();
     bool applyColumnWidths(bool requestResize);
     bool resizeColumnTo(int k, double neu);
 
@@ -208,6 +210,7 @@ private:
     std::vector<double> FZeilenHoehe;
     QList<double> FLayoutProzent;
     double FLayoutBreite = 0;
+    bool FTabOrderOffen = false;
 };
 
 // An element group: a table the server defines row by row, the open grid of its

@@ -210,7 +210,7 @@ void CZQGrid::headerColumnsChanged(CZQContentGrid* part, bool corner)
 {
     const int fc = FAnzFixSpalten;
     const ZQGridAnteile a = ZQGrid_Anteile(FColumnBreiten, fc);
-    const QList<double> p = part->SpaltenBreiten();
+    const QList<double>& p = part->SpaltenBreiten();
     if (corner) {
         if (fc > 0 && FGridLeft->Grid()->AnzRows() > 0)
             FGridLeft->Grid()->ZQ_SetColumnsWidth(p);

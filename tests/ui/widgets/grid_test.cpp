@@ -361,4 +361,35 @@ TEST_F(GridTest, AGridBoxFoldsWithoutTellingTheServer)
     EXPECT_TRUE(FEvents.isEmpty()) << FEvents.join(u' ').toStdString();
 }
 
+TEST_F(GridTest, WithTabDownTheFocusRunsDownTheColumns)
+{
+    for (const bool down : {true, false}) {
+        SCOPED_TRACE(down ? "TABDOWN" : "row by row");
+        FCtrl->TCPFunctions(u"FENSTER_LOESCHEN"_s, {u"W"_s});
+        FCtrl->TCPFunctions(u"FENSTER_ERSTELLEN"_s, {u"W"_s, u"Tabellen"_s, QString()});
+        QStringList d{fields(
+            {u"W"_s, u"GRID"_s, u"g"_s, QString(), down ? u"ROWS=2;COLUMNS=2;TABDOWN;"_s : u"ROWS=2;COLUMNS=2;"_s})};
+        // Created row by row, as every server does.
+        for (const QString& name : {u"e11"_s, u"e12"_s, u"e21"_s, u"e22"_s})
+            d.append(fields({u"W"_s, u"EINGABE"_s, name, name, QString(), u"0"_s}));
+        build(d);
+        QList<QWidget*> inputs;
+        for (const QString& name : {u"W_e11"_s, u"W_e21"_s, u"W_e12"_s, u"W_e22"_s}) {
+            auto* input = object<QWidget>(name);
+            ASSERT_TRUE(input);
+            inputs.append(input->focusProxy() ? input->focusProxy() : input);
+        }
+        // The order the focus chain reaches them in, starting at the first.
+        QList<QWidget*> reached{inputs.first()};
+        for (QWidget* w = inputs.first()->nextInFocusChain(); w != inputs.first() && reached.size() < 4;
+             w = w->nextInFocusChain())
+            if (inputs.contains(w) && !reached.contains(w))
+                reached.append(w);
+        if (down)
+            EXPECT_EQ(reached, inputs);
+        else
+            EXPECT_EQ(reached, (QList<QWidget*>{inputs[0], inputs[2], inputs[1], inputs[3]}));
+    }
+}
+
 } // namespace
