@@ -738,14 +738,21 @@ void CZQContentGrid::ZellenPlatzieren()
 
 // --- element group ---------------------------------------------------------------------
 
-ZQ_ElGruppe::ZQ_ElGruppe(ZQ_Fenster* window, const QStringList& d)
+CZQContentFlow* ZQ_TabelleOeffnen(CZQCtrl_Base* table, ZQ_Fenster* window, const QString& name,
+                                  const QString& className)
 {
-    const QString options = u";"_s + ZQ_Item(d, 5);
-    setObjectName(window->objectName() + u'_' + ZQ_Item(d, 2));
-    SetZQ_ClassName(u"ZQ_ElGruppe"_s);
+    table->setObjectName(window->objectName() + u'_' + name);
+    table->SetZQ_ClassName(className);
     CZQContentFlow* flow = window->Flow();
     if (flow)
         flow->SetContentGrid(nullptr);
+    return flow;
+}
+
+ZQ_ElGruppe::ZQ_ElGruppe(ZQ_Fenster* window, const QStringList& d)
+{
+    const QString options = u";"_s + ZQ_Item(d, 5);
+    CZQContentFlow* flow = ZQ_TabelleOeffnen(this, window, ZQ_Item(d, 2), u"ZQ_ElGruppe"_s);
     // Checked before anything is made: a faulty count makes no group at all.
     bool ok = false;
     const int columns = ZQ_Item(d, 3).trimmed().toInt(&ok);

@@ -213,6 +213,11 @@ private:
     bool FTabOrderOffen = false;
 };
 
+// The start of every table the server makes: named after its window, the window's open
+// grid closed. Returns the window's flow, null for a window without one.
+CZQContentFlow* ZQ_TabelleOeffnen(CZQCtrl_Base* table, ZQ_Fenster* window, const QString& name,
+                                  const QString& className);
+
 // An element group: a table the server defines row by row, the open grid of its
 // window's flow while it is built.
 class ZQ_ElGruppe : public CZQContentGrid {

@@ -354,7 +354,8 @@ double CZQGrid::ZQ_DoResize()
     double hv =
         FZeilenHoeheVari != 0 ? rand + FZeilenHoeheVari + (V < C ? ZQScrollBox_Presented::ScrollbarSize : 0) : 0;
     const double height = std::min(FZQBase.ResizeHoehe, hf + hv);
-    hv = std::min(hv, height - hf);
+    // A height limit below the header rows leaves the body no room, never a negative one.
+    hv = std::max(0.0, std::min(hv, height - hf));
 
     std::vector<double> ownRows;
     if (fixRows)
@@ -438,30 +439,39 @@ ZQGridDimension dimension(const QString& options)
     return d;
 }
 
+struct ObjGroesse {
+    int breite;
+    int hoehe;
+};
+
+// What GRID and GRIDBOX share: the table's shape and widths, its tab position, its
+// splitters, and its size in objects (negative sizes count as not set).
+ObjGroesse setUp(CZQGrid* grid, ZQ_Fenster* window, const QString& options, const QString& widths,
+                 const ZQGridDimension& dim)
+{
+    grid->SetTabDown(ZQOpt_Flag(options, u"TABDOWN"_s));
+    grid->ZQ_SetDimension(dim.rows, dim.columns, dim.fixColumns, dim.fixRows);
+    grid->ZQ_SetColumnsWidth(widths);
+    grid->setProperty("zqTabOrder", window->NextTabOrder());
+    grid->SetResizeable(ZQOpt_Flag(options, u"RESIZABLE"_s));
+    grid->SetResizeLiveUpdate(ZQOpt_Flag(options, u"RESIZE_LIVE"_s));
+    return {std::max(0, ZQOpt_Int(options, u"OBJBREITE"_s)), std::max(0, ZQOpt_Int(options, u"OBJHOEHE"_s))};
+}
+
 } // namespace
 
 ZQ_Grid::ZQ_Grid(ZQ_Fenster* window, const QStringList& d)
 {
     const QString options = u";"_s + ZQ_Item(d, 4);
-    setObjectName(window->objectName() + u'_' + ZQ_Item(d, 2));
-    SetZQ_ClassName(u"ZQ_Grid"_s);
-    CZQContentFlow* flow = window->Flow();
-    if (flow)
-        flow->SetContentGrid(nullptr);
+    CZQContentFlow* flow = ZQ_TabelleOeffnen(this, window, ZQ_Item(d, 2), u"ZQ_Grid"_s);
     const ZQGridDimension dim = dimension(options);
     SetFenster(window);
     window->ZQ_AddChild(this);
-    SetTabDown(ZQOpt_Flag(options, u"TABDOWN"_s));
-    ZQ_SetDimension(dim.rows, dim.columns, dim.fixColumns, dim.fixRows);
-    ZQ_SetColumnsWidth(ZQ_Item(d, 3));
-    setProperty("zqTabOrder", window->NextTabOrder());
     if (ZQOpt_Flag(options, u"OHNE_RAND"_s))
         ZQ_Frame().SetRandFarbe(u"NONE"_s);
-    SetResizeable(ZQOpt_Flag(options, u"RESIZABLE"_s));
-    SetResizeLiveUpdate(ZQOpt_Flag(options, u"RESIZE_LIVE"_s));
-    // Negative sizes count as not set.
-    FObjBreite = std::max(0, ZQOpt_Int(options, u"OBJBREITE"_s));
-    FObjHoehe = std::max(0, ZQOpt_Int(options, u"OBJHOEHE"_s));
+    const ObjGroesse size = setUp(this, window, options, ZQ_Item(d, 3), dim);
+    FObjBreite = size.breite;
+    FObjHoehe = size.hoehe;
     if (flow)
         flow->SetContentGrid(this);
 }
@@ -482,30 +492,21 @@ void ZQ_Grid::ZQ_PreResize()
 ZQ_GridBox::ZQ_GridBox(ZQ_Fenster* window, const QStringList& d)
 {
     const QString options = u";"_s + ZQ_Item(d, 6);
-    setObjectName(window->objectName() + u'_' + ZQ_Item(d, 2));
-    SetZQ_ClassName(u"ZQ_GridBox"_s);
-    CZQContentFlow* flow = window->Flow();
-    if (flow)
-        flow->SetContentGrid(nullptr);
+    CZQContentFlow* flow = ZQ_TabelleOeffnen(this, window, ZQ_Item(d, 2), u"ZQ_GridBox"_s);
     const ZQGridDimension dim = dimension(options);
     SetFenster(window);
     window->ZQ_AddChild(this);
     ZQ_Text().SetText(ZQ_Item(d, 4));
     SetZQ_Value(ZQ_Item(d, 3));
-    CZQGrid* grid = Grid();
-    grid->SetTabDown(ZQOpt_Flag(options, u"TABDOWN"_s));
-    grid->ZQ_SetDimension(dim.rows, dim.columns, dim.fixColumns, dim.fixRows);
-    grid->ZQ_SetColumnsWidth(ZQ_Item(d, 5));
     if (ZQOpt_Flag(options, u"OHNE_RAND"_s)) {
         ZQ_Frame().SetRandAbstand(2);
-        grid->ZQ_Frame().SetRandFarbe(u"NONE"_s);
+        Grid()->ZQ_Frame().SetRandFarbe(u"NONE"_s);
     }
-    grid->SetResizeable(ZQOpt_Flag(options, u"RESIZABLE"_s));
-    grid->SetResizeLiveUpdate(ZQOpt_Flag(options, u"RESIZE_LIVE"_s));
-    FObjBreite = std::max(0, ZQOpt_Int(options, u"OBJBREITE"_s));
-    FObjHoehe = std::max(0, ZQOpt_Int(options, u"OBJHOEHE"_s));
+    const ObjGroesse size = setUp(Grid(), window, options, ZQ_Item(d, 5), dim);
+    FObjBreite = size.breite;
+    FObjHoehe = size.hoehe;
     if (flow)
-        flow->SetContentGrid(grid);
+        flow->SetContentGrid(Grid());
 }
 
 void ZQ_GridBox::ZQ_PreResize()
