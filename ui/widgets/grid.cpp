@@ -51,8 +51,12 @@ void CZQContentGridSplitter::mouseMoveEvent(QMouseEvent* event)
         return;
     const double x = event->globalPosition().x();
     const double d = x - FOldSize;
-    if (std::abs(d) >= ZQGrid_SplitterSchritt && FGrid->ResizeColumnByAbsolut(FColumn, d))
-        FOldSize = x;
+    if (std::abs(d) < ZQGrid_SplitterSchritt || !FGrid->ResizeColumnByAbsolut(FColumn, d))
+        return;
+    FOldSize = x;
+    // Live: the new widths show while the splitter is still dragged, in one layout for
+    // every table the step changed.
+    FGrid->ZQ_ResizeNow(false);
 }
 
 void CZQContentGridSplitter::mouseReleaseEvent(QMouseEvent* event)
@@ -156,6 +160,11 @@ void CZQContentGridZelle::ZQ_ApplyChanges()
     }
     CZQCtrl_Frame_Props t;
     t.Assign(FZQFrame);
+    // A colour taken from the grid last time is the grid's again: it may have changed.
+    if (FRandVomGrid)
+        t.SetRandFarbe(QString());
+    if (FFuellVomGrid)
+        t.SetFuellFarbe(QString());
     if (control && control->ZQ_Frame().GetChanged()) {
         // The cell draws the control's border: the control gives its border up and
         // lends its fill.
@@ -173,9 +182,11 @@ void CZQContentGridZelle::ZQ_ApplyChanges()
         }
         t.SetFuellFarbe(own.GetFuellFarbe());
     }
-    if (t.GetRandFarbe().isEmpty())
+    FRandVomGrid = t.GetRandFarbe().isEmpty();
+    if (FRandVomGrid)
         t.SetRandFarbe(FOwnerGrid->GetZellenRand());
-    if (t.GetFuellFarbe().isEmpty())
+    FFuellVomGrid = t.GetFuellFarbe().isEmpty();
+    if (FFuellVomGrid)
         t.SetFuellFarbe(FOwnerGrid->GetZellenBackColor());
     FZQFrame.Assign(t);
     if (control && HasState(TZQBaseState::tzqbs_NeedApplyChanges))
@@ -541,9 +552,6 @@ bool CZQContentGrid::ZQ_SetColumnsWidth(const QList<double>& widths)
     if (OnColumnResized)
         OnColumnResized(this);
     ZQ_NeedResize();
-    // Live: the new widths show while the splitter is still dragged.
-    if (FResizeLiveUpdate)
-        ZQ_ResizeNow(false);
     return true;
 }
 

@@ -82,6 +82,9 @@ private:
     TZQContentGridSplitter FSplitter = TZQContentGridSplitter::tzqcgs_none;
     QPointer<QWidget> FZellenCtrl;
     bool FNoApplyOfChild = false;
+    // The border or fill shown is the grid's default, not the control's own.
+    bool FRandVomGrid = false;
+    bool FFuellVomGrid = false;
 };
 
 class CZQContentGrid : public CZQContent, public IZQFrameFarbenZiel {

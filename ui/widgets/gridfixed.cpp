@@ -227,8 +227,8 @@ void CZQGrid::headerColumnsChanged(CZQContentGrid* part, bool corner)
 
 void CZQGrid::SetResizeable(bool b)
 {
-    // Splitters only in the header rows: a table without fixed rows has none.
-    FResizeable = b;
+    // Splitters only in the header rows: a table without fixed rows has none, and the
+    // grid's own arrangement of parts never has any.
     FGridCorner->Grid()->SetResizeable(b);
     FGridTop->Grid()->SetResizeable(b);
 }
@@ -322,11 +322,13 @@ double CZQGrid::ZQ_DoResize()
             a.fix = R > 0 ? x / R * 100 : 0;
             a.andere = 100 - a.fix;
         }
+        // The other columns take the rest of the width, whatever they add up to (after a
+        // header column was dragged under the capped share they would leave a strip).
         setLayoutProzent(1, a.fix);
-        setLayoutProzent(2, a.andere);
+        setLayoutProzent(2, 100 - a.fix);
         L = std::trunc(a.fix / 100 * R);
     } else {
-        setLayoutProzent(1, a.andere);
+        setLayoutProzent(1, 100);
     }
     const double V = R - L;
     const double C = W - L - ScrollbarReserve;

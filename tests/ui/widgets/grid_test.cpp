@@ -265,6 +265,9 @@ TEST_F(GridTest, FixedCountsNotBelowTheTotalAreNoneAndSharesAreCapped)
         fields({u"W"_s, u"GRID"_s, u"h"_s, QString(), u"ROWS=3;COLUMNS=3;FIXROWS=1;RESIZABLE;"_s}),
         fields({u"W"_s, u"GRID_ENDE"_s, u"e"_s}),
         fields({u"W"_s, u"GRID"_s, u"n"_s, QString(), u"ROWS=3;COLUMNS=3;RESIZABLE;OHNE_RAND;"_s}),
+        fields({u"W"_s, u"GRID_ENDE"_s, u"e"_s}),
+        fields({u"W"_s, u"GRID"_s, u"k"_s, QString(), u"ROWS=3;COLUMNS=3;FIXCOLUMNS=1;RESIZABLE;"_s}),
+        fields({u"W"_s, u"GRID_ZEILE_DEF"_s, u"d"_s, u"a;b;c;"_s, u"1"_s}),
     });
     auto* g = object<ZQ_Grid>(u"W_g"_s);
     ASSERT_TRUE(g);
@@ -290,6 +293,52 @@ TEST_F(GridTest, FixedCountsNotBelowTheTotalAreNoneAndSharesAreCapped)
     EXPECT_EQ(n->GridInhalt()->Grid()->ZQ_GetZellenItem(1, 1)->Splitter(), TZQContentGridSplitter::tzqcgs_none);
     EXPECT_EQ(n->GridInhalt()->Grid()->GetZellenRand(), u"NONE"_s);
     EXPECT_EQ(h->GridInhalt()->Grid()->GetZellenRand(), u"000 000 000"_s);
+    // Fixed columns without fixed rows: no splitter anywhere, not even between the parts.
+    auto* k = object<ZQ_Grid>(u"W_k"_s);
+    ASSERT_TRUE(k);
+    for (CZQGridScroll* part : {k->GridLeft(), k->GridInhalt()}) {
+        auto* own = dynamic_cast<CZQContentGridZelle*>(part->parentWidget());
+        ASSERT_TRUE(own);
+        EXPECT_EQ(own->Splitter(), TZQContentGridSplitter::tzqcgs_none);
+        EXPECT_EQ(part->Grid()->ZQ_GetZellenItem(1, 1)->Splitter(), TZQContentGridSplitter::tzqcgs_none);
+    }
+}
+
+TEST_F(GridTest, CellsFollowTheGridsDefaultColoursButKeepTheirControlsOwn)
+{
+    build({
+        fields({u"W"_s, u"ELEMENTGRUPPE"_s, u"eg"_s, u"2"_s, QString(), QString()}),
+        text(u"a"_s, u"A"_s),
+        fields({u"W"_s, u"TEXT"_s, u"b"_s, u"B"_s, QString(), QString(), u"000 000 255"_s}),
+    });
+    auto* group = object<ZQ_ElGruppe>(u"W_eg"_s);
+    ASSERT_TRUE(group);
+    CZQContentGridZelle* plain = group->ZQ_GetZellenItem(1, 1);
+    CZQContentGridZelle* own = group->ZQ_GetZellenItem(1, 2);
+    for (const QColor colour : {QColor(255, 0, 0), QColor(0, 128, 0)}) {
+        group->ZQ_Frame().SetFuellFarbe(
+            QString::asprintf("%03d %03d %03d", colour.red(), colour.green(), colour.blue()));
+        settle();
+        EXPECT_EQ(plain->FrameLook().fill, colour);
+        EXPECT_EQ(own->FrameLook().fill, QColor(0, 0, 255));
+    }
+}
+
+TEST_F(GridTest, TheBodyFillsTheRestAfterAHeaderColumnChangedUnderTheCappedShare)
+{
+    build({
+        fields({u"W"_s, u"GRID"_s, u"g"_s, u"30;30;20;20;"_s, u"ROWS=3;COLUMNS=4;FIXROWS=1;FIXCOLUMNS=2;RESIZABLE;"_s}),
+    });
+    auto* g = object<ZQ_Grid>(u"W_g"_s);
+    ASSERT_TRUE(g);
+    ASSERT_TRUE(g->GridCorner()->Grid()->ResizeColumnByPercent(1, 0.8));
+    g->ZQ_ResizeNow(false);
+    settle();
+    // The fixed columns now add up to 40 and the others to 40: the body still reaches the
+    // grid's right edge.
+    const int right = g->GridInhalt()->mapTo(g, QPoint(g->GridInhalt()->width(), 0)).x();
+    EXPECT_NEAR(right, g->width(), 3);
+    EXPECT_EQ(g->GridLeft()->Grid()->SpaltenBreiten(), g->GridCorner()->Grid()->SpaltenBreiten());
 }
 
 // Presses at a splitter, moves by dx and lets go.
