@@ -32,6 +32,8 @@ long heapKb()
 }
 
 struct Round {
+    double create = 0;
+    double show = 0;
     double build = 0;
     double scroll = 0;
     long kb = 0;
@@ -57,8 +59,10 @@ Round runRound(CZQObjCtrl& ctrl, QWidget& host, int rows, int columns)
     timer.start();
     ctrl.TCPFunctions(u"FENSTER_ERSTELLEN"_s, {u"B"_s, u"Bench"_s, QString()});
     ctrl.TCPFunctions(u"FENSTER_OBJEKTE_ERSTELLEN"_s, objects);
+    result.create = static_cast<double>(timer.nsecsElapsed()) / 1e6;
     ctrl.TCPFunctions(u"FENSTER_ANZEIGEN"_s, {u"B"_s});
     QCoreApplication::processEvents();
+    result.show = static_cast<double>(timer.nsecsElapsed()) / 1e6 - result.create;
     // The first frame the user sees, painted as the window system asks for it.
     host.repaint();
     result.build = static_cast<double>(timer.nsecsElapsed()) / 1e6;
@@ -108,9 +112,9 @@ int main(int argc, char** argv)
     std::sort(all.begin(), all.end(), [](const Round& a, const Round& b) { return a.build < b.build; });
     const Round& m = all[all.size() / 2];
     std::printf("grid of %d x %d text cells (one fixed row and column), median of %d rounds:\n", rows, columns, rounds);
-    std::printf(
-        "  create + first frame  %8.1f ms\n  scroll step + frame   %8.1f ms\n  memory held           %8.1f MB\n",
-        m.build, m.scroll, static_cast<double>(m.kb) / 1024);
+    std::printf("  create + first frame  %8.1f ms (objects %.1f, show and layout %.1f, first frame %.1f)\n"
+                "  scroll step + frame   %8.1f ms\n  memory held           %8.1f MB\n",
+                m.build, m.create, m.show, m.build - m.create - m.show, m.scroll, static_cast<double>(m.kb) / 1024);
     Style_Freigeben();
     return 0;
 }
