@@ -1,8 +1,7 @@
 #include "ui/widgets/gridfixed.h"
 
-#include "core/diagnostics/knownfolders.h"
 #include "protocol/wire.h"
-#include "tests/support/shellfixture.h"
+#include "tests/support/objctrlfixture.h"
 #include "ui/model/layout.h"
 #include "ui/widgets/objctrl.h"
 
@@ -27,37 +26,25 @@ QString text(const QString& name, const QString& value)
 }
 
 // Tables built by the server's commands in a window of 1024 by 700.
-class GridTest : public ShellFixture {
+class GridTest : public ObjCtrlFixture {
 protected:
     void SetUp() override
     {
-        ShellFixture::SetUp();
-        ZQMain_SetTestUmgebung(u"TEST"_s);
-        knownfolders::setResourcesFolder(QString());
-        ASSERT_TRUE(Style_Laden(u"STANDARD"_s));
-        FHost.resize(1024, 700);
-        FHost.show();
-        ZQObjCtrlServices services;
-        services.host = &FHost;
-        services.clientRect = [this] { return QRect(0, 0, FHost.width(), FHost.height()); };
-        FCtrl = std::make_unique<CZQObjCtrl>(services);
+        ObjCtrlFixture::SetUp();
         ZQ_SetChangeEventCallback([this](QObject*, const QString& data) { FEvents.append(data); });
-        ASSERT_EQ(FCtrl->TCPFunctions(u"FENSTER_ERSTELLEN"_s, {u"W"_s, u"Tabellen"_s, QString()}), u"OK"_s);
+        ASSERT_EQ(call(u"FENSTER_ERSTELLEN"_s, {u"W"_s, u"Tabellen"_s, QString()}), u"OK"_s);
     }
     void TearDown() override
     {
         ZQ_SetChangeEventCallback({});
-        FCtrl.reset();
-        ZQMain_SetTestUmgebung(QString());
-        Style_Freigeben();
-        ShellFixture::TearDown();
+        ObjCtrlFixture::TearDown();
     }
 
     // Creates and shows; every object must be made.
     void build(const QStringList& descriptions)
     {
-        ASSERT_EQ(FCtrl->TCPFunctions(u"FENSTER_OBJEKTE_ERSTELLEN"_s, descriptions), u"OK"_s);
-        ASSERT_EQ(FCtrl->TCPFunctions(u"FENSTER_ANZEIGEN"_s, {u"W"_s}), u"OK"_s);
+        ASSERT_EQ(call(u"FENSTER_OBJEKTE_ERSTELLEN"_s, descriptions), u"OK"_s);
+        ASSERT_EQ(call(u"FENSTER_ANZEIGEN"_s, {u"W"_s}), u"OK"_s);
         settle();
     }
     void settle()
@@ -67,10 +54,6 @@ protected:
             QApplication::processEvents();
         }
     }
-    template <typename T> T* object(const QString& name)
-    {
-        return dynamic_cast<T*>(CZQObjCtrl::GetObjektByName(name, FCtrl->Window(0)));
-    }
     // The cell a control sits in.
     static CZQContentGridZelle* cellOf(QWidget* control)
     {
@@ -79,8 +62,6 @@ protected:
     // x of a widget in the grid's coordinates.
     static int xIn(QWidget* w, QWidget* grid) { return w->mapTo(grid, QPoint(0, 0)).x(); }
 
-    QWidget FHost;
-    std::unique_ptr<CZQObjCtrl> FCtrl;
     QStringList FEvents;
 };
 
@@ -360,8 +341,8 @@ TEST_F(GridTest, ASplitterMovesTheColumnEdgeFromTenPixels)
 {
     for (const bool live : {true, false}) {
         SCOPED_TRACE(live ? "live" : "on release");
-        FCtrl->TCPFunctions(u"FENSTER_LOESCHEN"_s, {u"W"_s});
-        FCtrl->TCPFunctions(u"FENSTER_ERSTELLEN"_s, {u"W"_s, u"Tabellen"_s, QString()});
+        call(u"FENSTER_LOESCHEN"_s, {u"W"_s});
+        call(u"FENSTER_ERSTELLEN"_s, {u"W"_s, u"Tabellen"_s, QString()});
         build({
             fields({u"W"_s, u"ELEMENTGRUPPE"_s, u"eg"_s, u"2"_s, QString(),
                     live ? u"MAXBREITE;RESIZABLE;RESIZE_LIVE;"_s : u"MAXBREITE;RESIZABLE;"_s}),
@@ -414,8 +395,8 @@ TEST_F(GridTest, WithTabDownTheFocusRunsDownTheColumns)
 {
     for (const bool down : {true, false}) {
         SCOPED_TRACE(down ? "TABDOWN" : "row by row");
-        FCtrl->TCPFunctions(u"FENSTER_LOESCHEN"_s, {u"W"_s});
-        FCtrl->TCPFunctions(u"FENSTER_ERSTELLEN"_s, {u"W"_s, u"Tabellen"_s, QString()});
+        call(u"FENSTER_LOESCHEN"_s, {u"W"_s});
+        call(u"FENSTER_ERSTELLEN"_s, {u"W"_s, u"Tabellen"_s, QString()});
         QStringList d{fields(
             {u"W"_s, u"GRID"_s, u"g"_s, QString(), down ? u"ROWS=2;COLUMNS=2;TABDOWN;"_s : u"ROWS=2;COLUMNS=2;"_s})};
         // Created row by row, as every server does.

@@ -3,7 +3,7 @@
 #include "core/diagnostics/knownfolders.h"
 #include "core/threading/clock.h"
 #include "protocol/wire.h"
-#include "tests/support/shellfixture.h"
+#include "tests/support/objctrlfixture.h"
 #include "ui/model/layout.h"
 #include "ui/model/objoptions.h"
 #include "ui/widgets/eingabe.h"
@@ -31,34 +31,8 @@ QString props(const QStringList& entries)
     return wire::JoinFields(entries, u'~');
 }
 
-// The main window stand-in: windows fill its client area.
-class ObjCtrlTest : public ShellFixture {
+class ObjCtrlTest : public ObjCtrlFixture {
 protected:
-    void SetUp() override
-    {
-        ShellFixture::SetUp();
-        // A test environment shows the reports' own texts instead of the general message.
-        ZQMain_SetTestUmgebung(u"TEST"_s);
-        knownfolders::setResourcesFolder(QString());
-        ASSERT_TRUE(Style_Laden(u"STANDARD"_s));
-        FHost.resize(1024, 700);
-        FHost.show();
-        ZQObjCtrlServices services;
-        services.host = &FHost;
-        services.clientRect = [this] { return QRect(0, 0, FHost.width(), FHost.height()); };
-        services.resetKeepAlive = [this] { ++FKeepAliveResets; };
-        services.setCaption = [this](const QString& caption) { FCaption = caption; };
-        FCtrl = std::make_unique<CZQObjCtrl>(services);
-    }
-    void TearDown() override
-    {
-        FCtrl.reset();
-        ZQMain_SetTestUmgebung(QString());
-        Style_Freigeben();
-        ShellFixture::TearDown();
-    }
-
-    QString call(const QString& command, const QStringList& data) { return FCtrl->TCPFunctions(command, data); }
     QString create(const QStringList& descriptions)
     {
         QStringList items;
@@ -66,18 +40,6 @@ protected:
             items.append(d);
         return call(u"FENSTER_OBJEKTE_ERSTELLEN"_s, items);
     }
-    template <typename T> T* object(const QString& name)
-    {
-        for (int i = 0; i < FCtrl->Window_Anz(); ++i)
-            if (QWidget* found = CZQObjCtrl::GetObjektByName(name, FCtrl->Window(i)))
-                return dynamic_cast<T*>(found);
-        return nullptr;
-    }
-
-    QWidget FHost;
-    std::unique_ptr<CZQObjCtrl> FCtrl;
-    int FKeepAliveResets = 0;
-    QString FCaption;
 };
 
 TEST_F(ObjCtrlTest, WindowCommandsReplyAsTheServerExpects)
