@@ -149,6 +149,50 @@ TEST_F(GridsEndToEndTest, ElementGroupBordersSitAtTheColumnWidthsAndASplitterMov
     EXPECT_TRUE(received(u"OC{02}"_s).isEmpty()) << transcript();
 }
 
+TEST_F(GridsEndToEndTest, JoinedColumnsMakeOneCellAndARowIsAsHighAsItsTallestCell)
+{
+    start(upToTheWindow(u"W1{04}ELEMENTGRUPPE{04}eg{04}4{04}{04}BORDER;MAXBREITE;{04}{03}"
+                        "W1{04}GRID_ZEILE_DEF{04}d{04}x;Join;Join;y;{04}1{04}{03}"_s +
+                        text(u"wide"_s, u"drei Spalten"_s) + text(u"right"_s, u"rechts"_s) +
+                        u"W1{04}ELEMENTGRUPPE_NEUE_ZEILE{04}n{04}a;b;c;d;{04}{03}"_s +
+                        text(u"tall"_s, u"einszweidreivier"_s) + text(u"short"_s, u"kurz"_s) +
+                        u"W1{04}GRID_ENDE{04}e{04}{03}"_s) +
+          idle(200));
+    ASSERT_TRUE(showWindow()) << noWindow();
+    const QImage shot = screenshot(window);
+    const int top = firstLongBlackRow(shot, 600, 50);
+    ASSERT_GT(top, 0) << save(shot, "join");
+    // Row 1: one cell over three columns, then the fourth: side borders only at the
+    // group's edges and at 75 %.
+    const QList<int> first = blackRuns(shot, top + 1, 0, 1024);
+    ASSERT_GE(first.size(), 3) << save(shot, "join");
+    const int left = first.first();
+    const double width = first.last() - left;
+    const auto near = [](const QList<int>& runs, double x) {
+        return std::any_of(runs.begin(), runs.end(), [x](int r) { return std::abs(r - x) <= 2; });
+    };
+    EXPECT_TRUE(near(first, left + width * 0.75)) << save(shot, "join");
+    EXPECT_FALSE(near(first, left + width * 0.25)) << save(shot, "join");
+    EXPECT_FALSE(near(first, left + width * 0.5)) << save(shot, "join");
+    // Row 2 has four cells; the short one's border runs down as far as the four lines
+    // of its neighbour: the row is as high as its tallest cell.
+    const int second = firstLongBlackRow(shot, 600, top + 3);
+    ASSERT_GT(second, top) << save(shot, "join");
+    const QList<int> cells = blackRuns(shot, second + 2, 0, 1024);
+    EXPECT_TRUE(near(cells, left + width * 0.25)) << save(shot, "join");
+    EXPECT_TRUE(near(cells, left + width * 0.5)) << save(shot, "join");
+    const int shortEdge = static_cast<int>(std::lround(left + width * 0.5)) - 1;
+    int x = shortEdge;
+    for (int dx = -2; dx <= 2; ++dx)
+        if (QColor(shot.pixel(shortEdge + dx, second + 2)) == kBlack)
+            x = shortEdge + dx;
+    int run = 0;
+    while (second + 1 + run < shot.height() && QColor(shot.pixel(x, second + 1 + run)) == kBlack)
+        ++run;
+    // Four lines of text are far more than 50 pixels; one line is less than 25.
+    EXPECT_GT(run, 50) << save(shot, "join");
+}
+
 TEST_F(GridsEndToEndTest, HeaderRowAndFirstColumnStayWhileTheBodyScrolls)
 {
     QString objects =
