@@ -584,7 +584,7 @@ void TMain::StatusZusatzCleared()
         return;
     // Something newer may have shown in the meantime; it stays.
     const RECM_StatusData current = ZQMain_GetStatus();
-    if (!current.text.isEmpty() || (!current.zusatz.isEmpty() && current.zusatz != u"*"_s))
+    if (!current.text.isEmpty() || current.ZusatzZeigt())
         return;
     if (!FRStart->isHidden())
         FRStart->setStatusText(QString());

@@ -2,6 +2,7 @@
 // large server window would, and reports time per step and memory per control.
 //   controls_bench [count] [rounds]
 
+#include "benchsupport.h"
 #include "ui/model/style.h"
 #include "ui/widgets/button.h"
 
@@ -9,8 +10,6 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
-
-#include <malloc.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -20,12 +19,6 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-// Heap in use in KB, from the allocator (resident pages would hide reused memory).
-long heapKb()
-{
-    return static_cast<long>(mallinfo2().uordblks / 1024);
-}
 
 struct Round {
     double create = 0;

@@ -3,15 +3,12 @@
 // a step at a time. Reports each step and the memory the table holds.
 //   grid_bench [rows] [columns] [rounds]
 
+#include "benchsupport.h"
 #include "protocol/wire.h"
-#include "ui/model/style.h"
 #include "ui/widgets/gridfixed.h"
-#include "ui/widgets/objctrl.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-
-#include <malloc.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -24,11 +21,6 @@ namespace {
 QString description(const QStringList& items)
 {
     return wire::JoinFields(items, QChar(0x0004));
-}
-
-long heapKb()
-{
-    return static_cast<long>(mallinfo2().uordblks / 1024);
 }
 
 struct Round {
@@ -96,14 +88,9 @@ int main(int argc, char** argv)
     const int rows = argc > 1 ? std::max(2, atoi(argv[1])) : 1000;
     const int columns = argc > 2 ? std::max(2, atoi(argv[2])) : 20;
     const int rounds = argc > 3 ? std::max(1, atoi(argv[3])) : 3;
-    Style_Laden(u"STANDARD"_s);
-    QWidget host;
-    host.resize(1280, 800);
-    host.show();
-    ZQObjCtrlServices services;
-    services.host = &host;
-    services.clientRect = [&host] { return host.rect(); };
-    CZQObjCtrl ctrl(services);
+    BenchWindows bench;
+    CZQObjCtrl& ctrl = *bench.ctrl;
+    QWidget& host = bench.host;
 
     std::vector<Round> all;
     all.reserve(static_cast<size_t>(rounds));
@@ -115,6 +102,5 @@ int main(int argc, char** argv)
     std::printf("  create + first frame  %8.1f ms (objects %.1f, show and layout %.1f, first frame %.1f)\n"
                 "  scroll step + frame   %8.1f ms\n  memory held           %8.1f MB\n",
                 m.build, m.create, m.show, m.build - m.create - m.show, m.scroll, static_cast<double>(m.kb) / 1024);
-    Style_Freigeben();
     return 0;
 }

@@ -2,9 +2,8 @@
 // show it, change every object in one batch, delete it. Reports each step.
 //   windows_bench [objects] [rounds]
 
+#include "benchsupport.h"
 #include "protocol/wire.h"
-#include "ui/model/style.h"
-#include "ui/widgets/objctrl.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -81,14 +80,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const int count = argc > 1 ? std::max(1, atoi(argv[1])) : 1000;
     const int rounds = argc > 2 ? std::max(1, atoi(argv[2])) : 5;
-    Style_Laden(u"STANDARD"_s);
-    QWidget host;
-    host.resize(1280, 800);
-    host.show();
-    ZQObjCtrlServices services;
-    services.host = &host;
-    services.clientRect = [&host] { return host.rect(); };
-    CZQObjCtrl ctrl(services);
+    BenchWindows bench;
+    CZQObjCtrl& ctrl = *bench.ctrl;
 
     runRound(ctrl, count);
     std::vector<double> build;
@@ -103,6 +96,5 @@ int main(int argc, char** argv)
     std::printf("window of %d objects (half texts, half buttons), median of %d rounds:\n", count, rounds);
     std::printf("  build + show      %8.1f ms\n  change (1 batch)  %8.1f ms\n  delete            %8.1f ms\n",
                 median(build), median(change), median(remove));
-    Style_Freigeben();
     return 0;
 }

@@ -26,39 +26,30 @@ StatusState& state()
     return *s;
 }
 
-bool zusatzPresent(const QString& z)
-{
-    return !z.isEmpty() && z != u"*"_s;
-}
-
 QString boolText(bool value)
 {
     return value ? u"True"_s : u"False"_s;
 }
 
-void sendStatusToGui()
+// The window hears of a status change, or (lineGoneAlone) that a second line that
+// showed without a status text went away.
+void sendStatusToGui(bool lineGoneAlone = false)
 {
-    if (!ZQMain_Hooks()->OnSetStatus)
+    if (lineGoneAlone ? !ZQMain_Hooks()->OnStatusZusatzCleared : !ZQMain_Hooks()->OnSetStatus)
         return;
-    ZQTask_SyncToMain(u"_ZQMain_SendStatusToGUI"_s, [] {
+    ZQTask_SyncToMain(u"_ZQMain_SendStatusToGUI"_s, [lineGoneAlone] {
+        const std::shared_ptr<const ZQShellHooks> hooks = ZQMain_Hooks();
+        if (lineGoneAlone) {
+            if (hooks->OnStatusZusatzCleared)
+                hooks->OnStatusZusatzCleared();
+            return;
+        }
         const RECM_StatusData current = ZQMain_GetStatus();
         QString display = current.text;
-        if (zusatzPresent(current.zusatz))
+        if (current.ZusatzZeigt())
             display += (current.text.isEmpty() ? QString() : QString(appinfo::LineMarker)) + current.zusatz;
-        if (const auto& hook = ZQMain_Hooks()->OnSetStatus)
-            hook(display, current.action_text);
-    });
-    if (ZQTask_IsMainThread())
-        ZQMain_RefreshGUI();
-}
-
-void sendZusatzClearedToGui()
-{
-    if (!ZQMain_Hooks()->OnStatusZusatzCleared)
-        return;
-    ZQTask_SyncToMain(u"_ZQMain_SendStatusToGUI"_s, [] {
-        if (const auto& hook = ZQMain_Hooks()->OnStatusZusatzCleared)
-            hook();
+        if (hooks->OnSetStatus)
+            hooks->OnSetStatus(display, current.action_text);
     });
     if (ZQTask_IsMainThread())
         ZQMain_RefreshGUI();
@@ -94,7 +85,7 @@ void ZQMain_SetStatus(const QString& stxt, const QString& atxt, std::function<vo
     std::function<void()> dropped;
     {
         std::unique_lock lock(state().statusLock);
-        if (stxt != u"*"_s || !state().status.text.isEmpty() || zusatzPresent(state().status.zusatz)) {
+        if (stxt != u"*"_s || !state().status.text.isEmpty() || state().status.ZusatzZeigt()) {
             state().status.text = stxt == u"*"_s ? QString() : stxt;
             state().status.action_text = atxt;
             // The replaced callback may own objects; let it go outside the lock.
@@ -117,14 +108,12 @@ void ZQMain_SetStatusZusatz(const QString& z)
             changed = z != u"*"_s || !state().status.text.isEmpty();
             // A line that showed without a status text is no status change, but the window
             // still shows it: left there, the status box stays and takes every click.
-            goneAlone = !changed && zusatzPresent(state().status.zusatz);
+            goneAlone = !changed && state().status.ZusatzZeigt();
             state().status.zusatz = z;
         }
     }
-    if (changed)
-        sendStatusToGui();
-    else if (goneAlone)
-        sendZusatzClearedToGui();
+    if (changed || goneAlone)
+        sendStatusToGui(goneAlone);
 }
 
 RECM_StatusData ZQMain_GetStatus()

@@ -15,6 +15,8 @@ struct RECM_StatusData {
     QString action_text; // caption of the action button, empty = none
     std::function<void()> action_cb;
     QString zusatz; // second line (progress); "*" and empty mean none
+
+    bool ZusatzZeigt() const { return !zusatz.isEmpty() && zusatz != QStringLiteral("*"); }
 };
 
 // stxt "*" clears the status.

@@ -228,36 +228,30 @@ QList<double> ZQGrid_ResizeColumn(QList<double> widths, int k, double neu, doubl
         if (std::round(sum) != 100)
             log(name, u" !!!! >> "_s + number(sum));
     };
-    stage(u"PRE"_s);
-    if (left != 0) {
-        int j = k - 1;
-        for (; j >= 1; --j) {
-            if (widths.at(j - 1) + left > min) {
-                widths[j - 1] += left;
-                left = 0;
-                break;
+    // Gives amount to the columns from k + step on, each down to min at most; true when
+    // one took the rest, false when the columns ran out (amount then is what is left).
+    const auto spread = [&](int step, double& amount) {
+        for (int j = k + step; j >= 1 && j <= count; j += step) {
+            if (widths.at(j - 1) + amount > min) {
+                widths[j - 1] += amount;
+                amount = 0;
+                return true;
             }
-            left += widths.at(j - 1) - min;
+            amount += widths.at(j - 1) - min;
             widths[j - 1] = min;
         }
-        if (j < 1) {
+        return false;
+    };
+    stage(u"PRE"_s);
+    if (left != 0) {
+        if (!spread(-1, left)) {
             right += left;
             left = -1;
         }
         stage(u"AFTER_L"_s);
     }
     widths[k - 1] = neu;
-    int j = k + 1;
-    for (; j <= count; ++j) {
-        if (widths.at(j - 1) + right > min) {
-            widths[j - 1] += right;
-            right = 0;
-            break;
-        }
-        right += widths.at(j - 1) - min;
-        widths[j - 1] = min;
-    }
-    if (j > count) {
+    if (!spread(1, right)) {
         widths[k - 1] += right;
         right = -1;
     }

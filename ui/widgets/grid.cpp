@@ -8,7 +8,6 @@
 #include <QMouseEvent>
 
 #include <cmath>
-#include <numeric>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -153,11 +152,11 @@ void CZQContentGridZelle::ZQ_SetSplitter(TZQContentGridSplitter s)
 
 void CZQContentGridZelle::ZQ_ApplyChanges()
 {
-    auto* control = dynamic_cast<CZQCtrl_Base*>(FZellenCtrl.data());
     if (FNoApplyOfChild) {
         CZQCtrl_Base::ZQ_ApplyChanges();
         return;
     }
+    auto* control = dynamic_cast<CZQCtrl_Base*>(FZellenCtrl.data());
     CZQCtrl_Frame_Props t;
     t.Assign(FZQFrame);
     // A colour taken from the grid last time is the grid's again: it may have changed.
@@ -523,7 +522,7 @@ void CZQContentGrid::ZQ_SetColumnsWidth(const QString& text)
     ZQ_ApplyColumnWidths();
 }
 
-bool CZQContentGrid::applyColumnWidths(bool requestResize)
+bool CZQContentGrid::applyColumnWidths()
 {
     bool changed = false;
     for (int i = 0; i < FLayoutProzent.size() && i < FColumnBreiten.size(); ++i) {
@@ -532,22 +531,20 @@ bool CZQContentGrid::applyColumnWidths(bool requestResize)
         FLayoutProzent[i] = FColumnBreiten.at(i);
         changed = true;
     }
-    if (changed && requestResize)
-        ZQ_NeedResize();
     return changed;
 }
 
 void CZQContentGrid::ZQ_ApplyColumnWidths()
 {
-    applyColumnWidths(true);
+    if (applyColumnWidths())
+        ZQ_NeedResize();
 }
 
 bool CZQContentGrid::ZQ_SetColumnsWidth(const QList<double>& widths)
 {
     FColumnBreiten = widths;
     FColumnBreiten.resize(FAnzColumns, 0.0);
-    const bool changed = applyColumnWidths(false);
-    if (!changed)
+    if (!applyColumnWidths())
         return false;
     if (OnColumnResized)
         OnColumnResized(this);
@@ -655,7 +652,7 @@ void CZQContentGrid::setLayoutProzent(int c, double percent)
         FLayoutProzent[c - 1] = percent;
 }
 
-void CZQContentGrid::ZeilenHoehenSetzen(const std::vector<double>& heights)
+double CZQContentGrid::zeilenUebernehmen(const std::vector<double>& heights)
 {
     double total = 0;
     for (size_t r = 0; r < heights.size() && r < FZeilenHoehe.size(); ++r) {
@@ -663,6 +660,12 @@ void CZQContentGrid::ZeilenHoehenSetzen(const std::vector<double>& heights)
         total += heights[r];
     }
     ZellenPlatzieren();
+    return total;
+}
+
+void CZQContentGrid::ZeilenHoehenSetzen(const std::vector<double>& heights)
+{
+    const double total = zeilenUebernehmen(heights);
     FZQBase.ResizeLastCalcHoehe = total;
     ZQ_SetSize(ZQ_Width(), total);
 }
@@ -710,16 +713,8 @@ double CZQContentGrid::ZQ_DoResize()
 {
     if (FTabOrderOffen)
         tabOrderDown();
-    const std::vector<double> heights = ZQ_DoResizeRows();
-    double total = 0;
-    for (size_t r = 0; r < heights.size(); ++r) {
-        FZeilenHoehe[r] = heights[r];
-        total += heights[r];
-    }
-    ZellenPlatzieren();
-    if (total == 0)
-        return 10;
-    return total;
+    const double total = zeilenUebernehmen(ZQ_DoResizeRows());
+    return total == 0 ? 10 : total;
 }
 
 void CZQContentGrid::ZellenPlatzieren()

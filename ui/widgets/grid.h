@@ -193,7 +193,10 @@ private:
     void zellenNeuAnwenden();
     // With TabDown the focus runs down the columns, whatever order the controls came in.
     void tabOrderDown();
-    bool applyColumnWidths(bool requestResize);
+    // Takes the widths into the layout; true when one differed.
+    bool applyColumnWidths();
+    // Takes the row heights, places the cells; returns their sum.
+    double zeilenUebernehmen(const std::vector<double>& heights);
     bool resizeColumnTo(int k, double neu);
 
     bool FTabDown = false;

@@ -29,9 +29,9 @@ CZQGrid::CZQGrid(QWidget* parent)
 {
     const auto name = [this](const QString& grid) {
         const QString letters = u"CLTI"_s;
-        const CZQGridScroll* parts[] = {FGridCorner, FGridLeft, FGridTop, FGridInhalt};
+        CZQGridScroll* const parts[] = {FGridCorner, FGridLeft, FGridTop, FGridInhalt};
         for (int i = 0; i < 4; ++i) {
-            const_cast<CZQGridScroll*>(parts[i])->setObjectName(grid + u"_s"_s + letters.at(i));
+            parts[i]->setObjectName(grid + u"_s"_s + letters.at(i));
             parts[i]->Grid()->setObjectName(grid + u"_g"_s + letters.at(i));
         }
     };
@@ -338,9 +338,8 @@ double CZQGrid::ZQ_DoResize()
     const auto innerWidth = [own](double w) { return own ? EU_Ctrl_InnerWidth(own, w) : std::max(1.0, w); };
     const auto innerHeight = [own](double h) { return own ? EU_Ctrl_InnerHeight(own, h) : std::max(1.0, h); };
     const auto isFixedColumnPart = [this](const CZQGridScroll* p) { return p == FGridCorner || p == FGridLeft; };
-    const CZQGridScroll* parts[] = {FGridCorner, FGridLeft, FGridTop, FGridInhalt};
-    for (const CZQGridScroll* constPart : parts) {
-        auto* part = const_cast<CZQGridScroll*>(constPart);
+    CZQGridScroll* const parts[] = {FGridCorner, FGridLeft, FGridTop, FGridInhalt};
+    for (CZQGridScroll* part : parts) {
         if (!present(part))
             continue;
         const double x = innerWidth(isFixedColumnPart(part) ? L : C);
@@ -364,8 +363,7 @@ double CZQGrid::ZQ_DoResize()
         ownRows = {hf, hv};
     else if (layoutRows() > 0)
         ownRows = {hv};
-    for (const CZQGridScroll* constPart : parts) {
-        auto* part = const_cast<CZQGridScroll*>(constPart);
+    for (CZQGridScroll* part : parts) {
         if (!present(part))
             continue;
         const bool header = part == FGridCorner || part == FGridTop;

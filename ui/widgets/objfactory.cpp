@@ -209,6 +209,8 @@ void makeSwitch(ZQ_Fenster* window, const QStringList& d)
 void CZQObjCtrl::createObject(ZQ_Fenster* window, const QStringList& d)
 {
     CZQContentFlow* flow = window->Flow();
+    // The element group or grid the flow has open, if any.
+    const auto openGrid = [flow] { return flow ? dynamic_cast<CZQContentGrid*>(flow->ContentGrid()) : nullptr; };
     bool made = false;
     switch (ZQ_ObjTyp(ZQ_Item(d, 1))) {
     case ZQObjTyp::Gruppe:
@@ -300,14 +302,13 @@ void CZQObjCtrl::createObject(ZQ_Fenster* window, const QStringList& d)
     case ZQObjTyp::ElementGruppeNeueZeile:
         // A grid of fixed parts takes its rows from ROWS: a row of its own arrangement
         // would only disturb the parts.
-        if (auto* grid = flow ? dynamic_cast<CZQContentGrid*>(flow->ContentGrid()) : nullptr;
-            grid && !dynamic_cast<CZQGrid*>(grid)) {
+        if (CZQContentGrid* grid = openGrid(); grid && !dynamic_cast<CZQGrid*>(grid)) {
             grid->ZQ_AddZeile(ZQ_Item(d, 3));
             made = true;
         }
         break;
     case ZQObjTyp::GridZeileDef:
-        if (auto* grid = flow ? dynamic_cast<CZQContentGrid*>(flow->ContentGrid()) : nullptr) {
+        if (CZQContentGrid* grid = openGrid()) {
             grid->ZQ_DefZeile(ZQ_Item(d, 3), ZQ_Item(d, 4));
             made = true;
         }
