@@ -21,11 +21,16 @@ QString ZQOpt_Normalize(const QString& options)
 
 bool ZQOpt_Flag(const QString& options, const QString& flag)
 {
+    // Most controls carry no options: a table of thousands asks each several keys.
+    if (!options.contains(flag))
+        return false;
     return ZQOpt_Normalize(options).contains(u';' + flag + u';');
 }
 
 QString ZQOpt_Value(const QString& options, const QString& key)
 {
+    if (!options.contains(key))
+        return {};
     const QString normal = ZQOpt_Normalize(options);
     qsizetype at = normal.indexOf(u';' + key + u'=');
     if (at < 0)

@@ -89,7 +89,7 @@ public:
         work.swap(FControls);
         std::vector<QPointer<CZQCtrl_Base>> later;
         for (const QPointer<CZQCtrl_Base>& control : work) {
-            if (!control)
+            if (!control || control->ZQ_WorkByEnclosing())
                 continue;
             // A hidden control waits until it is shown: its window asks for a frame then.
             if (window && (control->window() != window || !control->isVisible())) {
@@ -127,6 +127,13 @@ void ZQ_ApplyPendingChanges()
 
 void CZQCtrl_Base::queueWork()
 {
+    if (FWorkByEnclosing) {
+        CZQCtrl_Base* enclosing = enclosingControl();
+        if (enclosing && !enclosing->HasState(TZQBaseState::tzqbs_ApplyChanges) &&
+            !enclosing->HasState(TZQBaseState::tzqbs_NeedApplyChanges))
+            enclosing->ZQ_NeedApplyChanges();
+        return;
+    }
     if (FWorkQueued)
         return;
     FWorkQueued = true;

@@ -222,6 +222,8 @@ public:
     void ZQ_Tooltip_Anzeigen();
     const TZQFrameLook& FrameLook() const { return FLook; }
     const RZQCtrl_Base& BaseState() const { return FZQBase; }
+    // The enclosing control takes this one's changes up with its own.
+    bool ZQ_WorkByEnclosing() const { return FWorkByEnclosing; }
 
 protected:
     // Subclass hooks of the application and the layout. ZQ_DoResize runs only inside
@@ -262,6 +264,9 @@ protected:
     QPointF FAbsPosMouseDown;
 
     void setState(TZQBaseState s, bool on);
+    // For a control never shown itself (it would wait for its own frame for ever): its
+    // changes mark the enclosing control instead, which applies them with its own.
+    void setWorkByEnclosing() { FWorkByEnclosing = true; }
     bool focused() const { return HasState(TZQBaseState::tzqbs_focussed); }
     bool hovered() const { return HasState(TZQBaseState::tzqbs_hovered); }
 
@@ -278,6 +283,7 @@ private:
     QPointer<CZQCtrl_Base> FFrameTo;
     bool FVolleBreite = false;
     bool FWorkQueued = false;
+    bool FWorkByEnclosing = false;
 };
 
 // Applies the marked changes of every control now and starts their pending layouts,

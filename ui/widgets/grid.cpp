@@ -6,6 +6,8 @@
 #include "ui/model/objoptions.h"
 
 #include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
 
 #include <cmath>
 
@@ -18,12 +20,75 @@ int px(double v, double scale)
     return static_cast<int>(std::lround(v * scale));
 }
 
+// A row of the table: paints its cells' borders and fills under their controls and
+// hands a right click on a cell to the cell.
+class ZellenZeile : public QWidget {
+public:
+    ZellenZeile(CZQContentGrid* grid, int row) : QWidget(grid), FGrid(grid), FRow(row) {}
+    const std::vector<CZQContentGridZelle*>& Zellen() const { return FGrid->ZeilenZellen(FRow); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QPainter painter(this);
+        for (const CZQContentGridZelle* z : Zellen()) {
+            if (!z || !z->geometry().intersects(event->rect()))
+                continue;
+            painter.save();
+            painter.translate(z->pos());
+            z->PaintInBand(painter);
+            painter.restore();
+        }
+    }
+
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        // Taken, so that the release comes here too; a left press scrolls the table.
+        if (event->button() == Qt::RightButton && zelleBei(event->position().toPoint()))
+            event->accept();
+        else
+            event->ignore();
+    }
+
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        CZQContentGridZelle* z = event->button() == Qt::RightButton ? zelleBei(event->position().toPoint()) : nullptr;
+        if (z && z->ZQ_OnRechtsKlick())
+            event->accept();
+        else
+            event->ignore();
+    }
+
+private:
+    CZQContentGridZelle* zelleBei(QPoint p) const
+    {
+        for (CZQContentGridZelle* z : Zellen())
+            if (z && z->geometry().contains(p))
+                return z;
+        return nullptr;
+    }
+
+    CZQContentGrid* FGrid;
+    int FRow;
+};
+
 } // namespace
+
+CZQContentGridZelle* ZQ_GridZelleVon(const QWidget* control)
+{
+    const auto* band = control ? dynamic_cast<const ZellenZeile*>(control->parentWidget()) : nullptr;
+    if (!band)
+        return nullptr;
+    for (CZQContentGridZelle* z : band->Zellen())
+        if (z && z->ZellenControl() == control)
+            return z;
+    return nullptr;
+}
 
 // --- splitter --------------------------------------------------------------------------
 
-CZQContentGridSplitter::CZQContentGridSplitter(QWidget* cell, CZQContentGrid* grid, int column)
-    : QWidget(cell), FGrid(grid), FColumn(column)
+CZQContentGridSplitter::CZQContentGridSplitter(QWidget* band, CZQContentGrid* grid, int column)
+    : QWidget(band), FGrid(grid), FColumn(column)
 {
     setCursor(Qt::SplitHCursor);
     setFocusPolicy(Qt::NoFocus);
@@ -84,9 +149,16 @@ CZQContentGridZelle::CZQContentGridZelle(CZQContentGrid* owner, QWidget* parent,
     setObjectName(owner->objectName() + u"_cell_r"_s + QString::number(row) + u"c"_s + QString::number(column));
     // The grid decides the cell's height: the row's.
     ZQ_SetAlign(TZQAlign::Contents);
+    setWorkByEnclosing();
 }
 
-CZQContentGridZelle::~CZQContentGridZelle() = default;
+CZQContentGridZelle::~CZQContentGridZelle()
+{
+    // Its control and splitters live in the band, beside the cell.
+    delete FZellenCtrl.data();
+    delete FSplitterL.data();
+    delete FSplitterR.data();
+}
 
 void CZQContentGridZelle::SetZellenControl(QWidget* control)
 {
@@ -99,7 +171,7 @@ void CZQContentGridZelle::SetZellenControl(QWidget* control)
     }
     FZellenCtrl = control;
     if (control) {
-        control->setParent(this);
+        control->setParent(parentWidget());
         if (auto* c = dynamic_cast<CZQCtrl_Base*>(control))
             c->ZQ_SetFrameReportsTo(this);
         UpdateZellenCtrl();
@@ -140,11 +212,11 @@ void CZQContentGridZelle::ZQ_SetSplitter(TZQContentGridSplitter s)
         return;
     }
     if ((s == S::tzqcgs_left || s == S::tzqcgs_both) && !FSplitterL) {
-        FSplitterL = new CZQContentGridSplitter(this, FOwnerGrid, FColumn - 1);
+        FSplitterL = new CZQContentGridSplitter(parentWidget(), FOwnerGrid, FColumn - 1);
         FSplitterL->setObjectName(objectName() + u"_spL"_s);
     }
     if ((s == S::tzqcgs_right || s == S::tzqcgs_both) && !FSplitterR) {
-        FSplitterR = new CZQContentGridSplitter(this, FOwnerGrid, FColumn);
+        FSplitterR = new CZQContentGridSplitter(parentWidget(), FOwnerGrid, FColumn);
         FSplitterR->setObjectName(objectName() + u"_spR"_s);
     }
     ZQ_NeedResize();
@@ -191,6 +263,16 @@ void CZQContentGridZelle::ZQ_ApplyChanges()
     if (control && HasState(TZQBaseState::tzqbs_NeedApplyChanges))
         control->ZQ_NeedApplyChanges();
     CZQCtrl_Base::ZQ_ApplyChanges();
+    // The band paints the cell.
+    if (QWidget* band = parentWidget())
+        band->update(geometry());
+}
+
+void CZQContentGridZelle::ZQ_ApplyChildChanges()
+{
+    // The control lies in the band beside the cell, not inside it.
+    if (auto* control = dynamic_cast<CZQCtrl_Base*>(FZellenCtrl.data()))
+        control->ZQ_ApplyChanges();
 }
 
 double CZQContentGridZelle::ZQ_DoResize()
@@ -206,12 +288,14 @@ double CZQContentGridZelle::ZQ_DoResize()
     return ZQ_Frame_Rand() + h;
 }
 
-void CZQContentGridZelle::Platzieren(double x, double w, double h)
+bool CZQContentGridZelle::Platzieren(double x, double w, double h)
 {
+    const QRect before = geometry();
     ZQ_Move(x, 0);
     ZQ_SetSize(w, h);
     const double s = ZQ_Scale();
-    const QRect inner = contentsRect();
+    const QRect cell = geometry();
+    const QRect inner = contentsRect().translated(cell.topLeft());
     if (QWidget* control = FZellenCtrl.data()) {
         // With splitters, and for content areas, the control fills the cell; otherwise it
         // sits centred in the row's height.
@@ -224,13 +308,14 @@ void CZQContentGridZelle::Platzieren(double x, double w, double h)
     }
     const int sw = px(ZQGrid_SplitterBreite, s);
     if (FSplitterL) {
-        FSplitterL->setGeometry(0, 0, sw, height());
+        FSplitterL->setGeometry(cell.left(), cell.top(), sw, cell.height());
         FSplitterL->raise();
     }
     if (FSplitterR) {
-        FSplitterR->setGeometry(width() - sw, 0, sw, height());
+        FSplitterR->setGeometry(cell.right() + 1 - sw, cell.top(), sw, cell.height());
         FSplitterR->raise();
     }
+    return cell != before;
 }
 
 bool CZQContentGridZelle::HatArbeit() const
@@ -242,11 +327,6 @@ bool CZQContentGridZelle::HatArbeit() const
         return true;
     const auto* control = dynamic_cast<const CZQCtrl_Base*>(FZellenCtrl.data());
     return control && busy(control);
-}
-
-void CZQContentGridZelle::ZQ_CheckIfChildIsInView(QWidget*)
-{
-    CZQCtrl_Base::ZQ_CheckIfChildIsInView(this);
 }
 
 bool CZQContentGridZelle::ZQ_OnRechtsKlick()
@@ -343,7 +423,8 @@ void CZQContentGrid::makeCell(int r, int c)
 {
     auto* z = new CZQContentGridZelle(this, FZeilen[r - 1], c, r);
     FZellen[r - 1][c - 1] = z;
-    z->show();
+    // Painted by its band: never shown itself.
+    z->hide();
 }
 
 void CZQContentGrid::freeCells(const QList<QPoint>& cells)
@@ -372,7 +453,7 @@ void CZQContentGrid::addRow()
     FBelegung.AddRow();
     const int r = FBelegung.Rows();
     FZellen.emplace_back(static_cast<size_t>(FBelegung.Columns()), nullptr);
-    auto* band = new QWidget(this);
+    auto* band = new ZellenZeile(this, r);
     band->setObjectName(objectName() + u"_row"_s + QString::number(r));
     band->show();
     FZeilen.push_back(band);
@@ -732,9 +813,13 @@ void CZQContentGrid::ZellenPlatzieren()
         if (FZeilen[r - 1]->geometry() != band)
             FZeilen[r - 1]->setGeometry(band);
         const auto& row = FZellen[r - 1];
+        bool moved = false;
         for (int c = 1; c <= columns; ++c)
             if (CZQContentGridZelle* z = row[c - 1])
-                z->Platzieren(left[c - 1], left[std::min(c + FBelegung.SpanAt(r, c) - 1, columns)] - left[c - 1], h);
+                moved |= z->Platzieren(left[c - 1],
+                                       left[std::min(c + FBelegung.SpanAt(r, c) - 1, columns)] - left[c - 1], h);
+        if (moved)
+            FZeilen[r - 1]->update();
         y += h;
     }
 }

@@ -18,10 +18,10 @@ class CZQContentGrid;
 enum class TZQContentGridSplitter { tzqcgs_none, tzqcgs_left, tzqcgs_right, tzqcgs_both, tzqcgs_one_column };
 
 // The handle at a cell's edge that moves the right edge of a column: the cell's own for
-// a right splitter, the one before for a left one.
+// a right splitter, the one before for a left one. It lies in the cell's row band.
 class CZQContentGridSplitter : public QWidget {
 public:
-    CZQContentGridSplitter(QWidget* cell, CZQContentGrid* grid, int column);
+    CZQContentGridSplitter(QWidget* band, CZQContentGrid* grid, int column);
     void SetColumn(int column) { FColumn = column; }
     int Column() const { return FColumn; }
 
@@ -38,7 +38,9 @@ private:
     bool FPressed = false;
 };
 
-// One cell: holds one control and draws that control's border and fill.
+// One cell: holds one control and keeps that control's border and fill. A table has
+// thousands: the cell never shows as a widget of its own; its row band paints it and
+// holds its control and splitters, which the cell owns.
 class CZQContentGridZelle : public CZQCtrl_Base {
 public:
     CZQContentGridZelle(CZQContentGrid* owner, QWidget* parent, int column, int row);
@@ -63,15 +65,18 @@ public:
     void ResizeErledigt() { setState(TZQBaseState::tzqbs_needResize, false); }
     // The cell or its control has changes to apply or a layout to make.
     bool HatArbeit() const;
-    // Places the cell in its row band and its control inside it.
-    void Platzieren(double x, double w, double h);
+    // Places the cell in its row band and its control inside it; true when the cell
+    // moved or changed its size.
+    bool Platzieren(double x, double w, double h);
+    // Paints border and fill; the painter stands at the cell's corner.
+    void PaintInBand(QPainter& painter) const { paintFrame(painter); }
 
     void ZQ_ApplyChanges() override;
-    void ZQ_CheckIfChildIsInView(QWidget* child) override;
     bool ZQ_OnRechtsKlick() override;
 
 protected:
     double ZQ_DoResize() override;
+    void ZQ_ApplyChildChanges() override;
 
 private:
     CZQContentGrid* FOwnerGrid;
@@ -147,6 +152,8 @@ public:
 
     // The band a row's cells sit in (tests, pixel checks).
     QWidget* ZeilenBand(int r) const;
+    // The cells starting in row r, by column; null elsewhere.
+    const std::vector<CZQContentGridZelle*>& ZeilenZellen(int r) const { return FZellen[r - 1]; }
     // The layout's column percentages as applied.
     const QList<double>& LayoutProzent() const { return FLayoutProzent; }
     // The width the columns are laid out in.
@@ -218,6 +225,9 @@ private:
     double FLayoutBreite = 0;
     bool FTabOrderOffen = false;
 };
+
+// The cell holding control in its table; null for a control outside tables.
+CZQContentGridZelle* ZQ_GridZelleVon(const QWidget* control);
 
 // The start of every table the server makes: named after its window, the window's open
 // grid closed. Returns the window's flow, null for a window without one.

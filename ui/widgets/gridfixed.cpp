@@ -96,7 +96,7 @@ void CZQGrid::ZQ_SetDimension(int rows, int columns, int fixColumns, int fixRows
     ZQGrid_PruefeGroesse(d.rows, d.columns);
     // The parts leave the own cells first: reshaping them must not free a part.
     for (CZQGridScroll* part : {FGridCorner, FGridLeft, FGridTop, FGridInhalt}) {
-        if (auto* cell = dynamic_cast<CZQContentGridZelle*>(part->parentWidget()))
+        if (CZQContentGridZelle* cell = ZQ_GridZelleVon(part))
             cell->TakeZellenControl();
         part->setParent(this);
         part->hide();
@@ -352,8 +352,9 @@ double CZQGrid::ZQ_DoResize()
     FZeilenHoeheVari = bands.at(1);
     const double rand = own ? own->ZQ_Frame_Rand() : 0;
     const double hf = FZeilenHoeheFix != 0 ? rand + FZeilenHoeheFix : 0;
-    double hv =
-        FZeilenHoeheVari != 0 ? rand + FZeilenHoeheVari + (V < C ? ZQScrollBox_Presented::ScrollbarSize : 0) : 0;
+    // The body's horizontal scroll bar takes a band below its rows.
+    const double hBar = FZeilenHoeheVari != 0 && V < C ? ZQScrollBox_Presented::ScrollbarSize : 0;
+    double hv = FZeilenHoeheVari != 0 ? rand + FZeilenHoeheVari + hBar : 0;
     const double height = std::min(FZQBase.ResizeHoehe, hf + hv);
     // A height limit below the header rows leaves the body no room, never a negative one.
     hv = std::max(0.0, std::min(hv, height - hf));
@@ -374,6 +375,10 @@ double CZQGrid::ZQ_DoResize()
         part->ZQ_Resize(w, h);
     }
     ZeilenHoehenSetzen(ownRows);
+    // The first columns stop above the body's scroll bar: in its band they would show a
+    // part of one more row than the body.
+    if (hBar > 0 && present(FGridLeft))
+        FGridLeft->ZQ_SetSize(FGridLeft->ZQ_Width(), std::max(0.0, FGridLeft->ZQ_Height() - hBar));
     if (present(FGridInhalt)) {
         // The headers scroll as far as the body, scroll bar reserve included.
         const QMargins pad = FGridInhalt->Scrollbox()->Padding();
@@ -383,7 +388,7 @@ double CZQGrid::ZQ_DoResize()
                 QSizeF(body.width() + pad.right(), FGridTop->Scrollbox()->ContentSize().height()));
         if (fc > 0 && present(FGridLeft))
             FGridLeft->Scrollbox()->SetContentSize(
-                QSizeF(FGridLeft->Scrollbox()->ContentSize().width(), body.height() + pad.bottom()));
+                QSizeF(FGridLeft->Scrollbox()->ContentSize().width(), body.height() + pad.bottom() - hBar));
     }
     for (int r = 1; r <= 2; ++r)
         for (int c = 1; c <= 2; ++c)

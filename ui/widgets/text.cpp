@@ -5,9 +5,56 @@
 #include <QPainter>
 #include <QTextLayout>
 
+#include <array>
 #include <cmath>
+#include <vector>
 
 using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+struct ZeichenBreiten {
+    QFont font;
+    std::array<double, 128> advance{};
+};
+
+const ZeichenBreiten& zeichenBreiten(const QFont& font)
+{
+    // A handful of fonts serve a whole window (main thread only).
+    static std::vector<ZeichenBreiten> known;
+    for (const ZeichenBreiten& k : known)
+        if (k.font == font)
+            return k;
+    if (known.size() >= 16)
+        known.erase(known.begin());
+    ZeichenBreiten& k = known.emplace_back();
+    k.font = font;
+    const QFontMetricsF metrics(font);
+    for (char16_t c = 32; c < 127; ++c)
+        k.advance[c] = metrics.horizontalAdvance(QChar(c));
+    return k;
+}
+
+} // namespace
+
+TZQTextPasst ZQ_TextPasstSchaetzung(const QFont& font, QStringView text, double width)
+{
+    if (font.letterSpacing() != 0 || font.wordSpacing() != 0 || font.capitalization() != QFont::MixedCase)
+        return TZQTextPasst::Messen;
+    const ZeichenBreiten& table = zeichenBreiten(font);
+    double sum = 0;
+    for (const QChar ch : text) {
+        const char16_t c = ch.unicode();
+        if (c < 32 || c > 126)
+            return TZQTextPasst::Messen;
+        sum += table.advance[c];
+    }
+    if (sum <= width * 0.9)
+        return TZQTextPasst::Ja;
+    if (sum >= width * 1.1)
+        return TZQTextPasst::Nein;
+    return TZQTextPasst::Messen;
+}
 
 double ZQ_TextGroesse(const QString& text, double standardSize)
 {
@@ -117,8 +164,11 @@ CZQText::Lines CZQText::LayoutFor(double width) const
             result.lines.append(paragraph);
             continue;
         }
-        // Most texts fit on one line; measuring them is much cheaper than a layout.
-        if (metrics.horizontalAdvance(paragraph) <= width) {
+        // Most texts fit on one line; measuring them is much cheaper than a layout, and
+        // the estimate cheaper still.
+        const TZQTextPasst passt = ZQ_TextPasstSchaetzung(FFont, paragraph, width);
+        if (passt == TZQTextPasst::Ja ||
+            (passt == TZQTextPasst::Messen && metrics.horizontalAdvance(paragraph) <= width)) {
             result.lines.append(paragraph.trimmed());
             continue;
         }

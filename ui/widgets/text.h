@@ -6,6 +6,13 @@
 #include <QFont>
 #include <QStringList>
 
+// Whether a line of text fits a width, judged from a table of character widths kept per
+// font: a table of thousands of cells measures each text, and shaping is the costly
+// part. Kerning and ligatures change a line's width by far less than the margin left;
+// texts near the width, outside printable ASCII or in a spaced font are measured.
+enum class TZQTextPasst { Ja, Nein, Messen };
+TZQTextPasst ZQ_TextPasstSchaetzung(const QFont& font, QStringView text, double width);
+
 // A text with the text properties of its group, completed from the style: font,
 // size factor, colour, weight, alignment and a line limit whose last line ends in an
 // ellipsis. Paints itself; no label child. Main thread.

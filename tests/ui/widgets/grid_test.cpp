@@ -55,10 +55,7 @@ protected:
         }
     }
     // The cell a control sits in.
-    static CZQContentGridZelle* cellOf(QWidget* control)
-    {
-        return control ? dynamic_cast<CZQContentGridZelle*>(control->parentWidget()) : nullptr;
-    }
+    static CZQContentGridZelle* cellOf(QWidget* control) { return ZQ_GridZelleVon(control); }
     // x of a widget in the grid's coordinates.
     static int xIn(QWidget* w, QWidget* grid) { return w->mapTo(grid, QPoint(0, 0)).x(); }
 
@@ -156,7 +153,7 @@ TEST_F(GridTest, FaultyDescriptionsFailWithoutPlacingAnything)
     auto* group = object<ZQ_ElGruppe>(u"W_eg"_s);
     ASSERT_TRUE(group);
     EXPECT_EQ(cellOf(object<QWidget>(u"W_a"_s))->Column(), 1);
-    EXPECT_EQ(object<QWidget>(u"W_b"_s)->parentWidget(), group->ZQ_GetZelle(1, 2));
+    EXPECT_EQ(cellOf(object<QWidget>(u"W_b"_s)), group->ZQ_GetZelle(1, 2));
     // Negative, unreadable and huge column counts make no group.
     EXPECT_EQ(object<QWidget>(u"W_neg"_s), nullptr);
     EXPECT_EQ(object<QWidget>(u"W_abc"_s), nullptr);
@@ -166,6 +163,38 @@ TEST_F(GridTest, FaultyDescriptionsFailWithoutPlacingAnything)
     ASSERT_TRUE(grid);
     EXPECT_EQ(grid->AnzRows(), 3);
     EXPECT_TRUE(reports().last().text.contains(u"ELEMENTGRUPPE_NEUE_ZEILE"_s));
+}
+
+TEST_F(GridTest, ARightClickBesideTheControlReachesItThroughItsCell)
+{
+    build({
+        fields({u"W"_s, u"ELEMENTGRUPPE"_s, u"eg"_s, u"2"_s, u"50;"_s, u"BORDER;"_s}),
+        fields({u"W"_s, u"TEXT"_s, u"a"_s, u"Eins"_s, QString(), QString(), QString(), QString(), u"RKLICK;"_s}),
+        text(u"b"_s, u"eins\nzwei\ndrei\nvier"_s),
+        fields({u"W"_s, u"GRID_ENDE"_s, u"e"_s}),
+    });
+    auto* group = object<ZQ_ElGruppe>(u"W_eg"_s);
+    auto* a = object<QWidget>(u"W_a"_s);
+    ASSERT_TRUE(group && a);
+    CZQContentGridZelle* cell = cellOf(a);
+    ASSERT_TRUE(cell);
+    // Low in the tall row, below the one-line text: the cell's own area.
+    const QPoint at = cell->mapTo(group, QPoint(4, cell->height() - 3));
+    QWidget* hit = group->childAt(at);
+    ASSERT_TRUE(hit);
+    ASSERT_FALSE(hit == a || a->isAncestorOf(hit));
+    const auto click = [&](Qt::MouseButton button) {
+        const QPointF local = hit->mapFrom(group, at);
+        QMouseEvent press(QEvent::MouseButtonPress, local, hit->mapToGlobal(local), button, button, Qt::NoModifier);
+        QApplication::sendEvent(hit, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, local, hit->mapToGlobal(local), button, Qt::NoButton,
+                            Qt::NoModifier);
+        QApplication::sendEvent(hit, &release);
+    };
+    click(Qt::LeftButton);
+    EXPECT_TRUE(FEvents.isEmpty()) << FEvents.join(u' ').toStdString();
+    click(Qt::RightButton);
+    EXPECT_EQ(FEvents, QStringList{u"*RKLICK*\u0002W_a\u0002"_s});
 }
 
 TEST_F(GridTest, AFullGridKeepsFurtherControlsHidden)
@@ -234,6 +263,13 @@ TEST_F(GridTest, FixedRowsAndColumnsSplitTheTableIntoItsParts)
     EXPECT_EQ(grid->GridTop()->ViewportPosition().x(), grid->GridInhalt()->ViewportPosition().x());
     EXPECT_EQ(grid->GridLeft()->ViewportPosition().y(), grid->GridInhalt()->ViewportPosition().y());
     EXPECT_GT(grid->GridInhalt()->ViewportPosition().x(), 0);
+    // The first column ends where the body's rows end, above its scroll bar, and reaches
+    // the body's last row together with it.
+    EXPECT_EQ(grid->GridLeft()->height(), grid->GridInhalt()->height() - ZQScrollBox_Presented::ScrollbarSize);
+    grid->GridInhalt()->ScrollToY(1e6);
+    EXPECT_GT(grid->GridInhalt()->ViewportPosition().y(), 0);
+    EXPECT_EQ(grid->GridLeft()->ViewportPosition().y(), grid->GridInhalt()->ViewportPosition().y());
+    EXPECT_EQ(grid->GridLeft()->Scrollbox()->MaxPosition().y(), grid->GridInhalt()->Scrollbox()->MaxPosition().y());
     EXPECT_EQ(grid->GridCorner()->ViewportPosition(), QPointF(0, 0));
     EXPECT_TRUE(reports().isEmpty());
 }
@@ -278,7 +314,7 @@ TEST_F(GridTest, FixedCountsNotBelowTheTotalAreNoneAndSharesAreCapped)
     auto* k = object<ZQ_Grid>(u"W_k"_s);
     ASSERT_TRUE(k);
     for (CZQGridScroll* part : {k->GridLeft(), k->GridInhalt()}) {
-        auto* own = dynamic_cast<CZQContentGridZelle*>(part->parentWidget());
+        CZQContentGridZelle* own = ZQ_GridZelleVon(part);
         ASSERT_TRUE(own);
         EXPECT_EQ(own->Splitter(), TZQContentGridSplitter::tzqcgs_none);
         EXPECT_EQ(part->Grid()->ZQ_GetZellenItem(1, 1)->Splitter(), TZQContentGridSplitter::tzqcgs_none);

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -78,6 +79,47 @@ TEST_F(TextTest, ALineLimitCutsWithAnEllipsis)
     EXPECT_DOUBLE_EQ(text.ZQ_Resize(200, -1), std::ceil(4 * metrics.lineSpacing()));
     text.ZQ_Text().SetText(QString());
     EXPECT_DOUBLE_EQ(text.ZQ_Resize(200, -1), std::max(10.0, std::ceil(metrics.lineSpacing())));
+}
+
+TEST(TextFit, TheEstimateNeverContradictsTheMeasuredWidth)
+{
+    QFont bold = QApplication::font();
+    bold.setBold(true);
+    QFont big = QApplication::font();
+    big.setPointSizeF(big.pointSizeF() * 2.5);
+    QFont italic = QApplication::font();
+    italic.setItalic(true);
+    const QString texts[] = {u"Kunde 1234"_s,      u"AVAVAVAVAVAV"_s, u"WAVE To Ty"_s,   u"fi fl ffi"_s,
+                             u"iiiiiiiiiiiiiii"_s, u"MMMMMMMM"_s,     u"  Spalte 7  "_s, u"x"_s};
+    for (const QFont& font : {QApplication::font(), bold, big, italic}) {
+        const QFontMetricsF metrics(font);
+        for (const QString& text : texts) {
+            const double exact = metrics.horizontalAdvance(text);
+            for (const double factor : {0.5, 0.85, 0.95, 1.0, 1.05, 1.2, 2.0}) {
+                const double width = exact * factor;
+                SCOPED_TRACE(text.toStdString() + " at " + std::to_string(factor));
+                switch (ZQ_TextPasstSchaetzung(font, text, width)) {
+                case TZQTextPasst::Ja:
+                    EXPECT_LE(exact, width);
+                    break;
+                case TZQTextPasst::Nein:
+                    EXPECT_GT(exact, width);
+                    break;
+                case TZQTextPasst::Messen:
+                    break;
+                }
+            }
+            // Far from the width the estimate decides: that is what saves the shaping.
+            EXPECT_EQ(ZQ_TextPasstSchaetzung(font, text, exact * 2), TZQTextPasst::Ja) << text.toStdString();
+            EXPECT_EQ(ZQ_TextPasstSchaetzung(font, text, exact / 2), TZQTextPasst::Nein) << text.toStdString();
+        }
+    }
+    // Outside printable ASCII and in spaced fonts the text is measured.
+    EXPECT_EQ(ZQ_TextPasstSchaetzung(QApplication::font(), u"Grüße"_s, 1000), TZQTextPasst::Messen);
+    EXPECT_EQ(ZQ_TextPasstSchaetzung(QApplication::font(), u"a\tb"_s, 1000), TZQTextPasst::Messen);
+    QFont spaced = QApplication::font();
+    spaced.setLetterSpacing(QFont::AbsoluteSpacing, 3);
+    EXPECT_EQ(ZQ_TextPasstSchaetzung(spaced, u"abc"_s, 1000), TZQTextPasst::Messen);
 }
 
 TEST_F(TextTest, LongWordsWrapToTheWidth)
