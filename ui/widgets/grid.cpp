@@ -170,6 +170,7 @@ void CZQContentGridZelle::SetZellenControl(QWidget* control)
         delete old;
     }
     FZellenCtrl = control;
+    FZellenKit = dynamic_cast<CZQCtrl_Base*>(control);
     if (control) {
         control->setParent(parentWidget());
         if (auto* c = dynamic_cast<CZQCtrl_Base*>(control))
@@ -228,7 +229,7 @@ void CZQContentGridZelle::ZQ_ApplyChanges()
         CZQCtrl_Base::ZQ_ApplyChanges();
         return;
     }
-    auto* control = dynamic_cast<CZQCtrl_Base*>(FZellenCtrl.data());
+    auto* control = kitControl();
     CZQCtrl_Frame_Props t;
     t.Assign(FZQFrame);
     // A colour taken from the grid last time is the grid's again: it may have changed.
@@ -270,8 +271,10 @@ void CZQContentGridZelle::ZQ_ApplyChanges()
 
 void CZQContentGridZelle::ZQ_ApplyChildChanges()
 {
-    // The control lies in the band beside the cell, not inside it.
-    if (auto* control = dynamic_cast<CZQCtrl_Base*>(FZellenCtrl.data()))
+    // The control lies in the band beside the cell, not inside it. Only a control with
+    // changes: the cell is applied again with every layout.
+    auto* control = kitControl();
+    if (control && control->HasState(TZQBaseState::tzqbs_NeedApplyChanges))
         control->ZQ_ApplyChanges();
 }
 
@@ -281,7 +284,7 @@ double CZQContentGridZelle::ZQ_DoResize()
         return 0;
     const double w = EU_Ctrl_InnerWidth(this, FZQBase.ResizeBreite);
     double h = 0;
-    if (auto* control = dynamic_cast<CZQCtrl_Base*>(FZellenCtrl.data()))
+    if (auto* control = kitControl())
         h = control->ZQ_Resize(w, -1);
     else
         h = FZellenCtrl->height() / ZQ_Scale();
@@ -325,13 +328,13 @@ bool CZQContentGridZelle::HatArbeit() const
     };
     if (busy(this))
         return true;
-    const auto* control = dynamic_cast<const CZQCtrl_Base*>(FZellenCtrl.data());
+    const CZQCtrl_Base* control = kitControl();
     return control && busy(control);
 }
 
 bool CZQContentGridZelle::ZQ_OnRechtsKlick()
 {
-    if (auto* control = dynamic_cast<CZQCtrl_Base*>(FZellenCtrl.data()))
+    if (auto* control = kitControl())
         return control->ZQ_OnRechtsKlick();
     return false;
 }

@@ -86,6 +86,10 @@ private:
     QPointer<CZQContentGridSplitter> FSplitterR;
     TZQContentGridSplitter FSplitter = TZQContentGridSplitter::tzqcgs_none;
     QPointer<QWidget> FZellenCtrl;
+    // The control as a control of the kit (null for a foreign widget), looked up once:
+    // a table asks for it for every cell in every layout.
+    CZQCtrl_Base* FZellenKit = nullptr;
+    CZQCtrl_Base* kitControl() const { return FZellenCtrl ? FZellenKit : nullptr; }
     bool FNoApplyOfChild = false;
     // The border or fill shown is the grid's default, not the control's own.
     bool FRandVomGrid = false;
