@@ -13,9 +13,10 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
+// The general floating format: up to 15 significant digits, "." as decimal point.
 QString number(double v)
 {
-    return QString::number(v, 'g', QLocale::FloatingPointShortest);
+    return QString::number(v, 'g', 15);
 }
 
 } // namespace
@@ -197,7 +198,7 @@ QList<ZQGridZellDef> ZQGrid_ZeilenLayout(const QString& layout, const QString& r
 
 double ZQGrid_Tausendstel(double v)
 {
-    return std::round(v * 1000) / 1000;
+    return std::nearbyint(v * 1000) / 1000;
 }
 
 // --- dragging a column edge ------------------------------------------------------------
@@ -225,7 +226,7 @@ QList<double> ZQGrid_ResizeColumn(QList<double> widths, int k, double neu, doubl
             log(name, u"Column: "_s + QString::number(j) + u" - "_s + number(widths.at(j - 1)));
             sum += widths.at(j - 1);
         }
-        if (std::round(sum) != 100)
+        if (std::nearbyint(sum) != 100)
             log(name, u" !!!! >> "_s + number(sum));
     };
     // Gives amount to the columns from k + step on, each down to min at most; true when

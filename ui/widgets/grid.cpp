@@ -90,7 +90,7 @@ CZQContentGridZelle* ZQ_GridZelleVon(const QWidget* control)
 CZQContentGridSplitter::CZQContentGridSplitter(QWidget* band, CZQContentGrid* grid, int column)
     : QWidget(band), FGrid(grid), FColumn(column)
 {
-    setCursor(Qt::SplitHCursor);
+    setCursor(Qt::SizeHorCursor);
     setFocusPolicy(Qt::NoFocus);
     show();
 }
@@ -690,6 +690,16 @@ void CZQContentGrid::ZQ_AddChild(QWidget* child)
     CZQContent::ZQ_AddChild(child);
 }
 
+void CZQContentGrid::ZQ_CheckIfChildIsInView(QWidget* child)
+{
+    for (QWidget* w = child; w && w != this; w = w->parentWidget())
+        if (CZQContentGridZelle* z = ZQ_GridZelleVon(w); z && z->OwnerGrid() == this) {
+            child = z;
+            break;
+        }
+    CZQCtrl_Base::ZQ_CheckIfChildIsInView(child);
+}
+
 void CZQContentGrid::ZQ_AddZeile(const QString& columns)
 {
     ZQGrid_PruefeGroesse(layoutRows() + 1, layoutColumns());
@@ -869,11 +879,13 @@ ZQ_ElGruppe::ZQ_ElGruppe(ZQ_Fenster* window, const QStringList& d)
 void ZQ_ElGruppe::ZQ_PreResize()
 {
     const RZQ_Layout& layout = ZQ_Layout();
-    if (FMaxBreite) {
+    if (FMaxBreite)
         FZQBase.ResizeBreite = EU_Ctrl_AvailWidth(this, 0);
-    } else if (FObjBreite != 0) {
+    // A width in objects holds also for a full-width group.
+    if (FObjBreite != 0) {
         const int n = std::min(FObjBreite, layout.ObjProZeile);
-        FZQBase.ResizeBreite = std::min(EU_Ctrl_AvailWidth(this, 0), n * layout.ObjDefBreite + (n - 1) * ObjAbstand);
+        const double w = parentWidget() ? EU_Ctrl_AvailWidth(parentWidget(), 0) : FZQBase.ResizeBreite;
+        FZQBase.ResizeBreite = std::min(w, n * layout.ObjDefBreite + (n - 1) * ObjAbstand);
     }
     CZQContentGrid::ZQ_PreResize();
 }

@@ -144,6 +144,8 @@ public:
     bool ZQ_SetColumnsWidth(const QList<double>& widths);
 
     void ZQ_AddChild(QWidget* child) override;
+    // A control in a cell brings its whole cell into view, border and padding included.
+    void ZQ_CheckIfChildIsInView(QWidget* child) override;
     // The frame's colours are the cells' defaults.
     bool FrameRandFarbe(QString& value) override;
     bool FrameFuellFarbe(QString& value) override;

@@ -457,7 +457,8 @@ ObjGroesse setUp(CZQGrid* grid, ZQ_Fenster* window, const QString& options, cons
     grid->SetTabDown(ZQOpt_Flag(options, u"TABDOWN"_s));
     grid->ZQ_SetDimension(dim.rows, dim.columns, dim.fixColumns, dim.fixRows);
     grid->ZQ_SetColumnsWidth(widths);
-    grid->setProperty("zqTabOrder", window->NextTabOrder());
+    // The counter goes up first and the grid takes the new value.
+    grid->setProperty("zqTabOrder", window->NextTabOrder() + 1);
     grid->SetResizeable(ZQOpt_Flag(options, u"RESIZABLE"_s));
     grid->SetResizeLiveUpdate(ZQOpt_Flag(options, u"RESIZE_LIVE"_s));
     return {std::max(0, ZQOpt_Int(options, u"OBJBREITE"_s)), std::max(0, ZQOpt_Int(options, u"OBJHOEHE"_s))};

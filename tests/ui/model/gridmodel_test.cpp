@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -178,6 +180,20 @@ TEST(ResizeColumnLogTest, EachStageLogsTheFiguresAndEveryColumn)
     EXPECT_TRUE(lines.contains(u"PRE| !!!! >> 40"_s));
 }
 
+TEST(ResizeColumnLogTest, HalfwaysRoundToTheEvenNeighbour)
+{
+    const std::pair<double, double> cases[] = {
+        {0.0625, 0.062}, {0.1875, 0.188}, {2.0625, 2.062}, {-0.0625, -0.062}, {1.2344, 1.234}};
+    for (const auto& [value, rounded] : cases)
+        EXPECT_DOUBLE_EQ(ZQGrid_Tausendstel(value), rounded) << value;
+    // 100.5 rounds to 100: the columns count as adding up.
+    QStringList lines;
+    ZQGrid_ResizeColumn({50, 50.5}, 1, 50, 480,
+                        [&](const QString& stage, const QString& line) { lines.append(stage + u"|"_s + line); });
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_FALSE(lines.contains(u"PRE| !!!! >> 100.5"_s)) << lines.join(u'\n').toStdString();
+}
+
 TEST(ColumnDragTest, TheEdgeMovesByPixelsAlsoFromZeroPercent)
 {
     EXPECT_DOUBLE_EQ(ZQGrid_BreiteNachVerschiebung({50, 50}, 1, 48, 480), 60);
@@ -233,7 +249,8 @@ TEST(FixedPartsTest, SharesCapTheFixedColumnsAndGiveTheirParts)
     EXPECT_DOUBLE_EQ(ZQGrid_Anteile({10, 90}, 0).andere, 100);
 
     EXPECT_EQ(ZQGrid_TeilBreiten({30, 30, 40}, 1, 2, 40), u"75;75;"_s);
-    EXPECT_EQ(ZQGrid_TeilBreiten({10, 20, 70}, 2, 3, 90), u"22.22222222222222;77.77777777777777;"_s);
+    // The general floating format: 15 significant digits.
+    EXPECT_EQ(ZQGrid_TeilBreiten({10, 20, 70}, 2, 3, 90), u"22.2222222222222;77.7777777777778;"_s);
     // A share of 0 gives no list: the part's columns share its width.
     EXPECT_TRUE(ZQGrid_TeilBreiten({0, 0, 100}, 1, 2, 0).isEmpty());
 }

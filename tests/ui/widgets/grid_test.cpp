@@ -197,6 +197,45 @@ TEST_F(GridTest, ARightClickBesideTheControlReachesItThroughItsCell)
     EXPECT_EQ(FEvents, QStringList{u"*RKLICK*\u0002W_a\u0002"_s});
 }
 
+TEST_F(GridTest, AGroupsWidthInObjectsHoldsAlsoAtFullWidth)
+{
+    struct Case {
+        const char16_t* name;
+        const char16_t* options;
+        bool full;
+        bool objects;
+    };
+    const Case cases[] = {{u"full", u"MAXBREITE;", true, false},
+                          {u"two", u"OBJBREITE=2;", false, true},
+                          {u"both", u"MAXBREITE;OBJBREITE=2;", true, true},
+                          {u"plain", u"", false, false}};
+    QStringList d;
+    for (const Case& c : cases) {
+        d.append(fields({u"W"_s, u"ELEMENTGRUPPE"_s, QString::fromUtf16(c.name), u"2"_s, QString(),
+                         QString::fromUtf16(c.options)}));
+        d.append(text(QString::fromUtf16(c.name) + u"_a"_s, u"A"_s));
+        d.append(text(QString::fromUtf16(c.name) + u"_b"_s, u"B"_s));
+        d.append(fields({u"W"_s, u"GRID_ENDE"_s, u"e"_s}));
+    }
+    build(d);
+    const RZQ_Layout& layout = ZQ_Layout();
+    const int n = std::min(2, layout.ObjProZeile);
+    const double objects = n * layout.ObjDefBreite + (n - 1) * ObjAbstand;
+    auto* full = object<ZQ_ElGruppe>(u"W_full"_s);
+    ASSERT_TRUE(full);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QString::fromUtf16(c.name).toStdString());
+        auto* group = object<ZQ_ElGruppe>(u"W_"_s + QString::fromUtf16(c.name));
+        ASSERT_TRUE(group);
+        if (c.objects)
+            EXPECT_NEAR(group->ZQ_Width(), std::min(objects, full->ZQ_Width()), 1);
+        else if (c.full)
+            EXPECT_GT(group->ZQ_Width(), objects);
+        else
+            EXPECT_LT(group->ZQ_Width(), full->ZQ_Width());
+    }
+}
+
 TEST_F(GridTest, AFullGridKeepsFurtherControlsHidden)
 {
     build({
@@ -270,6 +309,17 @@ TEST_F(GridTest, FixedRowsAndColumnsSplitTheTableIntoItsParts)
     EXPECT_GT(grid->GridInhalt()->ViewportPosition().y(), 0);
     EXPECT_EQ(grid->GridLeft()->ViewportPosition().y(), grid->GridInhalt()->ViewportPosition().y());
     EXPECT_EQ(grid->GridLeft()->Scrollbox()->MaxPosition().y(), grid->GridInhalt()->Scrollbox()->MaxPosition().y());
+    // A short text of the tall row brings its whole cell into view, from the cell's top.
+    auto* shortText = object<CZQCtrl_Base>(u"W_t3_4"_s);
+    ASSERT_TRUE(shortText);
+    const auto contentY = [&](QWidget* w) {
+        return w->mapTo(grid->GridInhalt()->Scrollbox(), QPoint()).y() + grid->GridInhalt()->ViewportPosition().y();
+    };
+    const double cellTop = contentY(cellOf(shortText));
+    EXPECT_GT(contentY(shortText), cellTop);
+    shortText->ZQ_CheckIfChildIsInView(nullptr);
+    EXPECT_EQ(grid->GridInhalt()->ViewportPosition().y(), cellTop);
+    EXPECT_EQ(grid->GridLeft()->ViewportPosition().y(), cellTop);
     EXPECT_EQ(grid->GridCorner()->ViewportPosition(), QPointF(0, 0));
     EXPECT_TRUE(reports().isEmpty());
 }
