@@ -173,8 +173,8 @@ void CZQContentGridZelle::SetZellenControl(QWidget* control)
     FZellenKit = dynamic_cast<CZQCtrl_Base*>(control);
     if (control) {
         control->setParent(parentWidget());
-        if (auto* c = dynamic_cast<CZQCtrl_Base*>(control))
-            c->ZQ_SetFrameReportsTo(this);
+        if (FZellenKit)
+            FZellenKit->ZQ_SetFrameReportsTo(this);
         UpdateZellenCtrl();
     }
     ZQ_NeedApplyChanges();
