@@ -4,7 +4,6 @@
 //   grid_bench [rows] [columns] [rounds]
 
 #include "benchsupport.h"
-#include "protocol/wire.h"
 #include "ui/widgets/gridfixed.h"
 
 #include <QApplication>
@@ -18,11 +17,6 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-QString description(const QStringList& items)
-{
-    return wire::JoinFields(items, QChar(0x0004));
-}
-
 struct Round {
     double create = 0;
     double show = 0;
@@ -35,15 +29,15 @@ Round runRound(CZQObjCtrl& ctrl, QWidget& host, int rows, int columns)
 {
     QStringList objects;
     objects.reserve(rows * columns + 2);
-    objects.append(description({u"B"_s, u"GRID"_s, u"tab"_s, QString(),
-                                u"ROWS="_s + QString::number(rows) + u";COLUMNS="_s + QString::number(columns) +
-                                    u";FIXROWS=1;FIXCOLUMNS=1;OBJBREITE=4;"_s}));
+    objects.append(objectDescription({u"B"_s, u"GRID"_s, u"tab"_s, QString(),
+                                      u"ROWS="_s + QString::number(rows) + u";COLUMNS="_s + QString::number(columns) +
+                                          u";FIXROWS=1;FIXCOLUMNS=1;OBJBREITE=4;"_s}));
     for (int r = 1; r <= rows; ++r)
         for (int c = 1; c <= columns; ++c)
-            objects.append(
-                description({u"B"_s, u"TEXT"_s, u"z"_s + QString::number(r) + u"_"_s + QString::number(c),
-                             r == 1 ? u"Spalte "_s + QString::number(c) : u"Kunde "_s + QString::number(r * 7 + c)}));
-    objects.append(description({u"B"_s, u"GRID_ENDE"_s, u"e"_s}));
+            objects.append(objectDescription(
+                {u"B"_s, u"TEXT"_s, u"z"_s + QString::number(r) + u"_"_s + QString::number(c),
+                 r == 1 ? u"Spalte "_s + QString::number(c) : u"Kunde "_s + QString::number(r * 7 + c)}));
+    objects.append(objectDescription({u"B"_s, u"GRID_ENDE"_s, u"e"_s}));
 
     Round result;
     const long before = heapKb();
@@ -71,8 +65,7 @@ Round runRound(CZQObjCtrl& ctrl, QWidget& host, int rows, int columns)
             host.repaint();
             steps.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
         }
-        std::sort(steps.begin(), steps.end());
-        result.scroll = steps[steps.size() / 2];
+        result.scroll = median(steps);
     }
     ctrl.TCPFunctions(u"FENSTER_LOESCHEN"_s, {u"B"_s});
     QCoreApplication::processEvents();

@@ -3,7 +3,6 @@
 //   windows_bench [objects] [rounds]
 
 #include "benchsupport.h"
-#include "protocol/wire.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -15,11 +14,6 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-QString description(const QStringList& items)
-{
-    return wire::JoinFields(items, QChar(0x0004));
-}
 
 struct Round {
     double build = 0;
@@ -36,10 +30,10 @@ Round runRound(CZQObjCtrl& ctrl, int count)
     for (int i = 0; i < count; ++i) {
         const QString name = u"o"_s + QString::number(i);
         if (i % 2 == 0)
-            objects.append(description({u"B"_s, u"TEXT"_s, name, u"Zeile "_s + QString::number(i)}));
+            objects.append(objectDescription({u"B"_s, u"TEXT"_s, name, u"Zeile "_s + QString::number(i)}));
         else
-            objects.append(description({u"B"_s, u"BUTTON"_s, name, u"IP_32_HELP"_s, u"Knopf"_s}));
-        changes.append(description(
+            objects.append(objectDescription({u"B"_s, u"BUTTON"_s, name, u"IP_32_HELP"_s, u"Knopf"_s}));
+        changes.append(objectDescription(
             {u"B"_s, name,
              wire::JoinFields({u"INHALT"_s + QChar(0x0005) + u"Neu "_s + QString::number(i)}, QChar(0x0006))}));
     }
@@ -64,12 +58,6 @@ Round runRound(CZQObjCtrl& ctrl, int count)
     QCoreApplication::processEvents();
     r.remove = static_cast<double>(timer.nsecsElapsed()) / 1e6;
     return r;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 } // namespace

@@ -25,6 +25,13 @@ inline constexpr double ObjAbstand = 5.0;
 // The standard object width.
 inline constexpr double Obj_Std_Width = 350.0;
 
+// The width of n objects of the standard width side by side, the gaps between them
+// included.
+inline double ZQ_ObjekteBreite(const RZQ_Layout& layout, int n)
+{
+    return n * layout.ObjDefBreite + (n - 1) * ObjAbstand;
+}
+
 // The process-wide metrics.
 RZQ_Layout& ZQ_Layout();
 

@@ -261,7 +261,7 @@ void ZQ_VertGruppeBox::ZQ_PreResize()
     const RZQ_Layout& layout = ZQ_Layout();
     const int n = std::min(FObjBreite, layout.ObjProZeile);
     const double w = parentWidget() ? EU_Ctrl_AvailWidth(parentWidget(), 0) : FZQBase.ResizeBreite;
-    FZQBase.ResizeBreite = std::min(w, n * layout.ObjDefBreite + (n - 1) * ObjAbstand);
+    FZQBase.ResizeBreite = std::min(w, ZQ_ObjekteBreite(layout, n));
 }
 
 ZQ_VertGruppe::ZQ_VertGruppe(ZQ_Fenster* window, const QStringList& d)

@@ -885,7 +885,7 @@ void ZQ_ElGruppe::ZQ_PreResize()
     if (FObjBreite != 0) {
         const int n = std::min(FObjBreite, layout.ObjProZeile);
         const double w = parentWidget() ? EU_Ctrl_AvailWidth(parentWidget(), 0) : FZQBase.ResizeBreite;
-        FZQBase.ResizeBreite = std::min(w, n * layout.ObjDefBreite + (n - 1) * ObjAbstand);
+        FZQBase.ResizeBreite = std::min(w, ZQ_ObjekteBreite(layout, n));
     }
     CZQContentGrid::ZQ_PreResize();
 }

@@ -488,7 +488,7 @@ void ZQ_Grid::ZQ_PreResize()
     if (FObjBreite != 0) {
         SetGridBreite(FObjBreite * layout.ObjDefBreite);
         const int n = std::min(FObjBreite, layout.ObjProZeile);
-        FZQBase.ResizeBreite = std::min(EU_Ctrl_AvailWidth(this, 0), n * layout.ObjDefBreite + (n - 1) * ObjAbstand);
+        FZQBase.ResizeBreite = std::min(EU_Ctrl_AvailWidth(this, 0), ZQ_ObjekteBreite(layout, n));
     }
     if (FObjHoehe != 0)
         SetGridHoehe(FObjHoehe / 100.0 * layout.ClientHoehe);
@@ -520,8 +520,7 @@ void ZQ_GridBox::ZQ_PreResize()
     const RZQ_Layout& layout = ZQ_Layout();
     if (FObjBreite != 0) {
         const double avail = EU_Ctrl_AvailWidth(this, 0);
-        const double w =
-            FObjBreite == layout.ObjProZeile ? avail : FObjBreite * layout.ObjDefBreite + (FObjBreite - 1) * ObjAbstand;
+        const double w = FObjBreite == layout.ObjProZeile ? avail : ZQ_ObjekteBreite(layout, FObjBreite);
         Grid()->SetGridBreite(w);
         FZQBase.ResizeBreite = std::min(avail, w);
     }
