@@ -10,6 +10,7 @@
 #include <QPainter>
 
 #include <cmath>
+#include <numeric>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -807,7 +808,11 @@ double CZQContentGrid::ZQ_DoResize()
 {
     if (FTabOrderOffen)
         tabOrderDown();
-    const double total = zeilenUebernehmen(ZQ_DoResizeRows());
+    const std::vector<double> heights = ZQ_DoResizeRows();
+    // Rows whose heights the owner decides are only measured here: the owner places the
+    // cells once, at the heights it settles on.
+    const double total =
+        FZeilenVomBesitzer ? std::accumulate(heights.begin(), heights.end(), 0.0) : zeilenUebernehmen(heights);
     return total == 0 ? 10 : total;
 }
 

@@ -109,6 +109,9 @@ public:
     std::function<void(CZQContentGrid*)> OnColumnResized;
     bool TabDown() const { return FTabDown; }
     void SetTabDown(bool b) { FTabDown = b; }
+    // The owner gives the rows their heights (ZeilenHoehenSetzen) after each layout; the
+    // grid itself then measures its rows but does not place its cells.
+    void SetZeilenVomBesitzer(bool b) { FZeilenVomBesitzer = b; }
     double GridBreite() const { return FGridBreite; }
     void SetGridBreite(double w) { FGridBreite = std::max(w, 0.0); }
     double GridHoehe() const { return FGridHoehe; }
@@ -230,6 +233,7 @@ private:
     QList<double> FLayoutProzent;
     double FLayoutBreite = 0;
     bool FTabOrderOffen = false;
+    bool FZeilenVomBesitzer = false;
 };
 
 // The cell holding control in its table; null for a control outside tables.

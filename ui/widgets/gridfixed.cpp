@@ -39,6 +39,8 @@ CZQGrid::CZQGrid(QWidget* parent)
     for (CZQGridScroll* part : {FGridCorner, FGridLeft, FGridTop, FGridInhalt}) {
         part->SetNeverScrollbars(part != FGridInhalt);
         part->OnAfterScroll = [this](CZQScrollbox* box, QPointF pos, QPointF) { scrolled(box, pos); };
+        // The parts' rows run across them in bands of equal heights, set by this grid.
+        part->Grid()->SetZeilenVomBesitzer(true);
         part->hide();
     }
     FGridCorner->Grid()->OnColumnResized = [this](CZQContentGrid* g) { headerColumnsChanged(g, true); };
