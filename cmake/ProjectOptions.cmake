@@ -45,11 +45,16 @@ endfunction()
 # Each source folder is one library; a lower layer never links a higher one.
 # A layer without sources yet is an interface target, so that the dependency chain
 # already holds and its first source only changes this call.
+# PCH names the kind of its precompiled header (CORE unless given).
 function(pelmora_layer name)
-  cmake_parse_arguments(ARG "" "FOLDER" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "FOLDER;PCH" "SOURCES;DEPS" ${ARGN})
   if(ARG_SOURCES)
     add_library(${name} STATIC ${ARG_SOURCES})
     target_link_libraries(${name} PUBLIC pelmora_options ${ARG_DEPS})
+    if(NOT ARG_PCH)
+      set(ARG_PCH CORE)
+    endif()
+    pelmora_precompile(${name} ${ARG_PCH})
     set(_scope PUBLIC)
   else()
     add_library(${name} INTERFACE)
@@ -60,4 +65,34 @@ function(pelmora_layer name)
     file(RELATIVE_PATH ARG_FOLDER ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   endif()
   pelmora_expose(${name} ${ARG_FOLDER} ${_scope})
+endfunction()
+
+# Precompiled headers: the standard and Qt headers nearly every source includes are
+# parsed once per target instead of once per source. Only headers of the toolkit and the
+# standard library go here, never the project's own, so a change of a project header
+# does not rebuild every precompiled header.
+set(PELMORA_PCH_CORE
+  <algorithm> <atomic> <chrono> <cmath> <functional> <memory> <mutex> <optional> <utility> <vector>
+  <QByteArray> <QDateTime> <QDir> <QFile> <QFileInfo> <QHash> <QList> <QObject> <QPointer> <QString>
+  <QStringList>)
+set(PELMORA_PCH_GUI ${PELMORA_PCH_CORE} <QColor> <QFont> <QFontMetricsF> <QImage> <QRectF>)
+set(PELMORA_PCH_WIDGETS ${PELMORA_PCH_GUI} <QApplication> <QKeyEvent> <QMouseEvent> <QPainter> <QWidget>)
+set(PELMORA_PCH_TEST <gtest/gtest.h> <gmock/gmock.h>)
+
+# A library's own precompiled header; kind is CORE, GUI or WIDGETS.
+function(pelmora_precompile target kind)
+  target_precompile_headers(${target} PRIVATE ${PELMORA_PCH_${kind}})
+endfunction()
+
+# Executables share one precompiled header per kind, built by a small executable of that
+# kind: a library's header is built for position-independent code and an executable's
+# for position-independent executables, and the compiler refuses to mix the two.
+function(pelmora_pch_provider name kind link)
+  add_executable(${name} ${PROJECT_SOURCE_DIR}/cmake/pch_main.cpp)
+  target_link_libraries(${name} PRIVATE pelmora_options ${link})
+  target_precompile_headers(${name} PRIVATE ${PELMORA_PCH_${kind}} ${ARGN})
+endfunction()
+
+function(pelmora_reuse_pch target provider)
+  target_precompile_headers(${target} REUSE_FROM ${provider})
 endfunction()
