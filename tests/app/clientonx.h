@@ -4,7 +4,7 @@
 // fixture starts both, finds the client's window, takes screenshots and reads what the
 // server received.
 
-#include "tests/support/demoserverprocess.h"
+#include "tests/support/clientlaunch.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -23,8 +23,6 @@
 namespace clientonx {
 
 using namespace Qt::Literals::StringLiterals;
-
-inline const QString kClientBinary = QStringLiteral(PELMORA_BINARY);
 
 // Runs a program and returns its standard output; empty when it failed.
 inline QString run(const QString& program, const QStringList& arguments, const QString& display)
@@ -97,31 +95,11 @@ protected:
 
     void start(const QString& script)
     {
-        const QString scriptFile = FHome.filePath(u"scenario.txt"_s);
-        QFile s(scriptFile);
-        ASSERT_TRUE(s.open(QIODevice::WriteOnly));
-        s.write(script.toUtf8());
-        s.close();
-        QString failure;
-        ASSERT_TRUE(FServer.StartOnFreeBase({u"--scenario"_s, scriptFile}, &failure)) << failure.toStdString();
-        const QString deployment = FHome.filePath(u"deployment.ini"_s);
-        QFile d(deployment);
-        ASSERT_TRUE(d.open(QIODevice::WriteOnly));
-        d.write(FServer.ClientDeployment().toUtf8());
-        d.close();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(u"HOME"_s, FHome.path());
-        env.insert(u"XDG_DATA_HOME"_s, FHome.filePath(u"data"_s));
-        env.insert(u"XDG_CONFIG_HOME"_s, FHome.filePath(u"config"_s));
-        env.insert(u"PELMORA_CENTRAL_DIR"_s, FHome.filePath(u"central"_s));
-        env.insert(u"PELMORA_DEPLOYMENT"_s, deployment);
-        env.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
-        env.insert(u"DISPLAY"_s, FDisplay);
-        env.insert(u"LANG"_s, u"de_DE.UTF-8"_s);
-        FClient.setProcessEnvironment(env);
-        FClient.setProcessChannelMode(QProcess::MergedChannels);
-        FClient.start(kClientBinary, {});
-        ASSERT_TRUE(FClient.waitForStarted(10000));
+        QProcessEnvironment platform;
+        platform.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
+        platform.insert(u"DISPLAY"_s, FDisplay);
+        const QString failure = clientlaunch::start(FHome, FServer, FClient, script, platform);
+        ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
     }
 
     QString clientWindow()

@@ -2,7 +2,7 @@
 // loopback TLS: the session as a user's machine runs it.
 
 #include "protocol/wire.h"
-#include "tests/support/demoserverprocess.h"
+#include "tests/support/clientlaunch.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -15,8 +15,6 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-const QString kClientBinary = QStringLiteral(PELMORA_BINARY);
 
 class SessionEndToEndTest : public ::testing::Test {
 protected:
@@ -33,32 +31,10 @@ protected:
     // Starts the server with a script and the client pointed at it.
     void start(const QString& script)
     {
-        const QString scriptFile = FHome.filePath(u"scenario.txt"_s);
-        QFile s(scriptFile);
-        ASSERT_TRUE(s.open(QIODevice::WriteOnly));
-        s.write(script.toUtf8());
-        s.close();
-        QString failure;
-        ASSERT_TRUE(FServer.StartOnFreeBase({u"--scenario"_s, scriptFile}, &failure)) << failure.toStdString();
-
-        const QString deployment = FHome.filePath(u"deployment.ini"_s);
-        QFile d(deployment);
-        ASSERT_TRUE(d.open(QIODevice::WriteOnly));
-        d.write(FServer.ClientDeployment().toUtf8());
-        d.close();
-
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(u"HOME"_s, FHome.path());
-        env.insert(u"XDG_DATA_HOME"_s, FHome.filePath(u"data"_s));
-        env.insert(u"XDG_CONFIG_HOME"_s, FHome.filePath(u"config"_s));
-        env.insert(u"PELMORA_CENTRAL_DIR"_s, FHome.filePath(u"central"_s));
-        env.insert(u"PELMORA_DEPLOYMENT"_s, deployment);
-        env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
-        env.insert(u"LANG"_s, u"de_DE.UTF-8"_s);
-        FClient.setProcessEnvironment(env);
-        FClient.setProcessChannelMode(QProcess::MergedChannels);
-        FClient.start(kClientBinary, {});
-        ASSERT_TRUE(FClient.waitForStarted(10000));
+        QProcessEnvironment platform;
+        platform.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+        const QString failure = clientlaunch::start(FHome, FServer, FClient, script, platform);
+        ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
     }
 
     std::vector<demoserver::TranscriptLine> events(const QString& event) const
