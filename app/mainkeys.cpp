@@ -167,13 +167,17 @@ void TMain::Main_BeendenFrage()
     if (ZQTask_Aktiv(FTask_BeendenFrage))
         return;
     ZQTask_Beenden(FTask_BeendenFrage, 0);
-    const auto messageBox = FServices.messageBox;
+    const std::shared_ptr<IZQBoxes> boxes = FServices.boxes;
     FTask_BeendenFrage = ZQTask_NeuerTask(
         u"TMain.Main_BeendenFrage|MsgBox"_s,
-        [messageBox] {
-            const QString text = ZQSprache_GetText(u"LOGOUT_FRAGE"_s);
-            const QString titel = ZQSprache_GetText(u"LOGOUT"_s) + u"?"_s;
-            if (messageBox && messageBox(titel, text, u"YESNO"_s, u"?"_s, 2) == u"YES"_s)
+        [boxes] {
+            ZQMeldungRequest question;
+            question.titel = ZQSprache_GetText(u"LOGOUT"_s) + u"?"_s;
+            question.text = ZQSprache_GetText(u"LOGOUT_FRAGE"_s);
+            question.buttons = u"YESNO"_s;
+            question.bild = u"?"_s;
+            question.standard = 2;
+            if (boxes && boxes->Meldung(question) == u"YES"_s)
                 Beende_Session(QString(), QString(), false);
         },
         {}, false, 0);

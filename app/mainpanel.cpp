@@ -125,19 +125,13 @@ void TMain::Main_Keyboard_Hide(const QRectF& bounds)
 {
     ZQDebug_Write(u"VKB"_s, u"TMain.Main_Keyboard_Hide"_s,
                   u"----> Keyboard verstecken: "_s + QString::number(bounds.height()));
-    const QPointer<TMain> self(this);
-    ZQTask_RunDelayed(
-        u"TMain.Main_Keyboard_Hide"_s,
-        [self] {
-            if (!self)
-                return;
-            if (self->FObjCtrl) {
-                self->FObjCtrl->VKB_Reset();
-                self->FObjCtrl->Navi_Update();
-            }
-            ZQBox_CheckResize();
-        },
-        50);
+    FKeyboardHide.CallOnce(u"TMain.Main_Keyboard_Hide"_s, 50, [this] {
+        if (FObjCtrl) {
+            FObjCtrl->VKB_Reset();
+            FObjCtrl->Navi_Update();
+        }
+        ZQBox_CheckResize();
+    });
 }
 
 void TMain::HandleAppEvents(TZQAppEvent event)

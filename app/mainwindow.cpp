@@ -209,19 +209,7 @@ void TMain::Main_Resize()
     }
     // A window being dragged to size sends many events; the server hears of the size
     // once it settled.
-    if (ZQTask_WarteErneut(FTask_Resize))
-        return;
-    ZQTask_Beenden(FTask_Resize, 0);
-    const QPointer<TMain> self(this);
-    FTask_Resize = ZQTask_NeuerTask(
-        u"TMain.Main_Resize|WaitTask"_s,
-        [self] {
-            ZQTask_SyncToMain(u"TMain.Main_Resize"_s, [self] {
-                if (self)
-                    self->GoForResize();
-            });
-        },
-        {}, false, 250);
+    FTask_Resize.CallOnce(u"TMain.Main_Resize"_s, 250, [this] { GoForResize(); });
 }
 
 void TMain::GoForResize()
@@ -312,20 +300,10 @@ void TMain::StartQueueOnce()
     FMain_Init = false;
     HandleAppEvents(TZQAppEvent::FinishedLaunching);
     shellvalues::SetStartPhase(true);
-    const QPointer<TMain> self(this);
-    const auto startFailed = [](const QString&) { shellvalues::SetStartPhase(false); };
-    FTask_Start = ZQTask_NeuerTask(
-        u"TMain.Main_Activate|WaitForMain"_s,
-        [self, startFailed] {
-            ZQTask_QueueToMain(
-                u"TMain.Main_Activate|DelayedStart"_s,
-                [self] {
-                    if (self)
-                        self->Main_Start_Queue();
-                },
-                startFailed, false);
-        },
-        startFailed, false, 0);
+    // Run from the event loop, once the window's activation has been handled.
+    FTask_Start.CallOnce(
+        u"TMain.Main_Activate|DelayedStart"_s, 0, [this] { Main_Start_Queue(); },
+        [](const QString&) { shellvalues::SetStartPhase(false); });
 }
 
 void TMain::ShowStep(const QString& step)
@@ -393,34 +371,15 @@ void TMain::Main_Start_Queue()
         ShowStep(u"TCPCtrl"_s);
         if (FServices.createSessionClient) {
             ZQSessionClientServices session;
-            session.messageBox = FServices.messageBox;
-            session.inputBox = FServices.inputBox;
-            session.boxOpen = [] { return ZQBox_IsOpen(); };
+            session.boxes = FServices.boxes.get();
             const QPointer<TMain> self(this);
             session.mainWindowSize = [self] { return self ? self->size() : QSize(); };
             session.deviceInfo = FDeviceInfo.get();
             session.datenbank = FDatenbank.get();
             session.debug = FDebug.get();
             session.settingsExtras.SetTextRKExportDefault = [](bool on) { ZQ_SetTextRKExportDefault(on); };
-            if (FObjCtrl) {
-                const QPointer<CZQObjCtrl> ctrl(FObjCtrl.get());
-                session.objectFunctions = [ctrl](const QString& name, const QStringList& params) {
-                    // The controller lives until the end of the program's session services.
-                    return ctrl ? ctrl->TCPFunctions(name, params) : QString();
-                };
-                session.objectControllerExists = [ctrl] { return !ctrl.isNull(); };
-                // The dispatcher drops the waiting events before every question box.
-                session.resetEventQueue = [ctrl] {
-                    if (ctrl)
-                        ctrl->OC_ResetQueue();
-                };
-                session.objectsPerRow = [ctrl] { return ctrl ? ctrl->Obj_Pro_Zeile() : 0; };
-                session.userTyping = [ctrl] { return ctrl && ctrl->IsUserTyping(); };
-                session.updateLogoutDisplay = [ctrl] {
-                    if (ctrl)
-                        ctrl->Navi_Logout_Update();
-                };
-            }
+            // The controller is destroyed after the session client.
+            session.objects = FObjCtrl.get();
             FSessionClient = FServices.createSessionClient(std::move(session));
         }
         ShowStep(u"BTCtrl"_s);
@@ -742,13 +701,13 @@ void TMain::ResetSession()
         const QPointer<TMain> self(this);
         const QString titel = FBeenden_Meldung_Titel;
         const QString text = FBeenden_Meldung_Text;
-        const auto messageBox = FServices.messageBox;
+        const std::shared_ptr<IZQBoxes> boxes = FServices.boxes;
         FTask_ReleaseMeld = ZQTask_NeuerTask(
             u"TMain.ResetSession|ReleaseMeldung"_s,
-            [self, titel, text, messageBox] {
+            [self, titel, text, boxes] {
                 logPlain(u"TMain.ResetSession"_s, u"-> BeendenMeldung"_s);
-                if (messageBox)
-                    messageBox(titel, text, u"SYSTEM,OK"_s, u"I"_s, 0);
+                if (boxes)
+                    boxes->Meldung({titel, text, u"SYSTEM,OK"_s, u"I"_s, 0});
                 logPlain(u"TMain.ResetSession"_s, u"-> WillkommenShow"_s);
                 ZQTask_QueueToMain(u"TMain.ResetSession|Willkommen"_s, [self] {
                     if (self)
@@ -840,6 +799,12 @@ void TMain::WaitForTask(const QString& logText, ZQTaskRef& task, int timeout)
     ZQTask_Beenden(task, timeout);
 }
 
+void TMain::CancelTimer(const QString& logText, CZQTimer& timer)
+{
+    logPlain(u"TMain.Main_Destroy"_s, logText);
+    timer.Cancel();
+}
+
 void TMain::Main_Destroy()
 {
     if (FDestroyed)
@@ -850,8 +815,9 @@ void TMain::Main_Destroy()
         FMain_beenden.store(true);
     }
     WaitForTask(u"**Warte auf BeendenFrageTask(FTask_BeendenFrage)...**"_s, FTask_BeendenFrage, 0);
-    WaitForTask(u"**Warte auf ResizeTask(FTask_Resize)...**"_s, FTask_Resize, 0);
-    WaitForTask(u"**Warte auf Task(FTask_Start)...**"_s, FTask_Start, 0);
+    CancelTimer(u"**Warte auf ResizeTask(FTask_Resize)...**"_s, FTask_Resize);
+    CancelTimer(u"**Warte auf Task(FTask_Start)...**"_s, FTask_Start);
+    FKeyboardHide.Cancel();
     WaitForTask(u"**Warte auf Task(FTask_ReleaseMeld)...**"_s, FTask_ReleaseMeld, 0);
     WaitForTask(u"**Warte auf Task(FTask_NotifRcv)...**"_s, FTask_NotifRcv, 500);
     ZQBox_EndFokusCheck();

@@ -3,6 +3,7 @@
 #include "app/services.h"
 #include "core/files/zqdebug.h"
 #include "core/tasks/tasks.h"
+#include "core/tasks/timer.h"
 #include "ui/model/mainmodel.h"
 #include "ui/widgets/messagebox.h"
 #include "ui/widgets/objctrl.h"
@@ -74,7 +75,6 @@ public:
     CZQStatusBox* StatusBox() const { return FStatusBox; }
     bool Main_Init() const { return FMain_Init; }
     bool SessionRestart() const { return FSessionRestart; }
-    const ZQTaskRef& StartTask() const { return FTask_Start; }
     IZQDatenbank* Datenbank() const { return FDatenbank.get(); }
     CFileCtrl* FileCtrl() const { return FFileCtrl.get(); }
     CZQDebug* Debug() const { return FDebug.get(); }
@@ -114,6 +114,8 @@ private:
     static void OnSystemfehler(const QString& title, const QString& text, bool critical);
     void Main_Destroy();
     void WaitForTask(const QString& logText, ZQTaskRef& task, int timeout);
+    // Main_Destroy's line for a delay that is a timer: it is cancelled, nothing waits.
+    void CancelTimer(const QString& logText, CZQTimer& timer);
     void PlaceChildren();
     void Main_Resize();
     void GoForResize();
@@ -153,8 +155,10 @@ private:
     QString FBeenden_Meldung_Titel;
     QString FBeenden_Meldung_Text;
 
-    ZQTaskRef FTask_Start;
-    ZQTaskRef FTask_Resize;
+    // The delays of the window: main-thread timers of the program clock.
+    CZQTimer FTask_Start;
+    CZQTimer FTask_Resize;
+    CZQTimer FKeyboardHide;
     ZQTaskRef FTask_BeendenFrage;
     ZQTaskRef FTask_ReleaseMeld;
     ZQTaskRef FTask_NotifRcv;

@@ -4,8 +4,7 @@
 #include "core/base/appinfo.h"
 #include "core/base/textforms.h"
 #include "core/storage/datenbank_sqlcipher.h"
-#include "ui/widgets/eingabebox.h"
-#include "ui/widgets/messagebox.h"
+#include "ui/widgets/boxservice.h"
 
 #include <QCoreApplication>
 #include <QMessageBox>
@@ -57,9 +56,6 @@ TMainServices TMain_DefaultServices()
     services.createDatenbank = [](const QString& name, const QString& table) -> std::unique_ptr<IZQDatenbank> {
         return std::make_unique<CDatenbank>(name, table);
     };
-    services.messageBox = [](const QString& title, const QString& text, const QString& options, const QString& picture,
-                             int defaultButton) { return ZQBox_Meldung(title, text, options, defaultButton, picture); };
-    services.inputBox = [](const QString& title, const QString& text, const QString& format, const QString& value,
-                           const QString& prompt) { return ZQBox_Eingabe(title, text, format, value, prompt); };
+    services.boxes = std::make_shared<CZQBoxService>();
     return services;
 }

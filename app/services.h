@@ -1,5 +1,6 @@
 #pragma once
 
+#include "commands/boxes.h"
 #include "commands/deviceinfo.h"
 #include "commands/filectrl.h"
 #include "commands/sessionclient.h"
@@ -27,16 +28,9 @@ struct TMainServices {
     // Opens (without connecting) the local database with the given name and table.
     std::function<std::unique_ptr<IZQDatenbank>(const QString& name, const QString& table)> createDatenbank;
 
-    // Shows a message box and waits for its answer. Called on a task, never on the main
-    // thread.
-    std::function<QString(const QString& title, const QString& text, const QString& options, const QString& picture,
-                          int defaultButton)>
-        messageBox;
-    // Asks for a typed value: title, text, format, value, prompt → the value, "CANCEL"
-    // or "!RELEASE!". Called on a task, never on the main thread.
-    std::function<QString(const QString& title, const QString& text, const QString& format, const QString& value,
-                          const QString& prompt)>
-        inputBox;
+    // The boxes that ask the user (the session's questions, the end question, the end
+    // message); null shows none.
+    std::shared_ptr<IZQBoxes> boxes;
 };
 
 // The services of the real program.

@@ -65,7 +65,7 @@ int main(int argc, char** argv)
         controller->TCPFunctions(
             u"OBJEKT_AENDERN"_s,
             {u"W"_s, u"t"_s,
-             wire::JoinFields({u"INHALT"_s + QChar(0x0005) + u"Antwort "_s + QString::number(n)}, QChar(0x0006))});
+             wire::JoinFields({u"INHALT"_s + wire::KeyValueSep + u"Antwort "_s + QString::number(n)}, QChar(0x0006))});
         answered.store(n);
         return true;
     };

@@ -56,10 +56,7 @@ public:
         services.Get_Settings = [](const QStringList&) { return u"20261212_1200_00000_1"_s; };
         services.File_Download = [](const QStringList&) { return u"OK"_s; };
         // The demo application's own questions at the start are answered at once.
-        services.Meldung = [](const QString&, const QString&, const QString&, int, const QString&) { return u"YES"_s; };
-        services.Eingabe = [](const QString&, const QString&, const QString&, const QString&, const QString&) {
-            return u"Bench"_s;
-        };
+        services.Boxes = &FBoxes;
         FDispatcher = std::make_unique<CZQCommandDispatcher>(std::move(services));
     }
     bool GetTcpConnected(Typ) override { return FClient.Connected(); }
@@ -95,6 +92,11 @@ public:
 
 private:
     CTCP_Client& FClient;
+    struct AnswerAtOnce final : IZQBoxes {
+        QString Meldung(const ZQMeldungRequest&) override { return QStringLiteral("YES"); }
+        QString Eingabe(const ZQEingabeRequest&) override { return QStringLiteral("Bench"); }
+        bool IsOpen() const override { return false; }
+    } FBoxes;
     std::unique_ptr<CZQCommandDispatcher> FDispatcher;
     std::mutex FMutex;
     CTCP_vantor_SendeVorgang* FActive = nullptr;

@@ -35,7 +35,7 @@ Round runRound(CZQObjCtrl& ctrl, int count)
             objects.append(objectDescription({u"B"_s, u"BUTTON"_s, name, u"IP_32_HELP"_s, u"Knopf"_s}));
         changes.append(objectDescription(
             {u"B"_s, name,
-             wire::JoinFields({u"INHALT"_s + QChar(0x0005) + u"Neu "_s + QString::number(i)}, QChar(0x0006))}));
+             wire::JoinFields({u"INHALT"_s + wire::KeyValueSep + u"Neu "_s + QString::number(i)}, QChar(0x0006))}));
     }
     Round r;
     QElapsedTimer timer;

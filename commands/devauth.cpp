@@ -57,8 +57,8 @@ QString ZQDevAuth_Authentifiziere(const QString& reason, const ZQDevAuthServices
         result = platform.Authentifiziere(reason);
     if (result == u"OK"_s)
         return result;
-    if (result != u"CANCELED"_s && services.messageBox)
-        services.messageBox(u"<Error:no_success#devauth>"_s, result, u"OK"_s, QString(), 0);
+    if (result != u"CANCELED"_s && services.boxes)
+        services.boxes->Meldung({u"<Error:no_success#devauth>"_s, result, u"OK"_s, QString(), 0});
     return u"USE_PASSWORD"_s;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "commands/boxes.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -28,11 +30,8 @@ public:
 const IZQDevAuthPlattform& ZQDevAuth_Plattform();
 
 struct ZQDevAuthServices {
-    // The session's message box: title, text, options, picture, default button → the
-    // answer. Never called on the main thread. Empty: a failure is not shown.
-    std::function<QString(const QString& title, const QString& text, const QString& options, const QString& picture,
-                          int defaultButton)>
-        messageBox;
+    // The session's boxes, never asked on the main thread. Null: a failure is not shown.
+    IZQBoxes* boxes = nullptr;
     // Null: ZQDevAuth_Plattform(). Must outlive every call that is given it.
     const IZQDevAuthPlattform* platform = nullptr;
 };

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "commands/boxes.h"
+#include "commands/objectcommands.h"
 #include "core/base/exceptions.h"
 #include "core/threading/projectlock.h"
 #include "protocol/logmask.h"
+#include "protocol/wire.h"
 
 #include <QHash>
 #include <QString>
@@ -31,7 +34,7 @@ inline const QString Fehler = QStringLiteral("!FEHLER!");
 // A command was dispatched but its handler answered nothing.
 inline const QString FehlerNoResult = QStringLiteral("!FEHLER_NO_RESULT!");
 // Tells the send operation to read the next packet without answering; never sent.
-inline const QString ReadTcpAgain = QChar(0x0001) + QStringLiteral("*READ_TCP_AGAIN*") + QChar(0x0001);
+inline const QString& ReadTcpAgain = wire::ReadAgainMark;
 inline const QString Caller = QStringLiteral("CTCP_vantor_SendeVorgang.tcp_process");
 } // namespace dispatch
 
@@ -43,9 +46,8 @@ struct ZQDispatchServices {
     using Handler = std::function<QString(const QStringList& params)>;
     using NamedHandler = std::function<QString(const QString& name, const QStringList& params)>;
 
-    // Object controller.
-    std::function<void()> ResetEventQueue;
-    NamedHandler ObjectTCPFunctions;
+    // Object controller; must outlive the dispatcher.
+    IZQObjectCommands* Objects = nullptr;
 
     // Keep-alive timer.
     std::function<void()> ResetKeepAliveTimer;
@@ -58,13 +60,8 @@ struct ZQDispatchServices {
     std::function<bool()> KommuniziertGerade;
     std::function<void(const QString& secureId)> SetReconnect;
 
-    // Boxes; each blocks until the user answered and returns the answer text.
-    std::function<QString(const QString&, const QString&, const QString&, const QString&, const QString&)> Auswahl;
-    std::function<QString(const QString&, const QString&, const QString&, const QString&, const QString&)> Eingabe;
-    std::function<QString(const QString& titel, const QString& text, const QString& buttons, int standard,
-                          const QString& bild)>
-        Meldung;
-    std::function<bool()> BoxIsOpen;
+    // The boxes that ask the user; must outlive the dispatcher.
+    IZQBoxes* Boxes = nullptr;
 
     // Command handlers of the session client and the device services.
     Handler Get_Settings;

@@ -48,18 +48,9 @@ QString ZQSessionStateName(ZQSessionState state);
 // What the session client uses outside the network and command layers. Empty members
 // are pieces that are not there.
 struct ZQSessionClientServices {
-    // Message box: title, text, options, picture, default button → the answer key
-    // ("RETRY", "CANCEL", "OK", ...). Called on tasks, never on the main thread.
-    std::function<QString(const QString& title, const QString& text, const QString& options, const QString& picture,
-                          int defaultButton)>
-        messageBox;
-    // Input box: title, text, format, value, prompt → the typed value, "CANCEL" or
-    // "!RELEASE!". Called on tasks, never on the main thread.
-    std::function<QString(const QString& title, const QString& text, const QString& format, const QString& value,
-                          const QString& prompt)>
-        inputBox;
-    // A box waits for the user (any thread).
-    std::function<bool()> boxOpen;
+    // The boxes that ask the user; null: no box is shown (a question keeps the preset
+    // answer). Must outlive the session client.
+    IZQBoxes* boxes = nullptr;
     // The main window's size for the layout text.
     std::function<QSize()> mainWindowSize;
     // Other port table than the default one of "vantor".
@@ -73,15 +64,8 @@ struct ZQSessionClientServices {
     // own itself: file controller, stored credentials, text defaults, push token). Empty
     // stored credentials: the auto-login credentials of the local settings file.
     ZQSettingsCommandServices settingsExtras;
-    // The object controller: the window and object commands (any thread), the event
-    // queue's reset, and the keep-alive timer's questions (main thread). Empty members
-    // mean there is no controller.
-    ZQDispatchServices::NamedHandler objectFunctions;
-    std::function<void()> resetEventQueue;
-    std::function<bool()> objectControllerExists;
-    std::function<int()> objectsPerRow;
-    std::function<bool()> userTyping;
-    std::function<void()> updateLogoutDisplay;
+    // The object controller; null when there is none. Must outlive the session client.
+    IZQObjectCommands* objects = nullptr;
 };
 
 // The single session client of the program: owns the connection and the keep-alive

@@ -24,12 +24,12 @@
 using namespace Qt::Literals::StringLiterals;
 using sendevorgang_detail::kLoggedReplyLength;
 
-bool CTCP_vantor_SendeVorgang::downloadOffen() const
+bool CTCP_vantor_SendeVorgang::downloadOpen() const
 {
     return file_stream_type == CTCP_vantor_FileStream_Typ::tfstDownload && file_stream && file_stream->isOpen();
 }
 
-std::unique_ptr<QFile> CTCP_vantor_SendeVorgang::tempDateiAnlegen(QString& name) const
+std::unique_ptr<QFile> CTCP_vantor_SendeVorgang::createTempFile(QString& name) const
 {
     QString folder = knownfolders::tmpFolder();
     if (folder.isEmpty())
@@ -62,33 +62,33 @@ std::unique_ptr<QFile> CTCP_vantor_SendeVorgang::tempDateiAnlegen(QString& name)
     throw EZQException(u"Temporäre Datei "_s + name + u" konnte nicht angelegt werden: existiert bereits"_s);
 }
 
-bool CTCP_vantor_SendeVorgang::downloadUngueltig(const QString& grund, const QString& packetStart)
+bool CTCP_vantor_SendeVorgang::rejectDownloadData(const QString& grund, const QString& packetStart)
 {
     log(u"**R FILESEND !Ungültige Daten erhalten!"_s + appinfo::LineMarker + grund + appinfo::LineMarker + packetStart);
-    fehlerSetzen(u"Ungültige TCP-Daten beim Vorgang 'FILESEND..' erhalten!!!"_s);
+    setError(u"Ungültige TCP-Daten beim Vorgang 'FILESEND..' erhalten!!!"_s);
     return false;
 }
 
-bool CTCP_vantor_SendeVorgang::downloadDaten(QByteArrayView message, QByteArrayView base64, qint64& empfangen)
+bool CTCP_vantor_SendeVorgang::writeDownloadData(QByteArrayView message, QByteArrayView base64, qint64& empfangen)
 {
     if (file_stream_datei.isEmpty()) {
-        fehlerSetzen(u"TCP-Befehl 'FILESEND..' erhalten, aber keine TCP-STREAM-Datei definiert!!!"_s);
+        setError(u"TCP-Befehl 'FILESEND..' erhalten, aber keine TCP-STREAM-Datei definiert!!!"_s);
         return false;
     }
     const QByteArray data = ZQBase64_DecodeBytes(base64);
     if (FDownloadGesamt >= 0 && data.size() > FDownloadGesamt - empfangen)
-        return downloadUngueltig(u"mehr Daten als angekündigt"_s,
-                                 wire::Decode(message.first(std::min<qsizetype>(message.size(), kLoggedReplyLength))));
+        return rejectDownloadData(u"mehr Daten als angekündigt"_s,
+                                  wire::Decode(message.first(std::min<qsizetype>(message.size(), kLoggedReplyLength))));
     if (file_stream->write(data) != data.size())
         throw EZQException(u"Schreibfehler: "_s + file_stream->errorString());
     empfangen += data.size();
     return true;
 }
 
-bool CTCP_vantor_SendeVorgang::downloadPaket(const QString& packet, wire::PacketKind kind, qint64& empfangen)
+bool CTCP_vantor_SendeVorgang::handleDownloadPacket(const QString& packet, wire::PacketKind kind, qint64& empfangen)
 {
-    const bool offen = downloadOffen();
-    auto ungueltig = [&](const QString& grund) { return downloadUngueltig(grund, packet.left(kLoggedReplyLength)); };
+    const bool offen = downloadOpen();
+    auto ungueltig = [&](const QString& grund) { return rejectDownloadData(grund, packet.left(kLoggedReplyLength)); };
 
     if (kind == wire::PacketKind::DownloadStart && !offen) {
         file_stream_type = CTCP_vantor_FileStream_Typ::tfstDownload;
@@ -104,7 +104,7 @@ bool CTCP_vantor_SendeVorgang::downloadPaket(const QString& packet, wire::Packet
         FBlockLesen = true;
         try {
             QString name;
-            file_stream = tempDateiAnlegen(name);
+            file_stream = createTempFile(name);
             file_stream_datei = name;
         } catch (const EZQException& e) {
             log(e.message());

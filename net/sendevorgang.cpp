@@ -100,7 +100,7 @@ CTCP_vantor_SendeVorgang::~CTCP_vantor_SendeVorgang()
 {
     try {
         stream_reset();
-        slotFreigeben();
+        releaseSlot();
     } catch (...) {
         // A destructor must not throw; the slot is the session's and it survives us.
     }
@@ -147,7 +147,7 @@ void CTCP_vantor_SendeVorgang::log(const QString& text) const
     ZQDebug_Write(kCategory, kCaller, text);
 }
 
-QString CTCP_vantor_SendeVorgang::logDaten(const QString& daten) const
+QString CTCP_vantor_SendeVorgang::maskedForLog(const QString& daten) const
 {
     if (FDatenGeheim)
         return kMaskiert;
@@ -155,12 +155,12 @@ QString CTCP_vantor_SendeVorgang::logDaten(const QString& daten) const
                               FSession.GetReconnectSecID());
 }
 
-bool CTCP_vantor_SendeVorgang::istStatusBefehl(const QString& packet)
+bool CTCP_vantor_SendeVorgang::isStatusCommand(const QString& packet)
 {
     return wire::CommandName(packet) == u"STATUS"_s;
 }
 
-void CTCP_vantor_SendeVorgang::verwaisteDatenVerwerfen()
+void CTCP_vantor_SendeVorgang::discardOrphanedData()
 {
     // What an exchange given up at the program's end left unread must not pass for the
     // release's reply.
@@ -174,7 +174,7 @@ void CTCP_vantor_SendeVorgang::verwaisteDatenVerwerfen()
     }
 }
 
-void CTCP_vantor_SendeVorgang::releaseAntwortAbwarten()
+void CTCP_vantor_SendeVorgang::awaitReleaseAnswer()
 {
     // The server confirms the release with one packet; it is read (not dispatched: the
     // session is over) so that the server sees its reply taken before the line closes.
@@ -187,7 +187,7 @@ void CTCP_vantor_SendeVorgang::releaseAntwortAbwarten()
                 return;
             }
             bool timedOut = false;
-            if (const std::optional<QString> packet = naechstesPaket(rest, ReadPiece, timedOut)) {
+            if (const std::optional<QString> packet = nextPacket(rest, ReadPiece, timedOut)) {
                 log(u"C<--S (RELEASE) "_s + ZQLog_MaskForLog(*packet).left(kLoggedReplyLength));
                 FSession.Connection().Unread(FAssembler.TakeRemainder());
                 return;
@@ -211,24 +211,24 @@ bool CTCP_vantor_SendeVorgang::connected()
     return connected(send_type);
 }
 
-void CTCP_vantor_SendeVorgang::fehlerSetzen(const QString& meldung)
+void CTCP_vantor_SendeVorgang::setError(const QString& meldung)
 {
     fehler = true;
     fehler_meld = meldung;
 }
 
-void CTCP_vantor_SendeVorgang::sitzungBeenden(const QString& meldung)
+void CTCP_vantor_SendeVorgang::endSession(const QString& meldung)
 {
     ZQMain_Beende_Session(kSessionEndTitel, kSessionEndText + meldung, true);
 }
 
-void CTCP_vantor_SendeVorgang::slotFreigeben()
+void CTCP_vantor_SendeVorgang::releaseSlot()
 {
     if (FSession.GetActiveVorgang() == this)
         FSession.SetActiveVorgang(this, false);
 }
 
-bool CTCP_vantor_SendeVorgang::warteAufSlot(bool ohneWarten)
+bool CTCP_vantor_SendeVorgang::waitForSlot(bool ohneWarten)
 {
     const bool release = send_type == Typ::tstRelease;
     if (FSession.GetActiveVorgang() == this)
@@ -247,7 +247,7 @@ double CTCP_vantor_SendeVorgang::progressThreshold() const
     return ZQMain_GetStatus().text.isEmpty() ? ProgressAfterEmptyStatus : ProgressAfterStatus;
 }
 
-bool CTCP_vantor_SendeVorgang::zertifikatPruefen()
+bool CTCP_vantor_SendeVorgang::checkCertificate()
 {
     const CTCP_SSL_Info info = FSession.Connection().SSLInfo();
     const QString serial = ZQCert_Normalised(info.x509_serial);
@@ -257,9 +257,9 @@ bool CTCP_vantor_SendeVorgang::zertifikatPruefen()
     const QChar lm = appinfo::LineMarker;
     log(u"Serverzertifikat ungültig! serial="_s + lm + info.x509_serial + lm + u"->"_s + lm + serial + lm +
         u" fingerpint="_s + lm + info.x509_fingerprint + lm + u"->"_s + lm + fingerprint + lm);
-    slotFreigeben();
-    fehlerSetzen(u"Serverzertifikat ungültig!"_s);
-    sitzungBeenden(fehler_meld);
+    releaseSlot();
+    setError(u"Serverzertifikat ungültig!"_s);
+    endSession(fehler_meld);
     return false;
 }
 
@@ -273,7 +273,7 @@ bool CTCP_vantor_SendeVorgang::Sende()
     bool ok = false;
     bool wiederholung = false;
     try {
-        ok = sendeRunde(wiederholung);
+        ok = sendRound(wiederholung);
     } catch (const EZQAbort&) {
         ok = false;
     } catch (...) {
@@ -285,15 +285,15 @@ bool CTCP_vantor_SendeVorgang::Sende()
         } catch (...) {
             // The session may be what failed; the message still gets logged.
         }
-        fehlerSetzen(exceptionMessage(error));
+        setError(exceptionMessage(error));
         log(DebugBez() + u" "_s + verbunden + exceptionMessage(error) + u" (C:"_s + exceptionClass(error) + u")"_s);
         ok = false;
     }
 
     try {
-        slotFreigeben();
+        releaseSlot();
         if (!ok && !ZQMain_Beenden() && send_type != Typ::tstClusterSelect && send_type != Typ::tstReconnect)
-            sitzungBeenden(fehler_meld);
+            endSession(fehler_meld);
     } catch (...) {
         // Nothing leaves Sende: the end of a session is the shell's matter from here on.
     }
@@ -302,15 +302,15 @@ bool CTCP_vantor_SendeVorgang::Sende()
 
 // Steps 2 to 9 of an exchange: certificate, slot, send, and after a failure the wait for
 // a resumed session and the repeat. Returns the result; the caller releases the slot.
-bool CTCP_vantor_SendeVorgang::sendeRunde(bool& wiederholung)
+bool CTCP_vantor_SendeVorgang::sendRound(bool& wiederholung)
 {
     const bool release = send_type == Typ::tstRelease;
     for (;;) {
-        if (send_type != Typ::tstRelease && send_type != Typ::tstPing && !zertifikatPruefen())
+        if (send_type != Typ::tstRelease && send_type != Typ::tstPing && !checkCertificate())
             return false;
 
         // A poll finds out at once whether the line is free; anything else waits its turn.
-        const bool erhalten = warteAufSlot(send_type == Typ::tstPing && !wiederholung);
+        const bool erhalten = waitForSlot(send_type == Typ::tstPing && !wiederholung);
         if ((ZQMain_Beenden() && !release) || !erhalten)
             return send_type == Typ::tstPing;
 
@@ -322,10 +322,10 @@ bool CTCP_vantor_SendeVorgang::sendeRunde(bool& wiederholung)
         const bool ok = tcp_send();
         if (wiederholung && ok && timer)
             ZQTask_QueueToMain(kCaller + u".Sende|PingStart"_s, [timer] { timer->Start(); });
-        slotFreigeben();
+        releaseSlot();
 
         if (ZQMain_Beenden() && !release) {
-            fehlerSetzen(u"Session-Ende"_s);
+            setError(u"Session-Ende"_s);
             return false;
         }
         if (ok)
@@ -370,12 +370,12 @@ bool CTCP_vantor_SendeVorgang::tcp_send()
 {
     ZQJumpScope scope(kCaller + u".tcp_send"_s, true);
     if (send_type == Typ::tstRelease)
-        verwaisteDatenVerwerfen();
+        discardOrphanedData();
     for (;;) {
         if (!tcp_write())
             return false;
         if (send_type == Typ::tstRelease) {
-            releaseAntwortAbwarten();
+            awaitReleaseAnswer();
             return true;
         }
         if (ZQMain_Beenden())
@@ -387,17 +387,17 @@ bool CTCP_vantor_SendeVorgang::tcp_send()
                 return false;
             if (ZQMain_Beenden())
                 return true;
-            if (Funktion_Antwort != wire::EndOfMessage + u"*READ_TCP_AGAIN*"_s + wire::EndOfMessage)
+            if (Funktion_Antwort != wire::ReadAgainMark)
                 break;
             Funktion_Antwort.clear();
             // The server goes on with this exchange, so the rest of it must be read by us
             // even for a poll: another reader would take our packets.
-            if (!warteAufSlot(false))
+            if (!waitForSlot(false))
                 return false;
         }
 
         if (Funktion_Antwort.isEmpty()) {
-            slotFreigeben();
+            releaseSlot();
             return true;
         }
         send_data = wire::CommandAnswerText(Funktion, Funktion_Antwort);
@@ -407,19 +407,19 @@ bool CTCP_vantor_SendeVorgang::tcp_send()
         Funktion_Antwort.clear();
         // Without the slot another exchange may own the line; only an ending program
         // lets the wait give up, and then the answer is not wanted any more.
-        if (!warteAufSlot(false))
+        if (!waitForSlot(false))
             return false;
     }
 }
 
-std::optional<QString> CTCP_vantor_SendeVorgang::naechstesPaket(double timeout, int maxLen, bool& timedOut)
+std::optional<QString> CTCP_vantor_SendeVorgang::nextPacket(double timeout, int maxLen, bool& timedOut)
 {
-    if (const std::optional<QByteArrayView> raw = naechsteNachricht(timeout, maxLen, timedOut))
+    if (const std::optional<QByteArrayView> raw = nextMessage(timeout, maxLen, timedOut))
         return wire::Decode(*raw);
     return std::nullopt;
 }
 
-std::optional<QByteArrayView> CTCP_vantor_SendeVorgang::naechsteNachricht(double timeout, int maxLen, bool& timedOut)
+std::optional<QByteArrayView> CTCP_vantor_SendeVorgang::nextMessage(double timeout, int maxLen, bool& timedOut)
 {
     timedOut = false;
     if (std::optional<QByteArrayView> raw = FAssembler.NextRaw())
@@ -469,14 +469,14 @@ bool CTCP_vantor_SendeVorgang::tcp_read()
                 // Answered on this same read loop: a server that asks again and again is
                 // answered again, without the stack growing.
                 const QString secureId = FSession.GetReconnectSecID();
-                send_data = secureId.isEmpty() ? u"<NO_SEC_ID>"_s : secureId;
+                send_data = wire::SecureIdText(secureId);
                 FDatenGeheim = !secureId.isEmpty();
                 if (!tcp_write())
                     return false;
                 continue;
             }
             case wire::ResumeReplyKind::Ok:
-                slotFreigeben();
+                releaseSlot();
                 ZQMain_SetStatus(ZQSprache_GetText(u"RECOVERED"_s, u"SESSION"_s));
                 FSession.SetReconnect(reply.text);
                 return true;
@@ -495,8 +495,8 @@ bool CTCP_vantor_SendeVorgang::tcp_read()
         const bool uploadOffen = file_stream_type == CTCP_vantor_FileStream_Typ::tfstUpload;
         // A status command is followed by more packets of this exchange: no other
         // operation may take the line and read them.
-        if (!istStatusBefehl(*packet))
-            slotFreigeben();
+        if (!isStatusCommand(*packet))
+            releaseSlot();
         if (!ZQMain_Beenden()) {
             if (uploadOffen)
                 stream_reset();
@@ -506,7 +506,7 @@ bool CTCP_vantor_SendeVorgang::tcp_read()
     }
 }
 
-QString CTCP_vantor_SendeVorgang::readFehlerText(const std::exception_ptr& error)
+QString CTCP_vantor_SendeVorgang::readErrorText(const std::exception_ptr& error)
 {
     const QChar lm = appinfo::LineMarker;
     const bool connect = send_type == Typ::tstConnect;
@@ -547,19 +547,19 @@ std::optional<QString> CTCP_vantor_SendeVorgang::tcp_read_paket()
 
     for (;;) {
         if (ZQMain_Beenden()) {
-            fehlerSetzen(u"Session-Ende"_s);
+            setError(u"Session-Ende"_s);
             break;
         }
         // As long as bytes keep coming the packet is on its way: the time-out counts the
         // silence since the last bytes (start moves with every read that brought some).
         if (timedOut && ZQUtils_Laufzeit() - start > timeoutSeconds) {
             log(DebugBez() + u"**R READ_TIMEOUT"_s);
-            fehlerSetzen(u"Zeitüberschreitung beim Empfangen der Daten"_s);
+            setError(u"Zeitüberschreitung beim Empfangen der Daten"_s);
             break;
         }
 
         const double now = ZQUtils_Laufzeit();
-        const bool download = downloadOffen();
+        const bool download = downloadOpen();
         const qint64 received = download ? downloadEmpfangen : FEmpfangen - empfangenAmAnfang;
         if (now >= nextUpdate) {
             interval = ProgressInterval;
@@ -592,7 +592,7 @@ std::optional<QString> CTCP_vantor_SendeVorgang::tcp_read_paket()
             const double readTimeout =
                 blockweise ? DownloadBlockTimeout : std::clamp(nextUpdate - ZQUtils_Laufzeit(), 0.01, interval);
             const qint64 vorher = FEmpfangen;
-            const std::optional<QByteArrayView> raw = naechsteNachricht(readTimeout, maxLen, timedOut);
+            const std::optional<QByteArrayView> raw = nextMessage(readTimeout, maxLen, timedOut);
             if (FEmpfangen != vorher)
                 start = ZQUtils_Laufzeit();
             if (timedOut && blockweise) {
@@ -605,7 +605,7 @@ std::optional<QString> CTCP_vantor_SendeVorgang::tcp_read_paket()
             if (download) {
                 if (const std::optional<QByteArrayView> data = wire::DownloadDataBytes(*raw)) {
                     start = ZQUtils_Laufzeit();
-                    if (!downloadDaten(*raw, *data, downloadEmpfangen))
+                    if (!writeDownloadData(*raw, *data, downloadEmpfangen))
                         break;
                     continue;
                 }
@@ -614,7 +614,7 @@ std::optional<QString> CTCP_vantor_SendeVorgang::tcp_read_paket()
         } catch (const EZQAbort&) {
             throw;
         } catch (...) {
-            fehlerSetzen(readFehlerText(std::current_exception()));
+            setError(readErrorText(std::current_exception()));
             packet.reset();
             break;
         }
@@ -622,15 +622,15 @@ std::optional<QString> CTCP_vantor_SendeVorgang::tcp_read_paket()
         const wire::PacketKind kind = wire::Classify(*packet);
         const bool downloadArt = kind == wire::PacketKind::DownloadStart || kind == wire::PacketKind::DownloadData ||
                                  kind == wire::PacketKind::DownloadEnd || kind == wire::PacketKind::DownloadOther;
-        if (downloadArt || downloadOffen()) {
+        if (downloadArt || downloadOpen()) {
             start = ZQUtils_Laufzeit();
             bool weiter = false;
             try {
-                weiter = downloadPaket(*packet, kind, downloadEmpfangen);
+                weiter = handleDownloadPacket(*packet, kind, downloadEmpfangen);
             } catch (const EZQAbort&) {
                 throw;
             } catch (...) {
-                fehlerSetzen(readFehlerText(std::current_exception()));
+                setError(readErrorText(std::current_exception()));
             }
             packet.reset();
             if (!weiter)
@@ -646,7 +646,7 @@ std::optional<QString> CTCP_vantor_SendeVorgang::tcp_read_paket()
     if (progressShown && !ZQMain_Beenden())
         ZQMain_SetStatusZusatz(u"*"_s);
     if (!packet && !fehler)
-        fehlerSetzen(u"Keine Daten erhalten..."_s);
+        setError(u"Keine Daten erhalten..."_s);
     if (fehler)
         return std::nullopt;
     return packet;

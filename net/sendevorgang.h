@@ -133,22 +133,22 @@ private:
     bool tcp_send();
     // Writes send_data (or the upload); false on failure (fehler_meld set).
     bool tcp_write();
-    void releaseAntwortAbwarten();
-    void verwaisteDatenVerwerfen();
-    static bool istStatusBefehl(const QString& packet);
+    void awaitReleaseAnswer();
+    void discardOrphanedData();
+    static bool isStatusCommand(const QString& packet);
     bool tcp_read();
     void tcp_process(const QString& packet);
 
-    bool sendeRunde(bool& wiederholung);
-    bool zertifikatPruefen();
-    bool warteAufSlot(bool ohneWarten);
-    void slotFreigeben();
+    bool sendRound(bool& wiederholung);
+    bool checkCertificate();
+    bool waitForSlot(bool ohneWarten);
+    void releaseSlot();
     bool connected();
     bool connected(CTCP_vantor_Send_Typ type);
-    void fehlerSetzen(const QString& meldung);
-    void sitzungBeenden(const QString& meldung);
+    void setError(const QString& meldung);
+    void endSession(const QString& meldung);
     void log(const QString& text) const;
-    QString logDaten(const QString& daten) const;
+    QString maskedForLog(const QString& daten) const;
     double progressThreshold() const;
     // One read of the reply: a complete non-download packet, or nothing after an error
     // (fehler, fehler_meld set). Leftover bytes go back to the connection.
@@ -156,22 +156,22 @@ private:
     // A complete packet when one is buffered or completes with one read of at most
     // maxLen bytes; nothing otherwise (timedOut tells a read time-out). Throws on other
     // read errors.
-    std::optional<QString> naechstesPaket(double timeout, int maxLen, bool& timedOut);
+    std::optional<QString> nextPacket(double timeout, int maxLen, bool& timedOut);
     // The same as the message's bytes: a view into FAssembler, valid until its next call.
-    std::optional<QByteArrayView> naechsteNachricht(double timeout, int maxLen, bool& timedOut);
+    std::optional<QByteArrayView> nextMessage(double timeout, int maxLen, bool& timedOut);
     // Download handling of tcp_read; false ends the read with an error. empfangen counts
     // the bytes written to the file.
-    bool downloadPaket(const QString& packet, wire::PacketKind kind, qint64& empfangen);
+    bool handleDownloadPacket(const QString& packet, wire::PacketKind kind, qint64& empfangen);
     // The Base64 data of one "FILESEND_DATEN" message (its bytes), written to the open
     // download; false ends the read with an error.
-    bool downloadDaten(QByteArrayView message, QByteArrayView base64, qint64& empfangen);
+    bool writeDownloadData(QByteArrayView message, QByteArrayView base64, qint64& empfangen);
     // Logs and sets the error of invalid download data.
-    bool downloadUngueltig(const QString& grund, const QString& packetStart);
+    bool rejectDownloadData(const QString& grund, const QString& packetStart);
     // Creates the download's temporary file in the session's tmp folder.
-    std::unique_ptr<QFile> tempDateiAnlegen(QString& name) const;
+    std::unique_ptr<QFile> createTempFile(QString& name) const;
 
-    QString readFehlerText(const std::exception_ptr& error);
-    bool downloadOffen() const;
+    QString readErrorText(const std::exception_ptr& error);
+    bool downloadOpen() const;
 
     IZQSendSession& FSession;
     bool FErgebnis = false;

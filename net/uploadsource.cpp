@@ -30,9 +30,9 @@ bool CTCP_vantor_SendeVorgang::tcp_write()
     send_was_stream = false;
     send_state = u"SendV_send"_s;
     fehler = false;
-    log(DebugBez() + u"C-->S "_s + logDaten(send_data));
+    log(DebugBez() + u"C-->S "_s + maskedForLog(send_data));
     if (!connected()) {
-        fehlerSetzen(u"Keine Verbindung"_s);
+        setError(u"Keine Verbindung"_s);
         return false;
     }
 
@@ -41,7 +41,7 @@ bool CTCP_vantor_SendeVorgang::tcp_write()
     wire::CheckMessageText(send_data);
     if (upload && (file_stream_type != CTCP_vantor_FileStream_Typ::tfstUpload || !file_stream)) {
         log(u"FILESTREAM, aber kein oder falscher Stream geöffnet"_s);
-        fehlerSetzen(u"FILESTREAM, aber kein oder falscher Stream geöffnet"_s);
+        setError(u"FILESTREAM, aber kein oder falscher Stream geöffnet"_s);
         return false;
     }
     const Typ typVorUpload = send_type;
@@ -173,7 +173,7 @@ bool CTCP_vantor_SendeVorgang::tcp_write()
         throw;
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
-        fehlerSetzen(exceptionMessage(error));
+        setError(exceptionMessage(error));
         log(DebugBez() + exceptionMessage(error));
         ok = false;
     }

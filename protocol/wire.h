@@ -26,9 +26,15 @@ inline constexpr QChar EndOfMessage{0x0001};
 inline constexpr QChar FieldSep{0x0002};
 inline constexpr QChar ErrorSep{0x0003};
 inline constexpr QChar DeviceInfoSep{0x0004};
+// Between key and value of an entry of a property list ("OBJEKT_AENDERN").
+inline constexpr QChar KeyValueSep{0x0005};
 inline constexpr QChar LineSep{0x008A};
 inline constexpr QChar ListEntrySep{0x009B};
 inline constexpr QChar ListKeySep{0x009C};
+
+// A command's answer that tells the send operation to read the next packet without
+// answering; it never goes out.
+inline const QString ReadAgainMark = EndOfMessage + QStringLiteral("*READ_TCP_AGAIN*") + EndOfMessage;
 
 // Inflated "*ZQCOMP*" blocks larger than this are refused: a small block must not be
 // able to make the client allocate without bound.

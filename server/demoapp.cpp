@@ -185,7 +185,7 @@ namespace {
 QString show(const QString& name, const QString& text)
 {
     return CommandPacket(u"OBJEKT_AENDERN"_s,
-                         {u"Start"_s, name, wire::JoinFields({u"INHALT"_s + QChar(0x0005) + text}, QChar(0x0006))});
+                         {u"Start"_s, name, wire::JoinFields({u"INHALT"_s + wire::KeyValueSep + text}, QChar(0x0006))});
 }
 
 // The field names of the start window as the user reads them.

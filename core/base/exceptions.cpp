@@ -27,6 +27,13 @@ std::exception_ptr innerOf(const std::exception& e)
 
 } // namespace
 
+QString ZQExceptionMessage(const std::exception& e)
+{
+    if (const auto* own = dynamic_cast<const EZQException*>(&e))
+        return own->message();
+    return QString::fromLocal8Bit(e.what());
+}
+
 QList<ZQExceptionLevel> ZQExceptionChain(const std::exception_ptr& first)
 {
     QList<ZQExceptionLevel> chain;

@@ -31,6 +31,10 @@ private:
     }
 // NOLINTEND(bugprone-macro-parentheses)
 
+// The message of any exception: an own exception's German text, else what() as the
+// system's 8-bit text.
+QString ZQExceptionMessage(const std::exception& e);
+
 // One level of an exception and its inner exceptions (std::nested_exception).
 struct ZQExceptionLevel {
     QString className;

@@ -1,5 +1,10 @@
 #include "core/threading/clock.h"
 
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QThread>
+#include <QTimer>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -40,7 +45,36 @@ public:
         FWoken.notify_all();
     }
 
+    std::unique_ptr<IZQTimerHandle> StartTimer(int ms, std::function<void()> fire) override
+    {
+        return std::make_unique<QtTimer>(ms, std::move(fire));
+    }
+
 private:
+    // A single-shot timer of the main thread's event loop.
+    class QtTimer final : public IZQTimerHandle {
+    public:
+        QtTimer(int ms, std::function<void()> fire) : FTimer(new QTimer)
+        {
+            FTimer->setSingleShot(true);
+            FTimer->setTimerType(Qt::PreciseTimer);
+            QObject::connect(FTimer, &QTimer::timeout, FTimer, std::move(fire));
+            FTimer->start(std::max(ms, 0));
+        }
+        ~QtTimer() override
+        {
+            // The handle may go from inside its own timeout: the timer leaves later.
+            FTimer->stop();
+            FTimer->disconnect();
+            FTimer->deleteLater();
+        }
+        QtTimer(const QtTimer&) = delete;
+        QtTimer& operator=(const QtTimer&) = delete;
+
+    private:
+        QTimer* FTimer;
+    };
+
     const std::chrono::steady_clock::time_point FStart = std::chrono::steady_clock::now();
     std::mutex FMutex;
     std::condition_variable FWoken;
@@ -109,13 +143,83 @@ void CZQManualClock::Wake()
     FChanged.notify_all();
 }
 
+class CZQManualClock::Handle final : public IZQTimerHandle {
+public:
+    Handle(CZQManualClock& clock, quint64 id, std::shared_ptr<std::atomic<bool>> live)
+        : FClock(clock), FId(id), FLive(std::move(live))
+    {
+    }
+    ~Handle() override
+    {
+        FLive->store(false);
+        std::lock_guard lock(FClock.FMutex);
+        FClock.FTimers.erase(FId);
+    }
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+
+private:
+    CZQManualClock& FClock;
+    quint64 FId;
+    std::shared_ptr<std::atomic<bool>> FLive;
+};
+
+std::unique_ptr<IZQTimerHandle> CZQManualClock::StartTimer(int ms, std::function<void()> fire)
+{
+    std::lock_guard lock(FMutex);
+    const quint64 id = ++FNextTimer;
+    auto live = std::make_shared<std::atomic<bool>>(true);
+    FTimers.emplace(id, Timer{FNow + std::max(ms, 0), std::move(fire), live});
+    return std::make_unique<Handle>(*this, id, std::move(live));
+}
+
 void CZQManualClock::Advance(int ms)
 {
+    qint64 target = 0;
     {
         std::lock_guard lock(FMutex);
-        FNow += std::max(ms, 0);
+        target = FNow + std::max(ms, 0);
+    }
+    // Timers fire at their own time, one after the other: what one of them starts or
+    // cancels counts for the rest of the step.
+    for (;;) {
+        std::function<void()> fire;
+        std::shared_ptr<std::atomic<bool>> live;
+        {
+            std::lock_guard lock(FMutex);
+            auto next = FTimers.end();
+            for (auto it = FTimers.begin(); it != FTimers.end(); ++it)
+                if (it->second.due <= target && (next == FTimers.end() || it->second.due < next->second.due))
+                    next = it;
+            if (next == FTimers.end()) {
+                FNow = target;
+                break;
+            }
+            FNow = std::max(FNow, next->second.due);
+            fire = std::move(next->second.fire);
+            live = std::move(next->second.live);
+            FTimers.erase(next);
+        }
+        FChanged.notify_all();
+        QCoreApplication* app = QCoreApplication::instance();
+        if (!app || QThread::currentThread() == app->thread())
+            fire();
+        else
+            QMetaObject::invokeMethod(
+                app,
+                [fire = std::move(fire), live] {
+                    if (live->load())
+                        fire();
+                },
+                Qt::QueuedConnection);
     }
     FChanged.notify_all();
+}
+
+int CZQManualClock::Timers() const
+{
+    std::lock_guard lock(FMutex);
+    return static_cast<int>(FTimers.size());
 }
 
 int CZQManualClock::Sleepers() const

@@ -3,14 +3,24 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <atomic>
 #include <condition_variable>
 #include <functional>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 
-// The program's clock: the time every wait and time-out measures with, and the one way a
-// thread waits for time to pass. The system clock serves the program; a test installs a
-// manual clock and drives time instead of sleeping. Any thread.
+// A call the clock will make on the main thread; destroying the handle cancels it.
+class IZQTimerHandle {
+public:
+    virtual ~IZQTimerHandle() = default;
+};
+
+// The program's clock: the time every wait and time-out measures with, the one way a
+// thread waits for time to pass, and the timers of the main thread. The system clock
+// serves the program; a test installs a manual clock and drives time instead of
+// sleeping. Any thread unless noted.
 class IZQClock {
 public:
     virtual ~IZQClock() = default;
@@ -24,6 +34,9 @@ public:
     virtual bool SleepUnless(int ms, const std::function<bool()>& stop) = 0;
     // Lets every sleeper ask its stop condition again (a task told to end).
     virtual void Wake() = 0;
+    // Main thread: fire runs on the main thread once ms of this clock's time have passed,
+    // unless the handle was destroyed before.
+    virtual std::unique_ptr<IZQTimerHandle> StartTimer(int ms, std::function<void()> fire) = 0;
 };
 
 // The installed clock (the system's steady clock unless a test installed another).
@@ -38,24 +51,41 @@ void ZQClock_Sleep(int ms);
 double ZQUtils_Laufzeit();
 
 // A clock that stands still until it is advanced: every Sleep returns once Advance has
-// moved the time far enough. Sleepers() tells how many threads wait, so a test can step
-// time exactly when the code under test is waiting. Any thread.
+// moved the time far enough, and every timer whose time came fires. Sleepers() and
+// Timers() tell what waits, so a test can step time exactly when the code under test is
+// waiting. Any thread.
 class CZQManualClock final : public IZQClock {
 public:
     qint64 NowMs() const override;
     bool SleepUnless(int ms, const std::function<bool()>& stop) override;
     void Wake() override;
-    // Moves the time on and wakes the sleepers whose time has come.
+    std::unique_ptr<IZQTimerHandle> StartTimer(int ms, std::function<void()> fire) override;
+    // Moves the time on, wakes the sleepers whose time has come and fires the timers that
+    // are due, in the order of their times (at once when called on the main thread, else
+    // queued to it).
     void Advance(int ms);
     // Threads waiting for a time still to come. A thread woken by Advance no longer counts;
     // one woken by its stop condition counts until it has left the wait.
     int Sleepers() const;
+    // Timers not yet fired nor cancelled.
+    int Timers() const;
 
 private:
+    struct Timer {
+        qint64 due;
+        std::function<void()> fire;
+        // Cleared when the handle goes: a call already queued to the main thread is
+        // then dropped.
+        std::shared_ptr<std::atomic<bool>> live;
+    };
+    class Handle;
     mutable std::mutex FMutex;
     std::condition_variable FChanged;
     qint64 FNow = 0;
     std::multiset<qint64> FUntil;
+    quint64 FNextTimer = 0;
+    // By start order, so timers due at the same time fire in the order they were started.
+    std::map<quint64, Timer> FTimers;
 };
 
 // Whole seconds as a countdown text: short form ("2m05s", ">5m", ">1h") or long form

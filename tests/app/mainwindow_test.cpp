@@ -1,4 +1,5 @@
 #include "app/mainwindow.h"
+#include "tests/support/fakeboxes.h"
 
 #include "app/startscreen.h"
 #include "core/base/appinfo.h"
@@ -114,11 +115,13 @@ protected:
     {
         TMainServices s;
         s.createDatenbank = [db = FDb](const QString&, const QString&) { return std::make_unique<FakeDatenbank>(db); };
-        s.messageBox = [this](const QString& title, const QString& text, const QString& options, const QString&, int) {
+        auto boxes = std::make_shared<FakeBoxes>();
+        boxes->onMeldung = [this](const ZQMeldungRequest& r) {
             QMutexLocker lock(&FMutex);
-            FMessages.append({title, text, options});
+            FMessages.append({r.titel, r.text, r.buttons});
             return u"OK"_s;
         };
+        s.boxes = boxes;
         return s;
     }
 
@@ -504,8 +507,9 @@ protected:
         shellvalues::SetUserLoggedIn(QString());
     }
 
-    // Starts the window and waits until the server's session settings arrived.
-    void startUp()
+    // Starts the window and waits until the server's session settings arrived; with
+    // untilIdle also until the demo's start is over.
+    void startUp(bool untilIdle = false)
     {
         TMainServices s = maintenanceServices();
         s.createSessionClient = TMain_DefaultServices().createSessionClient;
@@ -514,6 +518,17 @@ protected:
         FWindow->activateWindow();
         ASSERT_TRUE(
             pumpUntil([&] { return shellvalues::UserLoggedIn() == u"demo"_s && !shellvalues::StartPhase(); }, 20000))
+            << FServer.RawTranscript().join(u'\n').toStdString();
+        // The demo then builds its windows and shows a status while it "loads" for a
+        // second; a test that sets statuses itself must not race with those.
+        if (!untilIdle)
+            return;
+        ASSERT_TRUE(pumpUntil(
+            [&] {
+                const qsizetype statuses = FServer.RawTranscript().filter(u" send "_s).filter(u"STATUS"_s).size();
+                return statuses >= 3 && ZQMain_GetStatus().text.isEmpty();
+            },
+            20000))
             << FServer.RawTranscript().join(u'\n').toStdString();
     }
 
@@ -533,7 +548,7 @@ TEST_F(MainWindowSessionTest, StatusTextShowsInDisplayFormAndClearsAfterTheStart
 
 TEST_F(MainWindowSessionTest, ASecondLineAloneGoesWithoutTakingTheStartScreenOrLeavingTheStatusBox)
 {
-    startUp();
+    startUp(true);
     // A record without text while the start screen shows (as before the server's first
     // window, once the session's own status went).
     ZQMain_SetStatus(u"*"_s);

@@ -6,6 +6,7 @@
 #include "core/diagnostics/language.h"
 #include "core/tasks/shell.h"
 #include "core/threading/threads.h"
+#include "tests/support/fakeboxes.h"
 #include "tests/support/shellfixture.h"
 
 #include <QCryptographicHash>
@@ -57,11 +58,11 @@ protected:
         ShellFixture::SetUp();
         ZQSprache_Laden(u"de"_s);
         ZQMain_SetStatus(u"*"_s);
-        FServices.messageBox = [this](const QString& title, const QString& text, const QString& options,
-                                      const QString& picture, int) {
-            FBoxes.append({title, text, options, picture, ZQMain_GetStatus().zusatz, ZQTask_IsMainThread()});
+        FFakeBoxes.onMeldung = [this](const ZQMeldungRequest& r) {
+            FBoxes.append({r.titel, r.text, r.buttons, r.bild, ZQMain_GetStatus().zusatz, ZQTask_IsMainThread()});
             return u"OK"_s;
         };
+        FServices.boxes = &FFakeBoxes;
     }
 
     void TearDown() override
@@ -77,6 +78,7 @@ protected:
         return std::async(std::launch::async, [&] { return ZQDevAuth_ServerFunktion(params, FServices); }).get();
     }
 
+    FakeBoxes FFakeBoxes;
     ZQDevAuthServices FServices;
     QList<ShownBox> FBoxes;
 };
@@ -187,9 +189,7 @@ TEST_F(DevAuthTest, StatusLineSaysSoWhileItRunsAndIsClearedAfterwards)
 
 TEST_F(DevAuthTest, StatusIsClearedWhenTheBoxIsAbandoned)
 {
-    FServices.messageBox = [](const QString&, const QString&, const QString&, const QString&, int) -> QString {
-        throw EZQAbort();
-    };
+    FFakeBoxes.onMeldung = [](const ZQMeldungRequest&) -> QString { throw EZQAbort(); };
     EXPECT_THROW(onTask({u"DoAuth"_s, u"r"_s, u"c"_s}), EZQAbort);
     EXPECT_TRUE(noStatusZusatz()) << ZQMain_GetStatus().zusatz.toStdString();
 }
@@ -230,7 +230,7 @@ TEST_F(DevAuthTest, MissingParametersAreTheMissingParameterError)
 
 TEST_F(DevAuthTest, WithoutAMessageBoxTheFailureStillEndsInThePassword)
 {
-    FServices.messageBox = nullptr;
+    FServices.boxes = nullptr;
     EXPECT_EQ(onTask({u"DoAuth"_s, u"r"_s, u"c"_s}), u"USE_PASSWORD"_s);
 }
 

@@ -91,8 +91,7 @@ protected:
             };
         };
         auto counter = [this](const QString& tag) { return [this, tag] { calls.append(tag); }; };
-        s.ResetEventQueue = counter(u"ResetEventQueue"_s);
-        s.ObjectTCPFunctions = named(u"OC"_s);
+        s.Objects = &objects;
         s.ResetKeepAliveTimer = counter(u"ResetKeepAlive"_s);
         s.SendResizeAgain = counter(u"SendResizeAgain"_s);
         s.SetIsTCPFunkProcessing = [this](bool value) {
@@ -102,20 +101,7 @@ protected:
         s.GetIsTCPFunkProcessing = [this] { return processing; };
         s.KommuniziertGerade = [this] { return kommuniziert; };
         s.SetReconnect = [this](const QString& secureId) { reconnect = secureId; };
-        s.Auswahl = [this](const QString& a, const QString& b, const QString& c, const QString& d, const QString& e) {
-            boxes.append({u"Auswahl"_s, {a, b, c, d, e}});
-            return boxAnswer;
-        };
-        s.Eingabe = [this](const QString& a, const QString& b, const QString& c, const QString& d, const QString& e) {
-            boxes.append({u"Eingabe"_s, {a, b, c, d, e}});
-            return boxAnswer;
-        };
-        s.Meldung = [this](const QString& titel, const QString& text, const QString& buttons, int standard,
-                           const QString& bild) {
-            boxes.append({u"Meldung"_s, {titel, text, buttons, QString::number(standard), bild}});
-            return boxAnswer;
-        };
-        s.BoxIsOpen = [this] { return boxOpen; };
+        s.Boxes = &boxService;
         s.Get_Settings = handler(u"Get_Settings"_s);
         s.Set_Settings = handler(u"Set_Settings"_s);
         s.ClipBoard = handler(u"ClipBoard"_s);
@@ -170,8 +156,42 @@ protected:
         return r.isEmpty() ? QString() : r.last().text;
     }
 
+    // The object controller: its commands answer "OC:<name>".
+    struct Objects final : IZQObjectCommands {
+        explicit Objects(DispatcherTest& t) : test(t) {}
+        QString TCPFunctions(const QString& command, const QStringList& data) override
+        {
+            test.calls.append(u"OC("_s + command + u')');
+            test.lastParams = data;
+            return u"OC:"_s + command;
+        }
+        void OC_ResetQueue() override { test.calls.append(u"ResetEventQueue"_s); }
+        int Obj_Pro_Zeile() const override { return 1; }
+        bool IsUserTyping() const override { return false; }
+        void Navi_Logout_Update() override {}
+        DispatcherTest& test;
+    };
+    // The boxes record what they were asked, in the order the server sent it.
+    struct Boxes final : IZQBoxes {
+        explicit Boxes(DispatcherTest& t) : test(t) {}
+        QString Meldung(const ZQMeldungRequest& r) override
+        {
+            test.boxes.append({u"Meldung"_s, {r.titel, r.text, r.buttons, QString::number(r.standard), r.bild}});
+            return test.boxAnswer;
+        }
+        QString Eingabe(const ZQEingabeRequest& r) override
+        {
+            test.boxes.append({u"Eingabe"_s, {r.titel, r.text, r.format, r.wert, r.prompt}});
+            return test.boxAnswer;
+        }
+        bool IsOpen() const override { return test.boxOpen; }
+        DispatcherTest& test;
+    };
+
     QStringList calls;
     QStringList lastParams;
+    Objects objects{*this};
+    Boxes boxService{*this};
     QList<BoxCall> boxes;
     QList<int> waits;
     QString boxAnswer = u"1"_s;
@@ -749,23 +769,29 @@ INSTANTIATE_TEST_SUITE_P(Cases, MeldungTest,
                                                        {u"Titel"_s, u"Text"_s, u"JN"_s, u"1"_s, u"INFO"_s}}),
                          [](const auto& info) { return std::string(info.param.label); });
 
-TEST_F(DispatcherTest, SelectionAndInputBoxesGetFiveParameters)
+TEST_F(DispatcherTest, TheInputBoxGetsFiveParametersInTheirOrder)
 {
     const QStringList params{u"a"_s, u"b"_s, u"c"_s, u"d"_s, u"e"_s};
-    for (const QString& name : {u"AUSWAHL"_s, u"EINGABE"_s}) {
-        boxes.clear();
-        calls.clear();
-        auto owner = makeDispatcher();
-        auto& d = *owner;
-        boxAnswer = u"Wahl"_s;
-        const ZQDispatchResult r = d.Process(funk(name, params));
-        EXPECT_EQ(r.Funktion_Antwort, u"Wahl"_s) << name.toStdString();
-        ASSERT_EQ(boxes.size(), 1) << name.toStdString();
-        EXPECT_EQ(boxes.first().args, params) << name.toStdString();
-        EXPECT_EQ(calls,
-                  (QStringList{u"Processing:true"_s, u"ResetEventQueue"_s, u"ResetKeepAlive"_s, u"Processing:false"_s}))
-            << name.toStdString();
-    }
+    auto owner = makeDispatcher();
+    auto& d = *owner;
+    boxAnswer = u"Wert"_s;
+    const ZQDispatchResult r = d.Process(funk(u"EINGABE"_s, params));
+    EXPECT_EQ(r.Funktion_Antwort, u"Wert"_s);
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes.first().args, params);
+    EXPECT_EQ(calls,
+              (QStringList{u"Processing:true"_s, u"ResetEventQueue"_s, u"ResetKeepAlive"_s, u"Processing:false"_s}));
+}
+
+TEST_F(DispatcherTest, TheSelectionDropsTheWaitingEventsAndHasNoBoxYet)
+{
+    auto owner = makeDispatcher();
+    auto& d = *owner;
+    const ZQDispatchResult r = d.Process(funk(u"AUSWAHL"_s, {u"a"_s, u"b"_s, u"c"_s, u"d"_s, u"e"_s}));
+    EXPECT_EQ(r.Funktion_Antwort, dispatch::Fehler);
+    EXPECT_TRUE(boxes.isEmpty());
+    EXPECT_EQ(calls,
+              (QStringList{u"Processing:true"_s, u"ResetEventQueue"_s, u"ResetKeepAlive"_s, u"Processing:false"_s}));
 }
 
 TEST_F(DispatcherTest, EmptyInputIsAnsweredAsLeer)
@@ -774,20 +800,17 @@ TEST_F(DispatcherTest, EmptyInputIsAnsweredAsLeer)
     auto owner = makeDispatcher();
     auto& d = *owner;
     EXPECT_EQ(d.Process(funk(u"EINGABE"_s, {u"a"_s, u"b"_s, u"c"_s, u"d"_s, u"e"_s})).Funktion_Antwort, u"<LEER>"_s);
-    // An empty selection is no answer at all.
-    EXPECT_EQ(d.Process(funk(u"AUSWAHL"_s, {u"a"_s, u"b"_s, u"c"_s, u"d"_s, u"e"_s})).Funktion_Antwort,
-              dispatch::FehlerNoResult);
 }
 
 TEST_F(DispatcherTest, BoxWithTooFewParametersIsReportedAndNotShown)
 {
     auto owner = makeDispatcher();
     auto& d = *owner;
-    const ZQDispatchResult r = d.Process(funk(u"AUSWAHL"_s, {u"a"_s, u"b"_s}));
+    const ZQDispatchResult r = d.Process(funk(u"EINGABE"_s, {u"a"_s, u"b"_s}));
     EXPECT_EQ(r.Funktion_Antwort, dispatch::Fehler);
     EXPECT_TRUE(boxes.isEmpty());
     ASSERT_EQ(reports().size(), 1);
-    EXPECT_TRUE(reportText().contains(u"Funktion: AUSWAHL"_s + appinfo::LineMarker + u"Parameter nicht vorhanden"_s))
+    EXPECT_TRUE(reportText().contains(u"Funktion: EINGABE"_s + appinfo::LineMarker + u"Parameter nicht vorhanden"_s))
         << reportText().toStdString();
 }
 

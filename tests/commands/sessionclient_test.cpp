@@ -3,6 +3,7 @@
 #include "core/diagnostics/debuglog.h"
 #include "core/diagnostics/language.h"
 #include "protocol/wire.h"
+#include "tests/support/fakeboxes.h"
 #include "tests/support/settingsenv.h"
 #include "tests/support/shellfixture.h"
 
@@ -205,12 +206,13 @@ TEST_F(SessionClientTest, FileCheckReachesTheFileOperationsUnderItsOwnName)
 TEST_F(SessionClientTest, DeviceAuthenticationAnswersThroughTheSessionsMessageBox)
 {
     QStringList shown;
-    ZQSessionClientServices services;
-    services.messageBox = [&shown](const QString& title, const QString& text, const QString& options, const QString&,
-                                   int) {
-        shown << title << text << options;
+    FakeBoxes boxes;
+    boxes.onMeldung = [&shown](const ZQMeldungRequest& r) {
+        shown << r.titel << r.text << r.buttons;
         return u"OK"_s;
     };
+    ZQSessionClientServices services;
+    services.boxes = &boxes;
     CTCP_vantor_Client client(std::move(services));
     EXPECT_EQ(process(client, command(u"FINGERAUTH"_s, {u"FunctionCheck"_s, u""_s, u""_s})), u"<Error:nv_fuer_os>"_s);
     EXPECT_EQ(process(client, command(u"FINGERAUTH"_s, {u"Scan"_s})), u"Funktion 'Scan' nicht definiert!"_s);

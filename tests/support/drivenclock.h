@@ -19,8 +19,8 @@ public:
     CZQManualClock& operator*() { return *FClock; }
     CZQManualClock* operator->() { return FClock; }
 
-    // Runs the event loop, and the clock whenever a worker sleeps on it (the workers
-    // wait in steps of 100 ms), until pred holds; false after maxMillis of real time.
+    // Runs the event loop, and the clock whenever a worker sleeps on it or a timer waits
+    // (in steps of 100 ms), until pred holds; false after maxMillis of real time.
     bool DriveUntil(const std::function<bool()>& pred, int maxMillis = 10000)
     {
         QElapsedTimer timer;
@@ -29,7 +29,7 @@ public:
             if (timer.elapsed() > maxMillis)
                 return false;
             QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
-            if (FClock->Sleepers() > 0)
+            if (FClock->Sleepers() > 0 || FClock->Timers() > 0)
                 FClock->Advance(100);
         }
         return true;

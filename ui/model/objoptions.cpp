@@ -104,46 +104,6 @@ int ZQOpt_GroupObjBreite(const QString& options)
     return ok && value > 0 ? value : 0;
 }
 
-ZQObjTyp ZQ_ObjTyp(const QString& type)
-{
-    struct Row {
-        const char16_t* name;
-        ZQObjTyp typ;
-    };
-    static constexpr Row rows[] = {
-        {u"GRUPPE", ZQObjTyp::Gruppe},
-        {u"GRUPPEBOX", ZQObjTyp::GruppeBox},
-        {u"GRUPPEBOX_ENDE", ZQObjTyp::GruppeBoxEnde},
-        {u"VERTGRUPPE", ZQObjTyp::VertGruppe},
-        {u"VERTGRUPPEBOX", ZQObjTyp::VertGruppeBox},
-        {u"VERTGRUPPE_ENDE", ZQObjTyp::VertGruppeEnde},
-        {u"VERTGRUPPEBOX_ENDE", ZQObjTyp::VertGruppeEnde},
-        {u"ELEMENTGRUPPE", ZQObjTyp::ElementGruppe},
-        {u"ELEMENTGRUPPE_NEUE_ZEILE", ZQObjTyp::ElementGruppeNeueZeile},
-        {u"GRID", ZQObjTyp::Grid},
-        {u"GRIDBOX", ZQObjTyp::GridBox},
-        {u"GRID_ZEILE_DEF", ZQObjTyp::GridZeileDef},
-        {u"GRID_ENDE", ZQObjTyp::GridEnde},
-        {u"ELEMENTGRUPPE_ENDE", ZQObjTyp::GridEnde},
-        {u"TEXT", ZQObjTyp::Text},
-        {u"TITEL", ZQObjTyp::Titel},
-        {u"TEXT_FELD", ZQObjTyp::TextFeld},
-        {u"BUTTON", ZQObjTyp::Button},
-        {u"AUSWAHL", ZQObjTyp::Auswahl},
-        {u"BILD", ZQObjTyp::Bild},
-        {u"SWITCH", ZQObjTyp::Switch},
-        {u"KOORD_LAYOUT", ZQObjTyp::KoordLayout},
-    };
-    for (const Row& row : rows)
-        if (type == QStringView(row.name))
-            return row.typ;
-    // The input types are found as a whole word of this list, so a part of one name
-    // ("EINGABE_FEL") is none of them.
-    if (!type.isEmpty() && !type.contains(u',') && u",EINGABE,EINGABE_PW,EINGABE_FELD,"_s.contains(u',' + type + u','))
-        return ZQObjTyp::Eingabe;
-    return ZQObjTyp::Unbekannt;
-}
-
 double ZQ_KoordZahl(const QString& text)
 {
     QString plain = text.trimmed();

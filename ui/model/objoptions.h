@@ -1,5 +1,7 @@
 #pragma once
 
+#include "protocol/wire.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -27,34 +29,7 @@ void ZQOpt_FrameKeys(const QString& options, CZQCtrl_Frame_Props& frame);
 int ZQOpt_GroupObjBreite(const QString& options);
 
 // The line break of server texts.
-inline constexpr QChar ZQ_LB(0x008A);
-
-// The kinds of objects a window holds, by the type item of an object description.
-enum class ZQObjTyp {
-    Unbekannt,
-    Gruppe,
-    GruppeBox,
-    GruppeBoxEnde,
-    VertGruppe,
-    VertGruppeBox,
-    VertGruppeEnde,
-    ElementGruppe,
-    ElementGruppeNeueZeile,
-    Grid,
-    GridBox,
-    GridZeileDef,
-    GridEnde,
-    Text,
-    Titel,
-    TextFeld,
-    Button,
-    Eingabe,
-    Auswahl,
-    Bild,
-    Switch,
-    KoordLayout,
-};
-ZQObjTyp ZQ_ObjTyp(const QString& type);
+inline constexpr QChar ZQ_LB = wire::LineSep;
 
 // A number of KOORD_LAYOUT: "." is the decimal point, "," is ignored; empty gives 0, an
 // unreadable number 1; negative counts as 0.

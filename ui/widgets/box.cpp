@@ -5,6 +5,7 @@
 #include "core/diagnostics/shellhooks.h"
 #include "core/tasks/shell.h"
 #include "core/tasks/tasks.h"
+#include "core/tasks/timer.h"
 #include "core/threading/clock.h"
 #include "core/threading/threads.h"
 #include "ui/model/layout.h"
@@ -43,10 +44,11 @@ QPointer<QWidget>& rememberedFocus()
     return focus;
 }
 
-ZQTaskRef& checkFokusTask()
+// Never freed, so that it outlives the event loop at the program's end.
+CZQTimer& checkFokusTimer()
 {
-    static ZQTaskRef task;
-    return task;
+    static auto* timer = new CZQTimer;
+    return *timer;
 }
 
 QRect hostClientRect()
@@ -146,24 +148,17 @@ bool ZQBox_BringToFront()
 
 void ZQBox_EndFokusCheck()
 {
-    ZQTask_Beenden(checkFokusTask(), 100);
+    checkFokusTimer().Cancel();
 }
 
 void ZQBox_CheckFokus()
 {
-    ZQTaskRef& task = checkFokusTask();
-    if (ZQTask_WarteErneut(task))
-        return;
-    ZQTask_Beenden(task, 100);
-    task = ZQTask_NeuerTask(
-        u"ZQBox_CheckFokus"_s,
-        [] {
-            ZQTask_SyncToMain(u"ZQBox_CheckFokus"_s, [] {
-                if (CZQBox* box = ZQBox_GetActive())
-                    box->CheckFokus();
-            });
-        },
-        {}, true, 100);
+    // Every focus change within the delay starts it anew: the box checks once things
+    // settled.
+    checkFokusTimer().CallOnce(u"ZQBox_CheckFokus"_s, 100, [] {
+        if (CZQBox* box = ZQBox_GetActive())
+            box->CheckFokus();
+    });
 }
 
 void ZQBox_LogoutUpdate(const QString& timeLeft)

@@ -166,8 +166,10 @@ CZQBox* ZQBox_GetActive();
 bool ZQBox_IsOpen();
 void ZQBox_CheckResize();
 bool ZQBox_BringToFront();
+// Main thread: the active box checks where the focus went, 100 ms after the last focus
+// change.
 void ZQBox_CheckFokus();
-// Ends the focus check and waits for it (at most 100 ms); the program is ending.
+// Main thread: cancels the pending focus check (the program is ending).
 void ZQBox_EndFokusCheck();
 void ZQBox_LogoutUpdate(const QString& timeLeft);
 // Every open box answers "!RELEASE!" (the event queue is reset before a new question).

@@ -36,8 +36,6 @@ CZQCtrl_Base::~CZQCtrl_Base()
 {
     // Delayed work holds the control weakly and finds it gone; it is only told to end,
     // never waited for (a window of a thousand controls is deleted at once).
-    ZQTask_Beenden(FZQBase.ResizeDelayTask, -1);
-    ZQTask_Beenden(FZQFocus.TaskExitFocus, -1);
 }
 
 void CZQCtrl_Base::setState(TZQBaseState s, bool on)
@@ -342,18 +340,12 @@ void CZQCtrl_Base::ZQ_ResizeNow(bool delayed)
         return;
     }
     // One resize for every request within the delay.
-    if (ZQTask_Aktiv(FZQBase.ResizeDelayTask))
+    if (FZQBase.ResizeDelayTask.IsActive())
         return;
-    const QPointer<CZQCtrl_Base> self(this);
-    FZQBase.ResizeDelayTask = ZQTask_NeuerTask(
-        u"CZQCtrl_Base.ZQ_ResizeNow"_s,
-        [self] {
-            ZQTask_SyncToMain(u"CZQCtrl_Base.ZQ_ResizeNow|Delayed"_s, [self] {
-                if (self && self->HasState(TZQBaseState::tzqbs_needResize))
-                    self->ZQ_ResizeNow(false);
-            });
-        },
-        {}, true, ResizeDelayMs);
+    FZQBase.ResizeDelayTask.CallOnce(u"CZQCtrl_Base.ZQ_ResizeNow|Delayed"_s, ResizeDelayMs, [this] {
+        if (HasState(TZQBaseState::tzqbs_needResize))
+            ZQ_ResizeNow(false);
+    });
 }
 
 void CZQCtrl_Base::ZQ_SetAlign(TZQAlign align)
@@ -432,64 +424,6 @@ void CZQCtrl_Base::ZQ_SetSichtbar(bool visible)
     ZQ_NeedResize();
 }
 
-// --- geometry and zoom ---------------------------------------------------------------
-
-void CZQCtrl_Base::ZQ_SetScale(double scale)
-{
-    if (scale <= 0 || scale == FScale)
-        return;
-    QList<CZQCtrl_Base*> controls = findChildren<CZQCtrl_Base*>();
-    for (CZQCtrl_Base* control : controls) {
-        // Positions inside keep their layout value; containers place their children
-        // anew anyway, this keeps the ones placed by hand.
-        const double ratio = scale / control->FScale;
-        control->move(static_cast<int>(std::lround(control->x() * ratio)),
-                      static_cast<int>(std::lround(control->y() * ratio)));
-    }
-    controls.prepend(this);
-    for (CZQCtrl_Base* control : controls) {
-        control->FScale = scale;
-        // Padding and geometry are mapped anew: a new layout, whatever the width.
-        control->FZQFrame.SetChanged(true);
-        control->FZQBase.ResizeLastCalcBreite = 0;
-        control->setState(TZQBaseState::tzqbs_needResize, true);
-        control->update();
-    }
-}
-
-void CZQCtrl_Base::ZQ_Move(double x, double y)
-{
-    move(static_cast<int>(std::lround(x * FScale)), static_cast<int>(std::lround(y * FScale)));
-}
-
-void CZQCtrl_Base::ZQ_SetSize(double w, double h)
-{
-    const QSize size(static_cast<int>(std::lround(w * FScale)), static_cast<int>(std::lround(h * FScale)));
-    if (size != this->size())
-        resize(size);
-}
-
-QMarginsF CZQCtrl_Base::ZQ_Padding() const
-{
-    const QMargins m = contentsMargins();
-    return {m.left() / FScale, m.top() / FScale, m.right() / FScale, m.bottom() / FScale};
-}
-
-double ZQ_ScaleOf(const QWidget* widget)
-{
-    for (const QWidget* w = widget; w; w = w->parentWidget())
-        if (const auto* control = dynamic_cast<const CZQCtrl_Base*>(w))
-            return control->ZQ_Scale();
-    return 1;
-}
-
-QRectF ZQ_LayoutRect(const QWidget* widget)
-{
-    const double scale = ZQ_ScaleOf(widget);
-    const QRect g = widget->geometry();
-    return {g.x() / scale, g.y() / scale, g.width() / scale, g.height() / scale};
-}
-
 // --- style ---------------------------------------------------------------------------
 
 void CZQCtrl_Base::ZQ_SetStyleName(const QString& name)
@@ -513,162 +447,6 @@ bool CZQCtrl_Base::ZQ_StyleIsOn(const QString& property, bool record)
 int CZQCtrl_Base::ZQ_StyleGetInt(const QString& property, int defaultValue, bool record)
 {
     return ::ZQ_StyleGetInt(FZQBase.Style, focused(), hovered(), property, defaultValue, record);
-}
-
-// --- focus ---------------------------------------------------------------------------
-
-namespace {
-
-// The one pending internal focus of the program.
-ZQTaskRef& focusTask()
-{
-    static ZQTaskRef task;
-    return task;
-}
-
-QString senderName(QObject* sender)
-{
-    return sender ? sender->objectName() : QString();
-}
-
-} // namespace
-
-void EU_Ctrl_Focus(const QString& caller, QWidget* c)
-{
-    const QPointer<QWidget> target(c);
-    ZQTask_SyncToMain(u"EU_Ctrl_Focus"_s + caller, [target] {
-        if (!target)
-            return;
-        if (auto* control = dynamic_cast<CZQCtrl_Base*>(target.data()))
-            control->ZQ_Focus_Set();
-        else
-            target->setFocus(Qt::OtherFocusReason);
-    });
-}
-
-void EU_Ctrl_Focus_Task(const QString& caller, QWidget* c)
-{
-    if (EU_Ctrl_FocusPending())
-        return;
-    const QPointer<QWidget> target(c);
-    focusTask() = ZQTask_NeuerTask(
-        u"EU_Ctrl_Focus_Task"_s + caller, [caller, target] { EU_Ctrl_Focus(caller, target.data()); }, {}, true,
-        CZQCtrl_Base::FocusDelayMs);
-}
-
-void EU_Ctrl_FocusCancel()
-{
-    ZQTask_Beenden(focusTask(), 10);
-    focusTask().reset();
-}
-
-bool EU_Ctrl_FocusPending()
-{
-    return ZQTask_Aktiv(focusTask());
-}
-
-QWidget* CZQCtrl_Base::ZQ_Focussed_Child()
-{
-    return EU_Ctrl_FocusedChild(this);
-}
-
-void CZQCtrl_Base::ZQ_OnEnter(QObject* sender, Qt::FocusReason reason)
-{
-    if (!focused()) {
-        setState(TZQBaseState::tzqbs_focussed, true);
-        ZQ_ApplyChanges();
-    }
-    // The focus only comes back with the window: nothing moves, nothing is chosen.
-    if (reason == Qt::ActiveWindowFocusReason) {
-        ZQDebug_Write(u"FOCUS"_s, u"CZQCtrl_Base.ZQ_OnEnter"_s,
-                      objectName() + u" >>> NoInterFocus, da das Hauptfenster aktiviert wird !!"_s);
-        return;
-    }
-    if (FZQFocus.DoingInternFocus)
-        return;
-    if (FZQFocus.NoInternFocusOnEnter) {
-        ZQ_CheckIfChildIsInView(this);
-        return;
-    }
-    ZQDebug_Write(u"FOCUS"_s, u"CZQCtrl_Base.ZQ_OnEnter"_s, objectName() + u" <- "_s + senderName(sender));
-    EU_Ctrl_Focus_Task(u"|ZQ_OnEnter"_s, this);
-}
-
-void CZQCtrl_Base::ZQ_Focus_Set()
-{
-    if (FZQFocus.DoingInternFocus) {
-        ZQDebug_Write(u"FOCUS"_s, u"CZQCtrl_Base.ZQ_Focus_Set"_s, objectName() + u" !!!!Mehrfachaufruf!!!!"_s);
-        return;
-    }
-    ZQ_CheckIfChildIsInView(this);
-    FZQFocus.DoingInternFocus = true;
-    try {
-        ZQ_DoFocus();
-    } catch (const std::exception& e) {
-        ZQDebug_Write(u"EXCEPTION"_s, u"CZQCtrl_Base.ZQ_Focus_Set"_s, QString::fromLocal8Bit(e.what()));
-    }
-    FZQFocus.DoingInternFocus = false;
-    FZQFocus.NextChildFocus = nullptr;
-}
-
-void CZQCtrl_Base::ZQ_DoFocus()
-{
-    QWidget* target = FZQFocus.NextChildFocus ? FZQFocus.NextChildFocus.data() : this;
-    if (target == this)
-        setFocus(Qt::OtherFocusReason);
-    else
-        EU_Ctrl_Focus(u"|ZQ_DoFocus"_s, target);
-}
-
-void CZQCtrl_Base::ZQ_OnExit(QObject* sender, Qt::FocusReason reason)
-{
-    if (FZQFocus.DoingInternFocus)
-        return;
-    if (focused()) {
-        setState(TZQBaseState::tzqbs_focussed, false);
-        ZQ_ApplyChanges();
-    }
-    if (reason == Qt::ActiveWindowFocusReason) {
-        ZQDebug_Write(u"FOCUS"_s, u"CZQCtrl_Base.ZQ_OnExit"_s,
-                      objectName() + u" >>> NoExit, da das Hauptfenster deaktiviert wird !!"_s);
-        return;
-    }
-    ZQ_Tooltip_Set(nullptr, QString(), QString());
-    if (!FZQFocus.NeedExitDelay) {
-        ZQ_DoExit(sender);
-        return;
-    }
-    ZQTask_Beenden(FZQFocus.TaskExitFocus, FocusDelayMs);
-    const QPointer<CZQCtrl_Base> self(this);
-    const QPointer<QObject> from(sender);
-    FZQFocus.TaskExitFocus = ZQTask_NeuerTask(
-        u"CZQCtrl_Base.ZQ_OnExit"_s,
-        [self, from] {
-            ZQTask_SyncToMain(u"CZQCtrl_Base.ZQ_OnExit|Delayed"_s, [self, from] {
-                // Focus that moved to another part of the control did not leave it.
-                if (self && !EU_Ctrl_FocusedChild(self))
-                    self->ZQ_DoExit(from.data());
-            });
-        },
-        {}, true, FocusDelayMs);
-}
-
-void CZQCtrl_Base::ZQ_Focus_Next(bool next)
-{
-    if (FZQFocus.FocusNextDisabled || !EU_Ctrl_FocusedChild(this) || EU_Ctrl_FocusPending())
-        return;
-    QWidget* focused = QApplication::focusWidget();
-    if (!focused)
-        return;
-    QKeyEvent tab(QEvent::KeyPress, next ? Qt::Key_Tab : Qt::Key_Backtab, next ? Qt::NoModifier : Qt::ShiftModifier);
-    // To the window, not the focused part: an editor would take the Tab as text.
-    QApplication::sendEvent(focused->window(), &tab);
-}
-
-void CZQCtrl_Base::ZQ_CheckIfChildIsInView(QWidget* child)
-{
-    if (CZQCtrl_Base* parent = enclosingControl())
-        parent->ZQ_CheckIfChildIsInView(child ? child : this);
 }
 
 namespace {
@@ -725,18 +503,6 @@ bool CZQCtrl_Base::eventFilter(QObject* watched, QEvent* event)
         return true;
     }
     return QWidget::eventFilter(watched, event);
-}
-
-void CZQCtrl_Base::focusInEvent(QFocusEvent* event)
-{
-    QWidget::focusInEvent(event);
-    ZQ_OnEnter(this, event->reason());
-}
-
-void CZQCtrl_Base::focusOutEvent(QFocusEvent* event)
-{
-    QWidget::focusOutEvent(event);
-    ZQ_OnExit(this, event->reason());
 }
 
 // --- hover and right click -----------------------------------------------------------
@@ -912,47 +678,6 @@ void CZQCtrl_Base::mouseReleaseEvent(QMouseEvent* event)
 }
 
 // --- helpers -------------------------------------------------------------------------
-
-CZQCtrl_Base* ZQ_EnclosingCtrl(const QWidget* widget)
-{
-    for (QWidget* up = widget ? widget->parentWidget() : nullptr; up; up = up->parentWidget())
-        if (auto* control = dynamic_cast<CZQCtrl_Base*>(up))
-            return control;
-    return nullptr;
-}
-
-double EU_Ctrl_InnerWidth(const QWidget* c, double w)
-{
-    const double scale = ZQ_ScaleOf(c);
-    const QMargins m = c->contentsMargins();
-    return std::max(1.0, (w == 0 ? c->width() / scale : w) - (m.left() + m.right()) / scale);
-}
-
-double EU_Ctrl_InnerHeight(const QWidget* c, double h)
-{
-    const double scale = ZQ_ScaleOf(c);
-    const QMargins m = c->contentsMargins();
-    // -1, "keep what was asked before", counts as no height given.
-    return std::max(1.0, (h == 0 || h == -1 ? c->height() / scale : h) - (m.top() + m.bottom()) / scale);
-}
-
-double EU_Ctrl_AvailWidth(const QWidget* c, double w)
-{
-    if (w != 0)
-        return w;
-    const QWidget* parent = c->parentWidget();
-    if (!parent)
-        return w;
-    const double scale = ZQ_ScaleOf(parent);
-    double base = parent->width() / scale;
-    if (!dynamic_cast<const CZQCtrl_Base*>(parent) && parent->parentWidget())
-        base = EU_Ctrl_InnerWidth(parent->parentWidget(), 0);
-    if (base == 0)
-        return w;
-    const QMargins padding = parent->contentsMargins();
-    // Widgets have no outer margins of their own; only the parent's padding counts.
-    return base - (padding.left() + padding.right()) / scale;
-}
 
 CZQCtrl_Base* GetZQCtrlOfObject(QObject* o)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/tasks/tasks.h"
+#include "core/tasks/timer.h"
 #include "ui/model/ctrlprops.h"
 #include "ui/model/style.h"
 
@@ -48,7 +49,7 @@ struct RZQCtrl_Base {
     double ResizeHoehe = 0;
     double ResizeLastCalcBreite = 0;
     double ResizeLastCalcHoehe = 0;
-    ZQTaskRef ResizeDelayTask;
+    CZQTimer ResizeDelayTask;
     unsigned State = 0;
     TZQStyleState Style;
     bool SendRKlickToServer = false;
@@ -63,7 +64,7 @@ struct RZQCtrl_Focus {
     QPointer<QWidget> NextChildFocus;
     // Leaving is confirmed after a delay (focus moving inside the control is no exit).
     bool NeedExitDelay = false;
-    ZQTaskRef TaskExitFocus;
+    CZQTimer TaskExitFocus;
     bool FocusNextDisabled = false;
 };
 

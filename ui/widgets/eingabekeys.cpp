@@ -2,6 +2,7 @@
 // Ctrl+Enter, the clipboard in checked formats, and the hints that Caps Lock and the
 // multi-line format give in the tooltip.
 
+#include "ui/model/objoptions.h"
 #include "ui/widgets/eingabe.h"
 #include "ui/widgets/tooltip.h"
 
@@ -349,7 +350,7 @@ void CZQEingabe::UpdateHints()
         FMerkOrigTooltip_Hinweis.clear();
     }
     const TZQEingabeFormatType type = FECFormat.FormatType;
-    const QString zeilen(2, QChar(0x008A));
+    const QString zeilen(2, ZQ_LB);
     QString text;
     QString hinweis;
     if ((type == TZQEingabeFormatType::teef_password || type == TZQEingabeFormatType::teef_number) && capsLock().on) {

@@ -23,10 +23,10 @@ int px(double v, double scale)
 
 // A row of the table: paints its cells' borders and fills under their controls and
 // hands a right click on a cell to the cell.
-class ZellenZeile : public QWidget {
+class RowBand : public QWidget {
 public:
-    ZellenZeile(CZQContentGrid* grid, int row) : QWidget(grid), FGrid(grid), FRow(row) {}
-    const std::vector<CZQContentGridZelle*>& Zellen() const { return FGrid->ZeilenZellen(FRow); }
+    RowBand(CZQContentGrid* grid, int row) : QWidget(grid), FGrid(grid), FRow(row) {}
+    const std::vector<CZQContentGridZelle*>& Zellen() const { return FGrid->RowCells(FRow); }
 
 protected:
     void paintEvent(QPaintEvent* event) override
@@ -45,7 +45,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override
     {
         // Taken, so that the release comes here too; a left press scrolls the table.
-        if (event->button() == Qt::RightButton && zelleBei(event->position().toPoint()))
+        if (event->button() == Qt::RightButton && cellAt(event->position().toPoint()))
             event->accept();
         else
             event->ignore();
@@ -53,7 +53,7 @@ protected:
 
     void mouseReleaseEvent(QMouseEvent* event) override
     {
-        CZQContentGridZelle* z = event->button() == Qt::RightButton ? zelleBei(event->position().toPoint()) : nullptr;
+        CZQContentGridZelle* z = event->button() == Qt::RightButton ? cellAt(event->position().toPoint()) : nullptr;
         if (z && z->ZQ_OnRechtsKlick())
             event->accept();
         else
@@ -61,7 +61,7 @@ protected:
     }
 
 private:
-    CZQContentGridZelle* zelleBei(QPoint p) const
+    CZQContentGridZelle* cellAt(QPoint p) const
     {
         for (CZQContentGridZelle* z : Zellen())
             if (z && z->geometry().contains(p))
@@ -77,267 +77,13 @@ private:
 
 CZQContentGridZelle* ZQ_GridZelleVon(const QWidget* control)
 {
-    const auto* band = control ? dynamic_cast<const ZellenZeile*>(control->parentWidget()) : nullptr;
+    const auto* band = control ? dynamic_cast<const RowBand*>(control->parentWidget()) : nullptr;
     if (!band)
         return nullptr;
     for (CZQContentGridZelle* z : band->Zellen())
         if (z && z->ZellenControl() == control)
             return z;
     return nullptr;
-}
-
-// --- splitter --------------------------------------------------------------------------
-
-CZQContentGridSplitter::CZQContentGridSplitter(QWidget* band, CZQContentGrid* grid, int column)
-    : QWidget(band), FGrid(grid), FColumn(column)
-{
-    setCursor(Qt::SizeHorCursor);
-    setFocusPolicy(Qt::NoFocus);
-    show();
-}
-
-void CZQContentGridSplitter::mousePressEvent(QMouseEvent* event)
-{
-    if (event->button() != Qt::LeftButton) {
-        QWidget::mousePressEvent(event);
-        return;
-    }
-    FOldSize = event->globalPosition().x();
-    FPressed = true;
-    event->accept();
-}
-
-void CZQContentGridSplitter::mouseMoveEvent(QMouseEvent* event)
-{
-    if (!FPressed || !FGrid)
-        return;
-    // Without live update the edge moves once, when the splitter is let go.
-    if (!FGrid->ResizeLiveUpdate())
-        return;
-    const double x = event->globalPosition().x();
-    const double d = x - FOldSize;
-    if (std::abs(d) < ZQGrid_SplitterSchritt || !FGrid->ResizeColumnByAbsolut(FColumn, d))
-        return;
-    FOldSize = x;
-    // Live: the new widths show while the splitter is still dragged, in one layout for
-    // every table the step changed.
-    FGrid->ZQ_ResizeNow(false);
-}
-
-void CZQContentGridSplitter::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (!FPressed || event->button() != Qt::LeftButton) {
-        QWidget::mouseReleaseEvent(event);
-        return;
-    }
-    FPressed = false;
-    const QPointer<CZQContentGrid> grid = FGrid;
-    if (!grid)
-        return;
-    const double d = event->globalPosition().x() - FOldSize;
-    if (!grid->ResizeLiveUpdate() && std::abs(d) >= ZQGrid_SplitterSchritt)
-        grid->ResizeColumnByAbsolut(FColumn, d);
-    // The layout may have replaced this splitter; only the grid is used from here.
-    if (grid && grid->HasState(TZQBaseState::tzqbs_needResize))
-        grid->ZQ_ResizeNow(false);
-}
-
-// --- cell ------------------------------------------------------------------------------
-
-CZQContentGridZelle::CZQContentGridZelle(CZQContentGrid* owner, QWidget* parent, int column, int row)
-    : CZQCtrl_Base(parent), FOwnerGrid(owner), FRow(row), FColumn(column)
-{
-    setObjectName(owner->objectName() + u"_cell_r"_s + QString::number(row) + u"c"_s + QString::number(column));
-    // The grid decides the cell's height: the row's.
-    ZQ_SetAlign(TZQAlign::Contents);
-    setWorkByEnclosing();
-}
-
-CZQContentGridZelle::~CZQContentGridZelle()
-{
-    // Its control and splitters live in the band, beside the cell.
-    delete FZellenCtrl.data();
-    delete FSplitterL.data();
-    delete FSplitterR.data();
-}
-
-void CZQContentGridZelle::SetZellenControl(QWidget* control)
-{
-    if (control == FZellenCtrl)
-        return;
-    // The cell owns its control: a new one frees the old.
-    if (QWidget* old = FZellenCtrl.data()) {
-        FZellenCtrl = nullptr;
-        delete old;
-    }
-    FZellenCtrl = control;
-    FZellenKit = dynamic_cast<CZQCtrl_Base*>(control);
-    if (control) {
-        control->setParent(parentWidget());
-        if (FZellenKit)
-            FZellenKit->ZQ_SetFrameReportsTo(this);
-        UpdateZellenCtrl();
-    }
-    ZQ_NeedApplyChanges();
-    ZQ_NeedResize();
-}
-
-QWidget* CZQContentGridZelle::TakeZellenControl()
-{
-    QWidget* control = FZellenCtrl.data();
-    FZellenCtrl = nullptr;
-    if (auto* c = dynamic_cast<CZQCtrl_Base*>(control))
-        c->ZQ_SetFrameReportsTo(nullptr);
-    return control;
-}
-
-void CZQContentGridZelle::UpdateZellenCtrl()
-{
-    if (!FZellenCtrl)
-        return;
-    FZellenCtrl->show();
-    if (FSplitterL)
-        FSplitterL->raise();
-    if (FSplitterR)
-        FSplitterR->raise();
-}
-
-void CZQContentGridZelle::ZQ_SetSplitter(TZQContentGridSplitter s)
-{
-    if (s == FSplitter)
-        return;
-    FSplitter = s;
-    using S = TZQContentGridSplitter;
-    if (s == S::tzqcgs_none || s == S::tzqcgs_one_column) {
-        delete FSplitterL.data();
-        delete FSplitterR.data();
-        return;
-    }
-    if ((s == S::tzqcgs_left || s == S::tzqcgs_both) && !FSplitterL) {
-        FSplitterL = new CZQContentGridSplitter(parentWidget(), FOwnerGrid, FColumn - 1);
-        FSplitterL->setObjectName(objectName() + u"_spL"_s);
-    }
-    if ((s == S::tzqcgs_right || s == S::tzqcgs_both) && !FSplitterR) {
-        FSplitterR = new CZQContentGridSplitter(parentWidget(), FOwnerGrid, FColumn);
-        FSplitterR->setObjectName(objectName() + u"_spR"_s);
-    }
-    ZQ_NeedResize();
-}
-
-void CZQContentGridZelle::ZQ_ApplyChanges()
-{
-    if (FNoApplyOfChild) {
-        CZQCtrl_Base::ZQ_ApplyChanges();
-        return;
-    }
-    auto* control = kitControl();
-    CZQCtrl_Frame_Props t;
-    t.Assign(FZQFrame);
-    // A colour taken from the grid last time is the grid's again: it may have changed.
-    if (FRandVomGrid)
-        t.SetRandFarbe(QString());
-    if (FFuellVomGrid)
-        t.SetFuellFarbe(QString());
-    if (control && control->ZQ_Frame().GetChanged()) {
-        // The cell draws the control's border: the control gives its border up and
-        // lends its fill.
-        CZQCtrl_Frame_Props& own = control->ZQ_Frame();
-        t.RandDicke = own.RandDicke;
-        own.RandDicke.clear();
-        t.SetRandFarbe(own.GetRandFarbe());
-        if (own.GetRandFarbe() != u"NONE"_s)
-            own.SetRandFarbe(QString());
-        else
-            t.SetRandFarbe(QString());
-        if (t.GetRandAbstand() != 0 && own.GetRandAbstand() != 0) {
-            t.SetRandAbstand(own.GetRandAbstand());
-            own.SetRandAbstand(-1);
-        }
-        t.SetFuellFarbe(own.GetFuellFarbe());
-    }
-    FRandVomGrid = t.GetRandFarbe().isEmpty();
-    if (FRandVomGrid)
-        t.SetRandFarbe(FOwnerGrid->GetZellenRand());
-    FFuellVomGrid = t.GetFuellFarbe().isEmpty();
-    if (FFuellVomGrid)
-        t.SetFuellFarbe(FOwnerGrid->GetZellenBackColor());
-    FZQFrame.Assign(t);
-    if (control && HasState(TZQBaseState::tzqbs_NeedApplyChanges))
-        control->ZQ_NeedApplyChanges();
-    CZQCtrl_Base::ZQ_ApplyChanges();
-    // The band paints the cell.
-    if (QWidget* band = parentWidget())
-        band->update(geometry());
-}
-
-void CZQContentGridZelle::ZQ_ApplyChildChanges()
-{
-    // The control lies in the band beside the cell, not inside it. Only a control with
-    // changes: the cell is applied again with every layout.
-    auto* control = kitControl();
-    if (control && control->HasState(TZQBaseState::tzqbs_NeedApplyChanges))
-        control->ZQ_ApplyChanges();
-}
-
-double CZQContentGridZelle::ZQ_DoResize()
-{
-    if (!FZellenCtrl)
-        return 0;
-    const double w = EU_Ctrl_InnerWidth(this, FZQBase.ResizeBreite);
-    double h = 0;
-    if (auto* control = kitControl())
-        h = control->ZQ_Resize(w, -1);
-    else
-        h = FZellenCtrl->height() / ZQ_Scale();
-    return ZQ_Frame_Rand() + h;
-}
-
-bool CZQContentGridZelle::Platzieren(double x, double w, double h)
-{
-    const QRect before = geometry();
-    ZQ_Move(x, 0);
-    ZQ_SetSize(w, h);
-    const double s = ZQ_Scale();
-    const QRect cell = geometry();
-    const QRect inner = contentsRect().translated(cell.topLeft());
-    if (QWidget* control = FZellenCtrl.data()) {
-        // With splitters, and for content areas, the control fills the cell; otherwise it
-        // sits centred in the row's height.
-        if (FSplitterL || FSplitterR || dynamic_cast<CZQContent*>(control)) {
-            control->setGeometry(inner);
-        } else {
-            const int y = inner.top() + std::max(0, (inner.height() - control->height()) / 2);
-            control->move(inner.left(), y);
-        }
-    }
-    const int sw = px(ZQGrid_SplitterBreite, s);
-    if (FSplitterL) {
-        FSplitterL->setGeometry(cell.left(), cell.top(), sw, cell.height());
-        FSplitterL->raise();
-    }
-    if (FSplitterR) {
-        FSplitterR->setGeometry(cell.right() + 1 - sw, cell.top(), sw, cell.height());
-        FSplitterR->raise();
-    }
-    return cell != before;
-}
-
-bool CZQContentGridZelle::HatArbeit() const
-{
-    const auto busy = [](const CZQCtrl_Base* c) {
-        return c->HasState(TZQBaseState::tzqbs_NeedApplyChanges) || c->HasState(TZQBaseState::tzqbs_needResize);
-    };
-    if (busy(this))
-        return true;
-    const CZQCtrl_Base* control = kitControl();
-    return control && busy(control);
-}
-
-bool CZQContentGridZelle::ZQ_OnRechtsKlick()
-{
-    if (auto* control = kitControl())
-        return control->ZQ_OnRechtsKlick();
-    return false;
 }
 
 // --- grid ------------------------------------------------------------------------------
@@ -389,7 +135,7 @@ void CZQContentGrid::SetResizeable(bool b)
     if (b == FResizeable)
         return;
     FResizeable = b;
-    zellenDurchgang();
+    cellPass();
 }
 
 void CZQContentGrid::SetResizeLiveUpdate(bool b)
@@ -397,7 +143,7 @@ void CZQContentGrid::SetResizeLiveUpdate(bool b)
     FResizeLiveUpdate = b;
 }
 
-void CZQContentGrid::zellenNeuAnwenden()
+void CZQContentGrid::reapplyCells()
 {
     for (const auto& row : FZellen)
         for (CZQContentGridZelle* z : row)
@@ -410,7 +156,7 @@ void CZQContentGrid::SetZellenBackColor(const QString& s)
     if (s == FZellenBackColor)
         return;
     FZellenBackColor = s;
-    zellenNeuAnwenden();
+    reapplyCells();
 }
 
 void CZQContentGrid::SetZellenRand(const QString& s)
@@ -418,7 +164,7 @@ void CZQContentGrid::SetZellenRand(const QString& s)
     if (s == FZellenRand)
         return;
     FZellenRand = s;
-    zellenNeuAnwenden();
+    reapplyCells();
 }
 
 // --- structure -------------------------------------------------------------------------
@@ -457,7 +203,7 @@ void CZQContentGrid::addRow()
     FBelegung.AddRow();
     const int r = FBelegung.Rows();
     FZellen.emplace_back(static_cast<size_t>(FBelegung.Columns()), nullptr);
-    auto* band = new ZellenZeile(this, r);
+    auto* band = new RowBand(this, r);
     band->setObjectName(objectName() + u"_row"_s + QString::number(r));
     band->show();
     FZeilen.push_back(band);
@@ -516,7 +262,7 @@ void CZQContentGrid::ZQ_SetDimension(int rows, int columns)
     FAnzRows = layoutRows();
     FAnzColumns = layoutColumns();
     FColumnBreiten.resize(FAnzColumns, 0.0);
-    zellenDurchgang();
+    cellPass();
     ZQ_NeedResize();
 }
 
@@ -540,7 +286,7 @@ void CZQContentGrid::splitterFor(int c)
     z->ZQ_SetSplitter(kind);
 }
 
-void CZQContentGrid::zellenDurchgang()
+void CZQContentGrid::cellPass()
 {
     for (const QPoint& p : FBelegung.Fill())
         makeCell(p.y(), p.x());
@@ -595,7 +341,7 @@ void CZQContentGrid::ZQ_SetZellenColumnSpan(int r, int c, int span)
     if (!FBelegung.StartsAt(r, c))
         return;
     freeCells(FBelegung.SetSpan(r, c, span));
-    zellenDurchgang();
+    cellPass();
     ZQ_NeedResize();
 }
 
@@ -725,13 +471,13 @@ void CZQContentGrid::ZQ_DefZeile(const QString& columns, const QString& row)
     for (const ZQGridZellDef& cell : cells)
         if (cell.span > 1)
             ZQ_SetZellenColumnSpan(r, cell.column, cell.span);
-    zellenDurchgang();
+    cellPass();
     ZQ_NeedResize();
 }
 
 // --- layout ----------------------------------------------------------------------------
 
-QWidget* CZQContentGrid::ZeilenBand(int r) const
+QWidget* CZQContentGrid::RowBandOf(int r) const
 {
     return r >= 1 && r <= layoutRows() ? FZeilen[r - 1] : nullptr;
 }
@@ -741,26 +487,26 @@ int CZQContentGrid::ZQ_ZellenSpan(int r, int c) const
     return FBelegung.SpanAt(r, c);
 }
 
-void CZQContentGrid::setLayoutProzent(int c, double percent)
+void CZQContentGrid::setLayoutPercent(int c, double percent)
 {
     if (c >= 1 && c <= FLayoutProzent.size())
         FLayoutProzent[c - 1] = percent;
 }
 
-double CZQContentGrid::zeilenUebernehmen(const std::vector<double>& heights)
+double CZQContentGrid::takeRowHeights(const std::vector<double>& heights)
 {
     double total = 0;
     for (size_t r = 0; r < heights.size() && r < FZeilenHoehe.size(); ++r) {
         FZeilenHoehe[r] = heights[r];
         total += heights[r];
     }
-    ZellenPlatzieren();
+    PlaceCells();
     return total;
 }
 
-void CZQContentGrid::ZeilenHoehenSetzen(const std::vector<double>& heights)
+void CZQContentGrid::SetRowHeights(const std::vector<double>& heights)
 {
-    const double total = zeilenUebernehmen(heights);
+    const double total = takeRowHeights(heights);
     FZQBase.ResizeLastCalcHoehe = total;
     ZQ_SetSize(ZQ_Width(), total);
 }
@@ -812,11 +558,11 @@ double CZQContentGrid::ZQ_DoResize()
     // Rows whose heights the owner decides are only measured here: the owner places the
     // cells once, at the heights it settles on.
     const double total =
-        FZeilenVomBesitzer ? std::accumulate(heights.begin(), heights.end(), 0.0) : zeilenUebernehmen(heights);
+        FZeilenVomBesitzer ? std::accumulate(heights.begin(), heights.end(), 0.0) : takeRowHeights(heights);
     return total == 0 ? 10 : total;
 }
 
-void CZQContentGrid::ZellenPlatzieren()
+void CZQContentGrid::PlaceCells()
 {
     const double s = ZQ_Scale();
     const QMarginsF m = ZQ_Padding();
@@ -840,57 +586,4 @@ void CZQContentGrid::ZellenPlatzieren()
             FZeilen[r - 1]->update();
         y += h;
     }
-}
-
-// --- element group ---------------------------------------------------------------------
-
-CZQContentFlow* ZQ_TabelleOeffnen(CZQCtrl_Base* table, ZQ_Fenster* window, const QString& name,
-                                  const QString& className)
-{
-    table->setObjectName(window->objectName() + u'_' + name);
-    table->SetZQ_ClassName(className);
-    CZQContentFlow* flow = window->Flow();
-    if (flow)
-        flow->SetContentGrid(nullptr);
-    return flow;
-}
-
-ZQ_ElGruppe::ZQ_ElGruppe(ZQ_Fenster* window, const QStringList& d)
-{
-    const QString options = u";"_s + ZQ_Item(d, 5);
-    CZQContentFlow* flow = ZQ_TabelleOeffnen(this, window, ZQ_Item(d, 2), u"ZQ_ElGruppe"_s);
-    // Checked before anything is made: a faulty count makes no group at all.
-    bool ok = false;
-    const int columns = ZQ_Item(d, 3).trimmed().toInt(&ok);
-    if (!ok || columns < 0)
-        throw EZQException(u"'"_s + ZQ_Item(d, 3) + u"' ist kein gültiger Integerwert"_s);
-    ZQGrid_PruefeGroesse(1, columns);
-    SetFenster(window);
-    window->ZQ_AddChild(this);
-    ZQ_SetDimension(1, columns);
-    ZQ_SetColumnsWidth(ZQ_Item(d, 4));
-    FMaxBreite = ZQOpt_Flag(options, u"MAXBREITE"_s);
-    // The flow gives a full-width group the whole row.
-    SetZQ_VolleBreite(FMaxBreite);
-    if (ZQOpt_Flag(options, u"BORDER"_s))
-        ZQ_Frame().SetRandFarbe(u"000 000 000"_s);
-    SetResizeable(ZQOpt_Flag(options, u"RESIZABLE"_s));
-    SetResizeLiveUpdate(ZQOpt_Flag(options, u"RESIZE_LIVE"_s));
-    FObjBreite = std::max(0, ZQOpt_Int(options, u"OBJBREITE"_s));
-    if (flow)
-        flow->SetContentGrid(this);
-}
-
-void ZQ_ElGruppe::ZQ_PreResize()
-{
-    const RZQ_Layout& layout = ZQ_Layout();
-    if (FMaxBreite)
-        FZQBase.ResizeBreite = EU_Ctrl_AvailWidth(this, 0);
-    // A width in objects holds also for a full-width group.
-    if (FObjBreite != 0) {
-        const int n = std::min(FObjBreite, layout.ObjProZeile);
-        const double w = parentWidget() ? EU_Ctrl_AvailWidth(parentWidget(), 0) : FZQBase.ResizeBreite;
-        FZQBase.ResizeBreite = std::min(w, ZQ_ObjekteBreite(layout, n));
-    }
-    CZQContentGrid::ZQ_PreResize();
 }

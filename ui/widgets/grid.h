@@ -109,7 +109,7 @@ public:
     std::function<void(CZQContentGrid*)> OnColumnResized;
     bool TabDown() const { return FTabDown; }
     void SetTabDown(bool b) { FTabDown = b; }
-    // The owner gives the rows their heights (ZeilenHoehenSetzen) after each layout; the
+    // The owner gives the rows their heights (SetRowHeights) after each layout; the
     // grid itself then measures its rows but does not place its cells.
     void SetZeilenVomBesitzer(bool b) { FZeilenVomBesitzer = b; }
     double GridBreite() const { return FGridBreite; }
@@ -160,9 +160,9 @@ public:
     bool ResizeColumnByPercent(int k, double f);
 
     // The band a row's cells sit in (tests, pixel checks).
-    QWidget* ZeilenBand(int r) const;
+    QWidget* RowBandOf(int r) const;
     // The cells starting in row r, by column; null elsewhere.
-    const std::vector<CZQContentGridZelle*>& ZeilenZellen(int r) const { return FZellen[r - 1]; }
+    const std::vector<CZQContentGridZelle*>& RowCells(int r) const { return FZellen[r - 1]; }
     // The layout's column percentages as applied.
     const QList<double>& LayoutProzent() const { return FLayoutProzent; }
     // The width the columns are laid out in.
@@ -172,7 +172,7 @@ public:
     virtual int ZQ_ZellenSpan(int r, int c) const;
     // Gives the rows these heights (as many as there are rows), places the cells and
     // takes the sum as the grid's height.
-    void ZeilenHoehenSetzen(const std::vector<double>& heights);
+    void SetRowHeights(const std::vector<double>& heights);
 
 protected:
     void ZQ_PreResize() override;
@@ -183,10 +183,10 @@ protected:
     // is measured.
     void ZQ_ApplyChildChanges() override;
     // Places row bands and cells for the row heights and column widths in force.
-    void ZellenPlatzieren();
+    void PlaceCells();
     // The grid's own arrangement, which a grid of parts sizes itself.
-    void setLayoutBreite(double w) { FLayoutBreite = w; }
-    void setLayoutProzent(int c, double percent);
+    void setLayoutWidth(double w) { FLayoutBreite = w; }
+    void setLayoutPercent(int c, double percent);
     int layoutRows() const { return FBelegung.Rows(); }
     int layoutColumns() const { return FBelegung.Columns(); }
 
@@ -204,15 +204,15 @@ private:
     void makeCell(int r, int c);
     void freeCells(const QList<QPoint>& cells);
     // The cell pass: missing cells, splitter kinds, colours.
-    void zellenDurchgang();
+    void cellPass();
     void splitterFor(int c);
-    void zellenNeuAnwenden();
+    void reapplyCells();
     // With TabDown the focus runs down the columns, whatever order the controls came in.
     void tabOrderDown();
     // Takes the widths into the layout; true when one differed.
     bool applyColumnWidths();
     // Takes the row heights, places the cells; returns their sum.
-    double zeilenUebernehmen(const std::vector<double>& heights);
+    double takeRowHeights(const std::vector<double>& heights);
     bool resizeColumnTo(int k, double neu);
 
     bool FTabDown = false;

@@ -291,9 +291,9 @@ double CZQGrid::rowBand(CZQGridScroll* a, CZQGridScroll* b)
     double total = 0;
     for (const double h : heights)
         total += h;
-    a->Grid()->ZeilenHoehenSetzen(heights);
+    a->Grid()->SetRowHeights(heights);
     if (b)
-        b->Grid()->ZeilenHoehenSetzen(heights);
+        b->Grid()->SetRowHeights(heights);
     return total;
 }
 
@@ -326,15 +326,15 @@ double CZQGrid::ZQ_DoResize()
         }
         // The other columns take the rest of the width, whatever they add up to (after a
         // header column was dragged under the capped share they would leave a strip).
-        setLayoutProzent(1, a.fix);
-        setLayoutProzent(2, 100 - a.fix);
+        setLayoutPercent(1, a.fix);
+        setLayoutPercent(2, 100 - a.fix);
         L = std::trunc(a.fix / 100 * R);
     } else {
-        setLayoutProzent(1, 100);
+        setLayoutPercent(1, 100);
     }
     const double V = R - L;
     const double C = W - L - ScrollbarReserve;
-    setLayoutBreite(EU_Ctrl_InnerWidth(this, R));
+    setLayoutWidth(EU_Ctrl_InnerWidth(this, R));
 
     CZQContentGridZelle* own = CZQContentGrid::ZQ_GetZelle(1, 1);
     const auto innerWidth = [own](double w) { return own ? EU_Ctrl_InnerWidth(own, w) : std::max(1.0, w); };
@@ -376,7 +376,7 @@ double CZQGrid::ZQ_DoResize()
         part->ZQ_NeedResize();
         part->ZQ_Resize(w, h);
     }
-    ZeilenHoehenSetzen(ownRows);
+    SetRowHeights(ownRows);
     // The first columns stop above the body's scroll bar: in its band they would show a
     // part of one more row than the body.
     if (hBar > 0 && present(FGridLeft))

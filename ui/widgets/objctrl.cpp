@@ -12,6 +12,8 @@
 #include "ui/model/objoptions.h"
 #include "ui/widgets/box.h"
 #include "ui/widgets/eingabe.h"
+#include "ui/widgets/objchangekeys.h"
+#include "ui/widgets/objfactory.h"
 #include "ui/widgets/switch.h"
 
 #include <QApplication>
@@ -29,26 +31,6 @@ QPointer<CZQObjCtrl>& instance()
 {
     static QPointer<CZQObjCtrl> controller;
     return controller;
-}
-
-// The names of the active and the previous window, for crash reports from any thread.
-struct WindowNames {
-    QMutex mutex;
-    QString active = u"-"_s;
-    QString previous = u"-"_s;
-};
-
-WindowNames& windowNames()
-{
-    static WindowNames names;
-    return names;
-}
-
-QString messageOf(const std::exception& e)
-{
-    if (const auto* own = dynamic_cast<const EZQException*>(&e))
-        return own->message();
-    return QString::fromLocal8Bit(e.what());
 }
 
 QString quoted(const QString& text)
@@ -72,22 +54,15 @@ void report(const QString& caller, const QString& text)
 
 } // namespace
 
-QString ZQObjCtrl_AktivesFenster()
-{
-    QMutexLocker lock(&windowNames().mutex);
-    return windowNames().active;
-}
-
-QString ZQObjCtrl_VorherigesFenster()
-{
-    QMutexLocker lock(&windowNames().mutex);
-    return windowNames().previous;
-}
-
 CZQObjCtrl::CZQObjCtrl(ZQObjCtrlServices services)
-    : FServices(std::move(services)),
-      FOCQueue([](const QString& text) { ZQDebug_Write(u"OC"_s, u"CZQObjCtrl.OC"_s, text); })
+    : FServices(std::move(services)), FRouter(std::make_unique<CZQObjCommandRouter>(*this, FServices.resetKeepAlive))
 {
+    ZQObjEventQueueServices events;
+    events.activeWindow = [this]() -> QWidget* { return FRegistry.Active(); };
+    events.isNaviButton = FServices.isNaviButton;
+    events.sendEvent = FServices.sendEvent;
+    events.host = FServices.host;
+    FEvents = std::make_unique<CZQObjEventQueue>(std::move(events));
     FVKBBounds = QRectF();
     FCreateLastTick = 0;
     FCreateTickCheck = 0.5;
@@ -106,9 +81,10 @@ CZQObjCtrl::CZQObjCtrl(ZQObjCtrlServices services)
 CZQObjCtrl::~CZQObjCtrl()
 {
     // Windows go first, while the controller they may ask still exists.
-    for (auto it = FWindows.rbegin(); it != FWindows.rend(); ++it)
-        delete it->data();
-    FWindows.clear();
+    for (int i = FRegistry.Count() - 1; i >= 0; --i)
+        delete FRegistry.At(i);
+    while (FRegistry.Count() > 0)
+        FRegistry.RemoveAt(FRegistry.Count() - 1);
     if (instance() == this) {
         instance() = nullptr;
         ZQ_SetChangeEventCallback({});
@@ -124,63 +100,10 @@ CZQObjCtrl* CZQObjCtrl::Instance()
 
 QString CZQObjCtrl::TCPFunctions(const QString& command, const QStringList& data)
 {
-    if (command == u"FENSTER_OBJEKTE_ERSTELLEN"_s)
-        return Fenster_Objekte_Erstellen(data);
-    if (command == u"FENSTER_OBJEKTE_AENDERN"_s)
-        return Fenster_Objekte_Aendern(data);
-    if (command == u"OBJEKT_ERSTELLEN"_s)
-        return Objekt_Erstellen(data);
-
-    QString result = u"FEHLER:Objekt-Steuerungsbefehl "_s + quoted(command) + u" nicht definiert!"_s;
-    if (command == u"FENSTER_ANZEIGEN"_s && FServices.resetKeepAlive)
-        FServices.resetKeepAlive();
-    const QPointer<CZQObjCtrl> self(this);
-    ZQTask_SyncToMain(u"CZQObjCtrl.TCPFunctions|"_s + command, [self, &command, &data, &result] {
-        if (!self)
-            return;
-        try {
-            if (command == u"FENSTER_ERSTELLEN"_s)
-                result = self->Fenster_Erstellen(data);
-            else if (command == u"FENSTER_ANZEIGEN"_s)
-                result = self->Fenster_Anzeigen(data);
-            else if (command == u"FENSTER_LOESCHEN"_s)
-                result = self->Fenster_Loeschen(data);
-            else if (command == u"OBJEKT_AENDERN"_s)
-                result = self->Objekt_Aendern(data);
-            else if (command == u"OBJEKT_SET_FOKUS"_s)
-                result = self->Objekt_Set_Fokus(data);
-            else if (command == u"OBJEKT_GET_INHALT"_s)
-                result = self->Objekt_Get_Inhalt(data);
-            else if (command == u"OBJEKTCTRL_RESETOCQUEUE"_s) {
-                self->OC_ResetQueue();
-                result = u"OK"_s;
-            }
-        } catch (const std::exception& e) {
-            result = u"FEHLER:"_s + messageOf(e);
-        }
-    });
-    return result;
+    return FRouter->Route(command, data);
 }
 
 // --- windows -------------------------------------------------------------------------
-
-ZQ_Fenster* CZQObjCtrl::Window(int index) const
-{
-    return index >= 0 && index < Window_Anz() ? FWindows[size_t(index)].data() : nullptr;
-}
-
-int CZQObjCtrl::Fenster_Index(const QString& name) const
-{
-    for (size_t i = 0; i < FWindows.size(); ++i)
-        if (FWindows[i] && FWindows[i]->objectName() == name)
-            return static_cast<int>(i);
-    return -1;
-}
-
-ZQ_Fenster* CZQObjCtrl::windowByName(const QString& name) const
-{
-    return Window(Fenster_Index(name));
-}
 
 QString CZQObjCtrl::Fenster_Erstellen(const QStringList& data)
 {
@@ -194,7 +117,7 @@ QString CZQObjCtrl::Fenster_Erstellen(const QStringList& data)
     if (Fenster_Index(name) >= 0)
         return u"FEHLER:Fenster"_s + quoted(name) + u" existiert bereits!"_s;
     auto* window = new ZQ_Fenster(name, options, titel, FServices.host);
-    FWindows.emplace_back(window);
+    FRegistry.Append(window);
     return u"OK"_s;
 }
 
@@ -208,18 +131,12 @@ QString CZQObjCtrl::Fenster_Anzeigen(const QStringList& data)
         SetActiveWindow(window);
         window->EndUpdate();
     }
-    if (FAktiv) {
+    if (FRegistry.Active()) {
         Window_Show();
-        const QPointer<CZQObjCtrl> self(this);
-        ZQTask_RunDelayed(
-            u"CZQObjCtrl.Fenster_Anzeigen|Repaint"_s,
-            [self] {
-                ZQTask_QueueToMain(u"CZQObjCtrl.Fenster_Anzeigen|Repaint"_s, [self] {
-                    if (self && self->FAktiv)
-                        self->FAktiv->update();
-                });
-            },
-            100);
+        FRepaint.CallOnce(u"CZQObjCtrl.Fenster_Anzeigen|Repaint"_s, 100, [this] {
+            if (FRegistry.Active())
+                FRegistry.Active()->update();
+        });
         return u"OK"_s;
     }
     if (FServices.naviTitle)
@@ -229,7 +146,7 @@ QString CZQObjCtrl::Fenster_Anzeigen(const QStringList& data)
 
 void CZQObjCtrl::Window_Show()
 {
-    ZQ_Fenster* window = FAktiv;
+    ZQ_Fenster* window = FRegistry.Active();
     if (!window)
         return;
     QElapsedTimer timer;
@@ -265,7 +182,7 @@ void CZQObjCtrl::Window_Show()
 
 void CZQObjCtrl::Window_Hide()
 {
-    QPointer<ZQ_Fenster> window = FAktiv;
+    QPointer<ZQ_Fenster> window = FRegistry.Active();
     SetActiveWindow(nullptr);
     if (window) {
         window->Fenster_Save();
@@ -290,7 +207,7 @@ QString CZQObjCtrl::Fenster_Loeschen(const QStringList& data)
 
 void CZQObjCtrl::windowGone(ZQ_Fenster* window)
 {
-    if (window != FAktiv)
+    if (window != FRegistry.Active())
         return;
     OC_ResetQueue();
     dropFocusAndKeyboard();
@@ -311,20 +228,19 @@ void CZQObjCtrl::Fenster_Loeschen(int index)
 {
     ZQ_Fenster* window = Window(index);
     if (!window) {
-        if (index >= 0 && index < Window_Anz())
-            FWindows.erase(FWindows.begin() + index);
+        FRegistry.RemoveAt(index);
         return;
     }
     window->SetWirdGeloescht();
-    const bool wasActive = window == FAktiv;
+    const bool wasActive = window == FRegistry.Active();
     windowGone(window);
-    FWindows.erase(FWindows.begin() + index);
+    FRegistry.RemoveAt(index);
     const QString name = window->objectName();
     try {
         delete window;
     } catch (const std::exception& e) {
         ZQDebug_Write(u"EXCEPTION"_s, u"CZQObjCtrl.Fenster_Loeschen"_s,
-                      messageOf(e) + u" "_s + name + (wasActive ? u" .. war aktiv"_s : QString()));
+                      ZQExceptionMessage(e) + u" "_s + name + (wasActive ? u" .. war aktiv"_s : QString()));
     }
 }
 
@@ -332,7 +248,7 @@ void CZQObjCtrl::Reset()
 {
     OC_ResetQueue();
     dropFocusAndKeyboard();
-    while (!FWindows.empty())
+    while (FRegistry.Count() > 0)
         Fenster_Loeschen(Window_Anz() - 1);
     if (FServices.setCaption)
         FServices.setCaption(FServices.pushService ? u"vantor - PushService"_s : u"pelmora"_s);
@@ -340,49 +256,40 @@ void CZQObjCtrl::Reset()
 
 void CZQObjCtrl::SetActiveWindow(ZQ_Fenster* window)
 {
-    FAktiv = window;
-    // The previous window is the last other one that was active (a hide in between,
-    // which every switch makes, does not count).
-    const QString name = window ? window->objectName() : u"-"_s;
-    QMutexLocker lock(&windowNames().mutex);
-    if (name == windowNames().active)
-        return;
-    if (windowNames().active != u"-"_s)
-        windowNames().previous = windowNames().active;
-    windowNames().active = name;
+    FRegistry.SetActive(window);
 }
 
 ZQ_Fenster* CZQObjCtrl::GetActiveWindow() const
 {
-    return FAktiv;
+    return FRegistry.Active();
 }
 
 QString CZQObjCtrl::GetActiveWindowName() const
 {
-    return FAktiv ? FAktiv->objectName() : u"- kein aktives Fenster -"_s;
+    return FRegistry.Active() ? FRegistry.Active()->objectName() : u"- kein aktives Fenster -"_s;
 }
 
 void CZQObjCtrl::Window_Resize()
 {
     Ctrl_CalcDimensions();
-    if (!FAktiv)
+    if (!FRegistry.Active())
         return;
     if (FServices.clientRect)
-        FAktiv->setGeometry(windowRect());
-    FAktiv->ZQ_ResizeNow(false);
+        FRegistry.Active()->setGeometry(windowRect());
+    FRegistry.Active()->ZQ_ResizeNow(false);
     FVKBNeedOffsetChange = true;
     Ctrl_Check_View_Pos(QApplication::focusWidget());
 }
 
 void CZQObjCtrl::Window_ChangeZoom(double scale)
 {
-    if (!FAktiv)
+    if (!FRegistry.Active())
         return;
     if (scale == -99)
-        scale = FAktiv->ZoomScale() - ZoomStep;
+        scale = FRegistry.Active()->ZoomScale() - ZoomStep;
     else if (scale == -98)
-        scale = FAktiv->ZoomScale() + ZoomStep;
-    FAktiv->SetZoomScale(scale);
+        scale = FRegistry.Active()->ZoomScale() + ZoomStep;
+    FRegistry.Active()->SetZoomScale(scale);
 }
 
 void CZQObjCtrl::Ctrl_CalcDimensions()
@@ -413,7 +320,7 @@ double CZQObjCtrl::Obj_Def_Width() const
 
 void CZQObjCtrl::Navi_Update()
 {
-    if (!FAktiv) {
+    if (!FRegistry.Active()) {
         if (FServices.naviHide)
             FServices.naviHide();
         if (FServices.menuSwitches)
@@ -421,11 +328,12 @@ void CZQObjCtrl::Navi_Update()
         return;
     }
     if (FServices.setCaption)
-        FServices.setCaption(FAktiv->Titel());
+        FServices.setCaption(FRegistry.Active()->Titel());
     if (FServices.menuSwitches)
-        FServices.menuSwitches(FAktiv->Navi_LOGOUT(), FAktiv->Navi_MENU(), FAktiv->Navi_SETTINGS());
+        FServices.menuSwitches(FRegistry.Active()->Navi_LOGOUT(), FRegistry.Active()->Navi_MENU(),
+                               FRegistry.Active()->Navi_SETTINGS());
     if (FServices.naviShow)
-        FServices.naviShow(FAktiv->Titel(), FAktiv->Navi_BACK());
+        FServices.naviShow(FRegistry.Active()->Titel(), FRegistry.Active()->Navi_BACK());
     // The windows start below the bar, so its height counts only once it shows.
     Ctrl_CalcDimensions();
     Navi_Logout_Update();
@@ -468,7 +376,7 @@ void CZQObjCtrl::VKB_Set(const QRectF& bounds)
     ZQ_VKB().VKB_Sichtbar = true;
     ZQ_VKB().VKB_Hoehe = bounds.height();
     FVKBNeedOffsetChange = true;
-    vkbCheck(FVKBNeedOffsetChange, FAktiv, FVKBWindow);
+    vkbCheck(FVKBNeedOffsetChange, FRegistry.Active(), FVKBWindow);
     Ctrl_Check_View_Pos(QApplication::focusWidget());
 }
 
@@ -478,7 +386,7 @@ void CZQObjCtrl::VKB_Reset()
     ZQ_VKB().VKB_Hoehe = 0;
     FVKBBounds = QRectF();
     FVKBNeedOffsetChange = true;
-    vkbCheck(FVKBNeedOffsetChange, FAktiv, FVKBWindow);
+    vkbCheck(FVKBNeedOffsetChange, FRegistry.Active(), FVKBWindow);
     Ctrl_Check_View_Pos(QApplication::focusWidget());
 }
 
@@ -497,7 +405,7 @@ void CZQObjCtrl::VKB_RecalcBounds()
 
 QWidget* CZQObjCtrl::GetObjektByName(const QString& name) const
 {
-    return GetObjektByName(name, FAktiv);
+    return GetObjektByName(name, FRegistry.Active());
 }
 
 QWidget* CZQObjCtrl::GetObjektByName(const QString& name, QWidget* parent)
@@ -558,10 +466,11 @@ QString CZQObjCtrl::createOne(const QStringList& d)
     // A failure here reaches the user, not the reply.
     try {
         window->BeginUpdate();
-        createObject(window, d);
+        CZQObjFactory::Create(window, d);
     } catch (const std::exception& e) {
         report(u"CZQObjCtrl.Objekt_Erstellen"_s, u"Fehler beim Erstellen eines Objektes"_s + ZQ_LB + u"Typ: "_s + type +
-                                                     ZQ_LB + u"Fehler: "_s + messageOf(e) + ZQ_LB + ZQ_LB + listing(d));
+                                                     ZQ_LB + u"Fehler: "_s + ZQExceptionMessage(e) + ZQ_LB + ZQ_LB +
+                                                     listing(d));
     }
     return u"OK"_s;
 }
@@ -623,7 +532,7 @@ QString CZQObjCtrl::Fenster_Objekte_Aendern(const QStringList& data)
                 reply = self->Objekt_Aendern(d);
             } catch (const std::exception& e) {
                 // A type error of one item becomes its line; the batch goes on.
-                reply = u"FEHLER:"_s + messageOf(e);
+                reply = u"FEHLER:"_s + ZQExceptionMessage(e);
             }
             if (reply != u"OK"_s)
                 errors += reply + ZQ_LB;
@@ -659,22 +568,11 @@ QString CZQObjCtrl::Objekt_Aendern(const QStringList& d)
 
     QStringList unknown;
     for (const QString& entry : wire::SplitFields(ZQParam(d, 2))) {
-        const qsizetype at = entry.indexOf(QChar(0x0005));
+        const qsizetype at = entry.indexOf(wire::KeyValueSep);
         const QString key = at < 0 ? QString() : entry.left(at);
         const QString value = at < 0 ? entry : entry.mid(at + 1);
-        if (key == u"INHALT"_s)
-            Ctrl_SetValue(c, value);
-        else if (key == u"BILD"_s)
-            Ctrl_SetBild(c, value);
-        else if (key == u"TEXTFARBE"_s)
-            Ctrl_SetTextColor(c, value);
-        else if (key == u"BACKFARBE"_s)
-            Ctrl_SetBackColor(c, value);
-        else if (key == u"BADGE"_s)
-            Ctrl_SetBadge(c, value);
-        else if (key == u"AC_WERTE"_s || key == u"AC_EINTRAG"_s)
-            // Only a selection control has entries; there is none of those yet.
-            throw EZQException(u"Ungültige Typumwandlung: "_s + EU_Ctrl_ClassName(c) + u" ist keine Auswahl"_s);
+        if (const ZQChangeKeyRow* row = ZQChangeKey_Find(key))
+            row->set(c, value, FInChangeBatch);
         else if (!unknown.contains(key))
             unknown.append(key);
     }
@@ -688,78 +586,12 @@ QString CZQObjCtrl::Objekt_Aendern(const QStringList& d)
     return u"OK"_s;
 }
 
-void CZQObjCtrl::Ctrl_SetValue(QWidget* c, const QString& value)
-{
-    if (auto* withValue = dynamic_cast<IZQCtrl_Value*>(c)) {
-        withValue->SetZQ_Value(value);
-    } else if (auto* withText = dynamic_cast<IZQCtrl_Text*>(c)) {
-        withText->ZQ_Text().SetText(value);
-    } else if (auto* toggle = dynamic_cast<ZQ_Switch*>(c)) {
-        toggle->SetSwitchValue(value);
-    } else {
-        report(u"CZQObjCtrl.Ctrl_SetValue"_s,
-               u"Wert-Setzen für Obj nicht definiert: "_s + EU_Ctrl_ClassName(c) + u" ("_s + c->objectName() + u")"_s);
-        return;
-    }
-    if (auto* control = dynamic_cast<CZQCtrl_Base*>(c)) {
-        if (FInChangeBatch)
-            control->ZQ_NeedResize();
-        else
-            control->ZQ_ResizeNow(false);
-    }
-}
-
-void CZQObjCtrl::Ctrl_SetBild(QWidget* c, const QString& value)
-{
-    if (auto* withPicture = dynamic_cast<IZQCtrl_Bild*>(c)) {
-        withPicture->ZQ_Bild().SetBild(value);
-        if (auto* control = dynamic_cast<CZQCtrl_Base*>(c))
-            control->ZQ_ApplyChanges();
-        return;
-    }
-    report(u"CZQObjCtrl.Ctrl_SetBild"_s,
-           u"Bild-Setzen für Obj nicht definiert: "_s + EU_Ctrl_ClassName(c) + u" ("_s + c->objectName() + u")"_s);
-}
-
-void CZQObjCtrl::Ctrl_SetTextColor(QWidget* c, const QString& value)
-{
-    if (auto* withText = dynamic_cast<IZQCtrl_Text*>(c)) {
-        withText->ZQ_Text().SetFarbe(value);
-        if (auto* control = dynamic_cast<CZQCtrl_Base*>(c))
-            control->ZQ_ApplyChanges();
-        return;
-    }
-    report(u"CZQObjCtrl.Ctrl_SetTextColor"_s,
-           u"Textfarbe-Setzen für Obj nicht definiert: "_s + EU_Ctrl_ClassName(c) + u" ("_s + c->objectName() + u")"_s);
-}
-
-void CZQObjCtrl::Ctrl_SetBackColor(QWidget* c, const QString& value)
-{
-    if (auto* control = dynamic_cast<CZQCtrl_Base*>(c)) {
-        control->ZQ_Frame().SetFuellFarbe(value);
-        control->ZQ_ApplyChanges();
-        return;
-    }
-    report(u"CZQObjCtrl.Ctrl_SetBackColor"_s, u"Hintergrundfarbe-Setzen für Obj nicht definiert: "_s +
-                                                  EU_Ctrl_ClassName(c) + u" ("_s + c->objectName() + u")"_s);
-}
-
-void CZQObjCtrl::Ctrl_SetBadge(QWidget* c, const QString& value)
-{
-    if (auto* button = dynamic_cast<CZQButton*>(c)) {
-        button->SetBadge(value);
-        return;
-    }
-    report(u"CZQObjCtrl.Ctrl_SetBadge"_s,
-           u"Badge-Setzen für Obj nicht definiert: "_s + EU_Ctrl_ClassName(c) + u" ("_s + c->objectName() + u")"_s);
-}
-
 // --- focus and content ---------------------------------------------------------------
 
 QString CZQObjCtrl::Objekt_Set_Fokus(const QStringList& d)
 {
     const QString windowName = ZQParam(d, 0);
-    if (!FAktiv || FAktiv->objectName() != windowName)
+    if (!FRegistry.Active() || FRegistry.Active()->objectName() != windowName)
         return u"FEHLER:Fenster "_s + quoted(windowName) + u" ist nicht aktiv!"_s;
     const QString name = ZQParam(d, 1);
     if (name == u"NEXT"_s)
@@ -776,13 +608,13 @@ QString CZQObjCtrl::Objekt_Set_Fokus(const QStringList& d)
 
 QString CZQObjCtrl::Objekt_Get_Inhalt(const QStringList& d)
 {
-    const QString sep(QChar(0x0003));
+    const QString sep(wire::ErrorSep);
     const QString fehler = u"!FEHLER!"_s + sep;
     try {
         const QString windowName = ZQParam(d, 0);
-        if (!FAktiv || FAktiv->objectName() != windowName)
+        if (!FRegistry.Active() || FRegistry.Active()->objectName() != windowName)
             return fehler + u"Fenster "_s + quoted(windowName) + u" ist nicht aktiv!"_s;
-        if (FAktiv->WirdGeloescht())
+        if (FRegistry.Active()->WirdGeloescht())
             return fehler + u"Fenster "_s + quoted(windowName) + u" wird gelöscht!"_s;
         const QString name = ZQParam(d, 1);
         QWidget* c = GetObjektByName(windowName + u'_' + name);
@@ -795,6 +627,6 @@ QString CZQObjCtrl::Objekt_Get_Inhalt(const QStringList& d)
         return fehler + quoted(u"Objekt_Get_Inhalt"_s) + u" für die Klasse "_s + quoted(EU_Ctrl_ClassName(c)) +
                u" nicht definiert o. fehlgeschlagen!"_s;
     } catch (const std::exception& e) {
-        return fehler + u"Unerwarteter Fehler!"_s + ZQ_LB + u"Systemmeldung: "_s + messageOf(e);
+        return fehler + u"Unerwarteter Fehler!"_s + ZQ_LB + u"Systemmeldung: "_s + ZQExceptionMessage(e);
     }
 }

@@ -1,19 +1,20 @@
 #pragma once
 
+#include "commands/objectcommands.h"
+#include "core/tasks/timer.h"
 #include "ui/model/ocqueue.h"
 #include "ui/widgets/fenster.h"
+#include "ui/widgets/objcommandrouter.h"
+#include "ui/widgets/objeventqueue.h"
+#include "ui/widgets/windowregistry.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QRect>
 
 #include <functional>
+#include <memory>
 #include <optional>
-
-// The names of the active and the previous window ("-" for none), for crash reports.
-// Any thread.
-QString ZQObjCtrl_AktivesFenster();
-QString ZQObjCtrl_VorherigesFenster();
 
 // What the object controller needs from the shell around it. Every member may be left
 // empty; the piece it stands for is then not there. Main thread unless noted.
@@ -59,7 +60,7 @@ struct ZQObjCtrlServices {
 // carries out the window and object commands, keeps the layout metrics and the
 // on-screen keyboard state current, and finds objects by name. One per program; the
 // commands arrive on the command thread and their work runs on the main thread.
-class CZQObjCtrl : public QObject {
+class CZQObjCtrl : public QObject, public IZQObjectCommands {
 public:
     explicit CZQObjCtrl(ZQObjCtrlServices services);
     ~CZQObjCtrl() override;
@@ -71,10 +72,10 @@ public:
 
     // Any thread: carries out one command whose name starts with "FENSTER_", "OBJEKT_"
     // or "OBJEKTCTRL_" and returns its reply.
-    QString TCPFunctions(const QString& command, const QStringList& data);
+    QString TCPFunctions(const QString& command, const QStringList& data) override;
 
     // --- windows (main thread) ---------------------------------------------------------
-    int Fenster_Index(const QString& name) const;
+    int Fenster_Index(const QString& name) const { return FRegistry.IndexOf(name); }
     QString Fenster_Erstellen(const QStringList& data);
     QString Fenster_Anzeigen(const QStringList& data);
     QString Fenster_Loeschen(const QStringList& data);
@@ -86,7 +87,7 @@ public:
     void Window_ChangeZoom(double scale);
     void Ctrl_CalcDimensions();
     void Navi_Update();
-    void Navi_Logout_Update();
+    void Navi_Logout_Update() override;
     void VKB_Set(const QRectF& bounds);
     void VKB_Reset();
     void VKB_RecalcBounds();
@@ -95,8 +96,8 @@ public:
     ZQ_Fenster* GetActiveWindow() const;
     // Its name, or "- kein aktives Fenster -".
     QString GetActiveWindowName() const;
-    int Window_Anz() const { return static_cast<int>(FWindows.size()); }
-    ZQ_Fenster* Window(int index) const;
+    int Window_Anz() const { return FRegistry.Count(); }
+    ZQ_Fenster* Window(int index) const { return FRegistry.At(index); }
 
     // --- objects -------------------------------------------------------------------------
     // Searches the active window.
@@ -107,8 +108,8 @@ public:
     static void Ctrl_Check_View_Pos(QWidget* c);
     void SetLastInputControl(QWidget* c);
     // The user gave input in the last 5 seconds.
-    bool IsUserTyping() const;
-    int Obj_Pro_Zeile() const;
+    bool IsUserTyping() const override;
+    int Obj_Pro_Zeile() const override;
     double Obj_Def_Width() const;
 
     // --- the object commands ---------------------------------------------------------------
@@ -121,37 +122,25 @@ public:
     QString Objekt_Set_Fokus(const QStringList& d);
     QString Objekt_Get_Inhalt(const QStringList& d);
 
-    // The property setters of the change keys; failures go to the error report.
-    void Ctrl_SetValue(QWidget* c, const QString& value);
-    void Ctrl_SetBild(QWidget* c, const QString& value);
-    void Ctrl_SetTextColor(QWidget* c, const QString& value);
-    void Ctrl_SetBackColor(QWidget* c, const QString& value);
-    void Ctrl_SetBadge(QWidget* c, const QString& value);
-
-    // --- the user's events to the server ---------------------------------------------------
+    // --- the user's events to the server (the event queue's, here for the controls) ---
     // Any thread: the entry of every producer (also the process-wide change-event
-    // callback). Numbers the event on the main thread and starts its task.
-    void Ctrl_SendOnChangeEvent(QObject* c, const QString& data);
+    // callback).
+    void Ctrl_SendOnChangeEvent(QObject* c, const QString& data) { FEvents->Ctrl_SendOnChangeEvent(c, data); }
     // Main thread.
-    bool OC_GetNewOC(CObj_OC_Event& e);
-    bool OC_SetProcOC(const CObj_OC_Event& e, const CObj_OC_Event& m);
-    CObj_OC_Event OC_GetLastOC() const { return FOCQueue.GetLastOC(); }
-    const ZQOCQueue& OC_Queue() const { return FOCQueue; }
-    // A live control of the active window (the window itself and the navigation buttons
-    // count).
-    bool OC_CtrlValid(const QObject* c) const;
-    // Any thread: starts the task that sends one numbered event when its turn comes.
-    void OC_DoTask(const CObj_OC_Event& e);
-    // Any thread: drops every waiting event and releases an open box.
-    void OC_ResetQueue();
+    bool OC_GetNewOC(CObj_OC_Event& e) { return FEvents->OC_GetNewOC(e); }
+    bool OC_SetProcOC(const CObj_OC_Event& e, const CObj_OC_Event& m) { return FEvents->OC_SetProcOC(e, m); }
+    CObj_OC_Event OC_GetLastOC() const { return FEvents->OC_GetLastOC(); }
+    const ZQOCQueue& OC_Queue() const { return FEvents->Queue(); }
+    bool OC_CtrlValid(const QObject* c) const { return FEvents->OC_CtrlValid(c); }
+    // Any thread.
+    void OC_DoTask(const CObj_OC_Event& e) { FEvents->OC_DoTask(e); }
+    void OC_ResetQueue() override { FEvents->OC_ResetQueue(); }
 
     // Seconds between two progress displays while objects are created.
     double CreateTickCheck() const { return FCreateTickCheck; }
 
 private:
-    ZQ_Fenster* windowByName(const QString& name) const;
-    // Creates one described object in its window on the main thread; throws on failure.
-    void createObject(ZQ_Fenster* window, const QStringList& d);
+    ZQ_Fenster* windowByName(const QString& name) const { return FRegistry.ByName(name); }
     // Where windows go: the client area below the navigation bar, less the windows' margins.
     QRect windowRect() const;
     // Takes the focus from the main window's focused control and hides the keyboard.
@@ -160,12 +149,10 @@ private:
     QString createOne(const QStringList& d);
     void showProgress(const QString& type);
     void windowGone(ZQ_Fenster* window);
-    // Events pile up: the status line says so and the user stops typing ahead.
-    void OC_ShowHinweis();
 
     ZQObjCtrlServices FServices;
-    std::vector<QPointer<ZQ_Fenster>> FWindows;
-    QPointer<ZQ_Fenster> FAktiv;
+    std::unique_ptr<CZQObjCommandRouter> FRouter;
+    CZQWindowRegistry FRegistry;
     QPointer<ZQ_Fenster> FVKBWindow;
     QRectF FVKBBounds;
     bool FVKBNeedOffsetChange = false;
@@ -177,5 +164,7 @@ private:
     double FLastInputTime = 0;
     // A batch of changes lays the window out once, at its end.
     bool FInChangeBatch = false;
-    ZQOCQueue FOCQueue;
+    std::unique_ptr<CZQObjEventQueue> FEvents;
+    // The repaint of the window just shown.
+    CZQTimer FRepaint;
 };

@@ -1,10 +1,13 @@
 // The object types of server windows: one function per type that builds its control
-// from an object description, and the matching of the type item to them.
+// from an object description, and the table that matches the type item to them.
+
+#include "ui/widgets/objfactory.h"
 
 #include "core/base/exceptions.h"
 #include "protocol/wire.h"
 #include "ui/model/layout.h"
 #include "ui/model/objoptions.h"
+#include "ui/model/rowtable.h"
 #include "ui/widgets/eingabe.h"
 #include "ui/widgets/gridfixed.h"
 #include "ui/widgets/objctrl.h"
@@ -74,14 +77,15 @@ void textDescription(CZQText* t, const QStringList& d, bool titel)
     tooltip(t, d, 9);
 }
 
-void makeText(ZQ_Fenster* window, const QStringList& d, bool titel)
+QObject* makeText(ZQ_Fenster* window, const QStringList& d, bool titel)
 {
     auto* t = new CZQText;
     textDescription(t, d, titel);
     attach(window, t, d, ZQ_Item(d, 8), u"ZQ_Text"_s);
+    return t;
 }
 
-void makeTextFeld(ZQ_Fenster* window, const QStringList& d)
+QObject* makeTextFeld(ZQ_Fenster* window, const QStringList& d)
 {
     auto* field = new CZQTextFeld;
     const QString options = ZQ_Item(d, 8);
@@ -93,11 +97,12 @@ void makeTextFeld(ZQ_Fenster* window, const QStringList& d)
         field->ZQ_Text().SetZeilenBegrenzung(lines);
     tooltip(field, d, 9);
     attach(window, field, d, options, u"ZQ_TextFeld"_s);
+    return field;
 }
 
 // "BUTTON": 3 picture, 4 text, 5 options, 6 format, 7 text colour, 8 fill colour,
 // 9 size, 10 tooltip.
-void makeButton(ZQ_Fenster* window, const QStringList& d)
+QObject* makeButton(ZQ_Fenster* window, const QStringList& d)
 {
     auto* b = new CZQButton;
     const QString options = ZQ_Item(d, 5);
@@ -123,10 +128,11 @@ void makeButton(ZQ_Fenster* window, const QStringList& d)
         ZQ_SendChangeEvent(self, self->objectName() + sep);
     };
     attach(window, b, d, options, u"ZQ_Button"_s);
+    return b;
 }
 
 // "BILD": 3 picture, 4 options.
-void makeBild(ZQ_Fenster* window, const QStringList& d)
+QObject* makeBild(ZQ_Fenster* window, const QStringList& d)
 {
     auto* picture = new CZQBild;
     const QString options = ZQ_Item(d, 4);
@@ -141,11 +147,12 @@ void makeBild(ZQ_Fenster* window, const QStringList& d)
     if (clickable || ZQOpt_Flag(options, u"RKLICK"_s))
         picture->setAttribute(Qt::WA_TransparentForMouseEvents, false);
     attach(window, picture, d, options, u"ZQ_Bild"_s);
+    return picture;
 }
 
 // "EINGABE", "EINGABE_PW", "EINGABE_FELD": 3 value, 4 format, 5 maximum characters; with
 // more than 6 items also 6 prompt, 8 text colour, 9 fill colour, 11 options, 12 tooltip.
-void makeEingabe(ZQ_Fenster* window, const QStringList& d)
+QObject* makeEingabe(ZQ_Fenster* window, const QStringList& d)
 {
     auto* e = new CZQEingabe;
     const QString type = ZQ_Item(d, 1);
@@ -184,10 +191,11 @@ void makeEingabe(ZQ_Fenster* window, const QStringList& d)
         ZQ_SendChangeEvent(c, u"**QUERY**"_s + sep + c->objectName() + wire::ErrorSep + c->GetZQ_Value() + sep);
     };
     attach(window, e, d, options, u"ZQ_Eingabe"_s);
+    return e;
 }
 
 // "SWITCH": as "TEXT"; item 8 is also the switch's value.
-void makeSwitch(ZQ_Fenster* window, const QStringList& d)
+QObject* makeSwitch(ZQ_Fenster* window, const QStringList& d)
 {
     auto* s = new ZQ_Switch;
     textDescription(s->TextControl(), d, false);
@@ -202,128 +210,113 @@ void makeSwitch(ZQ_Fenster* window, const QStringList& d)
     // Its place in the tab order counts in the window from 5 upwards.
     s->Toggle()->setProperty("zqTabOrder", window->NextTabOrder());
     attach(window, s, d, ZQ_Item(d, 8), u"ZQ_Switch"_s);
+    return s;
 }
+
+QObject* makeFlowRow(const ZQObjMake& m)
+{
+    m.flow->FlowNeueZeile();
+    return m.flow;
+}
+
+// A grid of fixed parts takes its rows from ROWS: a row of its own arrangement would
+// only disturb the parts.
+QObject* makeGridRow(const ZQObjMake& m)
+{
+    if (dynamic_cast<CZQGrid*>(m.openGrid))
+        return nullptr;
+    m.openGrid->ZQ_AddZeile(ZQ_Item(m.d, 3));
+    return m.openGrid;
+}
+
+QObject* defineGridRow(const ZQObjMake& m)
+{
+    m.openGrid->ZQ_DefZeile(ZQ_Item(m.d, 3), ZQ_Item(m.d, 4));
+    return m.openGrid;
+}
+
+// An end mark closes the container its flow has open; nothing results without one.
+QObject* endGruppeBox(const ZQObjMake& m)
+{
+    QObject* open = m.flow->ContentFlow();
+    if (open)
+        m.flow->SetContentFlow(nullptr);
+    return open;
+}
+
+QObject* endVertGruppe(const ZQObjMake& m)
+{
+    QObject* open = m.flow->ContentVert();
+    if (open)
+        m.flow->SetContentVert(nullptr);
+    return open;
+}
+
+QObject* endGrid(const ZQObjMake& m)
+{
+    QObject* open = m.flow->ContentGrid();
+    if (open)
+        m.flow->SetContentGrid(nullptr);
+    return open;
+}
+
+// Containers read their description themselves and add themselves to the flow.
+template <typename Container> QObject* makeContainer(const ZQObjMake& m)
+{
+    return new Container(m.window, m.d);
+}
+
+using T = ZQObjTypeRow;
+
+constexpr ZQObjTypeRow kTypes[] = {
+    {u"GRUPPE", makeFlowRow, T::NeedsFlow},
+    {u"GRUPPEBOX", makeContainer<ZQ_GruppeBox>, T::NeedsFlow},
+    {u"GRUPPEBOX_ENDE", endGruppeBox, T::NeedsFlow},
+    {u"VERTGRUPPE", makeContainer<ZQ_VertGruppe>, T::NeedsFlow},
+    {u"VERTGRUPPEBOX", makeContainer<ZQ_VertGruppeBox>, T::NeedsFlow},
+    {u"VERTGRUPPE_ENDE", endVertGruppe, T::NeedsFlow},
+    {u"VERTGRUPPEBOX_ENDE", endVertGruppe, T::NeedsFlow},
+    {u"ELEMENTGRUPPE", makeContainer<ZQ_ElGruppe>, T::NeedsFlow},
+    {u"ELEMENTGRUPPE_NEUE_ZEILE", makeGridRow, T::NeedsFlow | T::NeedsOpenGrid},
+    {u"GRID", makeContainer<ZQ_Grid>, T::NeedsFlow},
+    {u"GRIDBOX", makeContainer<ZQ_GridBox>, T::NeedsFlow},
+    {u"GRID_ZEILE_DEF", defineGridRow, T::NeedsFlow | T::NeedsOpenGrid},
+    {u"GRID_ENDE", endGrid, T::NeedsFlow},
+    {u"ELEMENTGRUPPE_ENDE", endGrid, T::NeedsFlow},
+    {u"TEXT", [](const ZQObjMake& m) { return makeText(m.window, m.d, false); }, 0},
+    {u"TITEL", [](const ZQObjMake& m) { return makeText(m.window, m.d, true); }, 0},
+    {u"TEXT_FELD", [](const ZQObjMake& m) { return makeTextFeld(m.window, m.d); }, 0},
+    {u"BUTTON", [](const ZQObjMake& m) { return makeButton(m.window, m.d); }, 0},
+    // The input types are whole names: a part of one ("EINGABE_FEL") is none of them.
+    {u"EINGABE", [](const ZQObjMake& m) { return makeEingabe(m.window, m.d); }, 0},
+    {u"EINGABE_PW", [](const ZQObjMake& m) { return makeEingabe(m.window, m.d); }, 0},
+    {u"EINGABE_FELD", [](const ZQObjMake& m) { return makeEingabe(m.window, m.d); }, 0},
+    {u"BILD", [](const ZQObjMake& m) { return makeBild(m.window, m.d); }, 0},
+    {u"SWITCH", [](const ZQObjMake& m) { return makeSwitch(m.window, m.d); }, 0},
+    {u"KOORD_LAYOUT", makeContainer<ZQ_KoordLayout>, 0},
+};
 
 } // namespace
 
-void CZQObjCtrl::createObject(ZQ_Fenster* window, const QStringList& d)
+std::span<const ZQObjTypeRow> CZQObjFactory::Types()
+{
+    return kTypes;
+}
+
+const ZQObjTypeRow* CZQObjFactory::Find(QStringView type)
+{
+    return ZQ_FindRow(Types(), &ZQObjTypeRow::name, type);
+}
+
+QObject* CZQObjFactory::Create(ZQ_Fenster* window, const QStringList& d)
 {
     CZQContentFlow* flow = window->Flow();
-    // The element group or grid the flow has open, if any.
-    const auto openGrid = [flow] { return flow ? dynamic_cast<CZQContentGrid*>(flow->ContentGrid()) : nullptr; };
-    bool made = false;
-    switch (ZQ_ObjTyp(ZQ_Item(d, 1))) {
-    case ZQObjTyp::Gruppe:
-        if (flow) {
-            flow->FlowNeueZeile();
-            made = true;
-        }
-        break;
-    case ZQObjTyp::GruppeBox:
-        if (flow) {
-            new ZQ_GruppeBox(window, d);
-            made = true;
-        }
-        break;
-    case ZQObjTyp::GruppeBoxEnde:
-        if (flow && flow->ContentFlow()) {
-            flow->SetContentFlow(nullptr);
-            made = true;
-        }
-        break;
-    case ZQObjTyp::VertGruppe:
-        if (flow) {
-            new ZQ_VertGruppe(window, d);
-            made = true;
-        }
-        break;
-    case ZQObjTyp::VertGruppeBox:
-        if (flow) {
-            new ZQ_VertGruppeBox(window, d);
-            made = true;
-        }
-        break;
-    case ZQObjTyp::VertGruppeEnde:
-        if (flow && flow->ContentVert()) {
-            flow->SetContentVert(nullptr);
-            made = true;
-        }
-        break;
-    case ZQObjTyp::Text:
-        makeText(window, d, false);
-        made = true;
-        break;
-    case ZQObjTyp::Titel:
-        makeText(window, d, true);
-        made = true;
-        break;
-    case ZQObjTyp::TextFeld:
-        makeTextFeld(window, d);
-        made = true;
-        break;
-    case ZQObjTyp::Button:
-        makeButton(window, d);
-        made = true;
-        break;
-    case ZQObjTyp::Bild:
-        makeBild(window, d);
-        made = true;
-        break;
-    case ZQObjTyp::Switch:
-        makeSwitch(window, d);
-        made = true;
-        break;
-    case ZQObjTyp::KoordLayout:
-        new ZQ_KoordLayout(window, d);
-        made = true;
-        break;
-    case ZQObjTyp::Eingabe:
-        makeEingabe(window, d);
-        made = true;
-        break;
-    case ZQObjTyp::ElementGruppe:
-        if (flow) {
-            new ZQ_ElGruppe(window, d);
-            made = true;
-        }
-        break;
-    case ZQObjTyp::Grid:
-        if (flow) {
-            new ZQ_Grid(window, d);
-            made = true;
-        }
-        break;
-    case ZQObjTyp::GridBox:
-        if (flow) {
-            new ZQ_GridBox(window, d);
-            made = true;
-        }
-        break;
-    case ZQObjTyp::ElementGruppeNeueZeile:
-        // A grid of fixed parts takes its rows from ROWS: a row of its own arrangement
-        // would only disturb the parts.
-        if (CZQContentGrid* grid = openGrid(); grid && !dynamic_cast<CZQGrid*>(grid)) {
-            grid->ZQ_AddZeile(ZQ_Item(d, 3));
-            made = true;
-        }
-        break;
-    case ZQObjTyp::GridZeileDef:
-        if (CZQContentGrid* grid = openGrid()) {
-            grid->ZQ_DefZeile(ZQ_Item(d, 3), ZQ_Item(d, 4));
-            made = true;
-        }
-        break;
-    case ZQObjTyp::GridEnde:
-        if (flow && flow->ContentGrid()) {
-            flow->SetContentGrid(nullptr);
-            made = true;
-        }
-        break;
-    // The selection control joins with the issue that builds it.
-    case ZQObjTyp::Auswahl:
-    case ZQObjTyp::Unbekannt:
-        break;
-    }
+    CZQContentGrid* openGrid = flow ? dynamic_cast<CZQContentGrid*>(flow->ContentGrid()) : nullptr;
+    QObject* made = nullptr;
+    if (const ZQObjTypeRow* row = Find(ZQ_Item(d, 1));
+        row && (flow || !row->Has(T::NeedsFlow)) && (openGrid || !row->Has(T::NeedsOpenGrid)))
+        made = row->make({window, flow, openGrid, d});
     if (!made)
         throw EZQException(u"Objekt-Typ unbekannt oder Fehler beim Erstellen!"_s);
+    return made;
 }

@@ -13,21 +13,21 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-struct ZeichenBreiten {
+struct CharAdvances {
     QFont font;
     std::array<double, 128> advance{};
 };
 
-const ZeichenBreiten& zeichenBreiten(const QFont& font)
+const CharAdvances& charAdvances(const QFont& font)
 {
     // A handful of fonts serve a whole window (main thread only).
-    static std::vector<ZeichenBreiten> known;
-    for (const ZeichenBreiten& k : known)
+    static std::vector<CharAdvances> known;
+    for (const CharAdvances& k : known)
         if (k.font == font)
             return k;
     if (known.size() >= 16)
         known.erase(known.begin());
-    ZeichenBreiten& k = known.emplace_back();
+    CharAdvances& k = known.emplace_back();
     k.font = font;
     const QFontMetricsF metrics(font);
     for (char16_t c = 32; c < 127; ++c)
@@ -41,7 +41,7 @@ TZQTextPasst ZQ_TextPasstSchaetzung(const QFont& font, QStringView text, double 
 {
     if (font.letterSpacing() != 0 || font.wordSpacing() != 0 || font.capitalization() != QFont::MixedCase)
         return TZQTextPasst::Messen;
-    const ZeichenBreiten& table = zeichenBreiten(font);
+    const CharAdvances& table = charAdvances(font);
     double sum = 0;
     for (const QChar ch : text) {
         const char16_t c = ch.unicode();

@@ -71,37 +71,6 @@ TEST(ObjOptions, GroupBoxWidthBySearch)
         EXPECT_EQ(ZQOpt_GroupObjBreite(QString::fromLatin1(c.options)), c.objBreite) << c.options;
 }
 
-TEST(ObjTypes, RecognisedByName)
-{
-    struct Case {
-        const char* type;
-        ZQObjTyp typ;
-    };
-    const Case cases[] = {
-        {"TEXT", ZQObjTyp::Text},
-        {"TITEL", ZQObjTyp::Titel},
-        {"TEXT_FELD", ZQObjTyp::TextFeld},
-        {"BUTTON", ZQObjTyp::Button},
-        {"BILD", ZQObjTyp::Bild},
-        {"SWITCH", ZQObjTyp::Switch},
-        {"KOORD_LAYOUT", ZQObjTyp::KoordLayout},
-        {"GRUPPE", ZQObjTyp::Gruppe},
-        {"GRUPPEBOX", ZQObjTyp::GruppeBox},
-        {"VERTGRUPPEBOX_ENDE", ZQObjTyp::VertGruppeEnde},
-        {"ELEMENTGRUPPE_ENDE", ZQObjTyp::GridEnde},
-        {"EINGABE", ZQObjTyp::Eingabe},
-        {"EINGABE_PW", ZQObjTyp::Eingabe},
-        {"EINGABE_FELD", ZQObjTyp::Eingabe},
-        // A part of a valid name, a list of names, another case: unknown.
-        {"EINGABE_FEL", ZQObjTyp::Unbekannt},
-        {"EINGABE,EINGABE_PW", ZQObjTyp::Unbekannt},
-        {"text", ZQObjTyp::Unbekannt},
-        {"", ZQObjTyp::Unbekannt},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(ZQ_ObjTyp(QString::fromLatin1(c.type)), c.typ) << c.type;
-}
-
 TEST(ObjTypes, KoordNumbers)
 {
     struct Case {

@@ -198,7 +198,7 @@ TEST_F(CtrlBaseTest, RequestsWithinTheDelayCostOneLayout)
     control.ZQ_Resize(100, -1);
     const int before = control.layouts;
     control.ZQ_ResizeNow(true);
-    ASSERT_TRUE(pumpUntil([&] { return clock->Sleepers() == 1; }));
+    ASSERT_EQ(clock->Timers(), 1);
     clock->Advance(5);
     control.ZQ_ResizeNow(true);
     EXPECT_EQ(control.layouts, before);
@@ -206,7 +206,7 @@ TEST_F(CtrlBaseTest, RequestsWithinTheDelayCostOneLayout)
     ASSERT_TRUE(pumpUntil([&] { return control.layouts == before + 1; }));
     pumpFor(20);
     EXPECT_EQ(control.layouts, before + 1);
-    EXPECT_EQ(clock->Sleepers(), 0);
+    EXPECT_EQ(clock->Timers(), 0);
 }
 
 TEST_F(CtrlBaseTest, ADestroyedControlIsNotResizedLater)
@@ -214,7 +214,7 @@ TEST_F(CtrlBaseTest, ADestroyedControlIsNotResizedLater)
     DrivenClock clock;
     auto control = std::make_unique<Probe>();
     control->ZQ_ResizeNow(true);
-    ASSERT_TRUE(pumpUntil([&] { return clock->Sleepers() == 1; }));
+    ASSERT_EQ(clock->Timers(), 1);
     control.reset();
     clock->Advance(CZQCtrl_Base::ResizeDelayMs);
     pumpFor(20);
@@ -320,7 +320,7 @@ TEST_F(CtrlBaseTest, EnteringAPartFocusesTheControlAfterTheDelay)
     EXPECT_EQ(control.FrameLook().fill, QColor(201, 245, 241));
     EXPECT_EQ(control.focusSets, 0);
     EXPECT_TRUE(EU_Ctrl_FocusPending());
-    ASSERT_TRUE(pumpUntil([&] { return clock->Sleepers() == 1; }));
+    ASSERT_EQ(clock->Timers(), 1);
     clock->Advance(CZQCtrl_Base::FocusDelayMs);
     ASSERT_TRUE(pumpUntil([&] { return control.focusSets == 1; }));
     EXPECT_FALSE(control.FocusState().DoingInternFocus);
@@ -356,7 +356,7 @@ TEST_F(CtrlBaseTest, LeavingIsConfirmedAfterTheDelay)
     sendFocus(control.edit, QEvent::FocusIn, Qt::TabFocusReason);
     sendFocus(control.edit, QEvent::FocusOut, Qt::TabFocusReason);
     EXPECT_EQ(control.exits, 1);
-    ASSERT_TRUE(pumpUntil([&] { return clock->Sleepers() == 1; }));
+    ASSERT_EQ(clock->Timers(), 1);
     clock->Advance(CZQCtrl_Base::FocusDelayMs);
     ASSERT_TRUE(pumpUntil([&] { return control.exits == 2; }));
 }

@@ -1,7 +1,7 @@
 // The user's events to the server: numbered on the main thread, each sent by a task of
 // its own when its turn comes, strictly one after the other.
 
-#include "ui/widgets/objctrl.h"
+#include "ui/widgets/objeventqueue.h"
 
 #include "core/diagnostics/debuglog.h"
 #include "core/diagnostics/language.h"
@@ -41,38 +41,51 @@ bool mouseHeld()
 
 } // namespace
 
-void CZQObjCtrl::Ctrl_SendOnChangeEvent(QObject* c, const QString& data)
+void CZQObjEventQueue::Ctrl_SendOnChangeEvent(QObject* c, const QString& data)
 {
     CObj_OC_Event e;
     bool ok = false;
-    const QPointer<CZQObjCtrl> self(this);
+    const QPointer<CZQObjEventQueue> self(this);
     ZQTask_SyncToMain(u"CZQObjCtrl.Ctrl_SendOnChangeEvent"_s, [self, c, &data, &e, &ok] {
-        if (!self || !self->FAktiv)
+        QWidget* active = self ? self->activeWindow() : nullptr;
+        if (!active)
             return;
         e.Ctrl = c;
         e.Daten = data;
         // The window's own events (function keys, back) name it.
-        if (c == self->FAktiv.data())
-            e.Daten = u"FENSTER:"_s + self->FAktiv->objectName() + u':' + data;
+        if (c == active)
+            e.Daten = u"FENSTER:"_s + active->objectName() + u':' + data;
         ok = self->OC_GetNewOC(e);
     });
     if (ok)
         OC_DoTask(e);
 }
 
-bool CZQObjCtrl::OC_CtrlValid(const QObject* c) const
+CZQObjEventQueue::CZQObjEventQueue(ZQObjEventQueueServices services)
+    : FServices(std::move(services)),
+      FOCQueue([](const QString& text) { ZQDebug_Write(u"OC"_s, u"CZQObjCtrl.OC"_s, text); })
 {
-    if (!c || !FAktiv)
+}
+
+QWidget* CZQObjEventQueue::activeWindow() const
+{
+    return FServices.activeWindow ? FServices.activeWindow() : nullptr;
+}
+
+bool CZQObjEventQueue::OC_CtrlValid(const QObject* c) const
+{
+    QWidget* active = activeWindow();
+    if (!c || !active)
         return false;
-    if (c == FAktiv.data())
+    if (c == active)
         return true;
     if (FServices.isNaviButton && FServices.isNaviButton(c))
         return true;
     const auto* w = qobject_cast<const QWidget*>(c);
-    return w && FAktiv->isAncestorOf(w);
+    return w && active->isAncestorOf(w);
 }
 
-bool CZQObjCtrl::OC_GetNewOC(CObj_OC_Event& e)
+bool CZQObjEventQueue::OC_GetNewOC(CObj_OC_Event& e)
 {
     const ZQOCQueue::Eingang eingang = FOCQueue.GetNewOC(e, ZQMain_Beenden(), OC_CtrlValid(e.Ctrl), who(e.Ctrl));
     if (eingang.hinweis)
@@ -80,12 +93,12 @@ bool CZQObjCtrl::OC_GetNewOC(CObj_OC_Event& e)
     return eingang.accepted;
 }
 
-bool CZQObjCtrl::OC_SetProcOC(const CObj_OC_Event& e, const CObj_OC_Event& m)
+bool CZQObjEventQueue::OC_SetProcOC(const CObj_OC_Event& e, const CObj_OC_Event& m)
 {
     return FOCQueue.SetProcOC(e, m);
 }
 
-void CZQObjCtrl::OC_ShowHinweis()
+void CZQObjEventQueue::OC_ShowHinweis()
 {
     ZQMain_SetStatusZusatz(processingText());
     if (QWidget* focused = QApplication::focusWidget();
@@ -93,9 +106,9 @@ void CZQObjCtrl::OC_ShowHinweis()
         focused->clearFocus();
 }
 
-void CZQObjCtrl::OC_ResetQueue()
+void CZQObjEventQueue::OC_ResetQueue()
 {
-    const QPointer<CZQObjCtrl> self(this);
+    const QPointer<CZQObjEventQueue> self(this);
     ZQTask_SyncToMain(u"CZQObjCtrl.OC_ResetQueue"_s, [self] {
         if (!self)
             return;
@@ -105,9 +118,9 @@ void CZQObjCtrl::OC_ResetQueue()
     });
 }
 
-void CZQObjCtrl::OC_DoTask(const CObj_OC_Event& e)
+void CZQObjEventQueue::OC_DoTask(const CObj_OC_Event& e)
 {
-    const QPointer<CZQObjCtrl> self(this);
+    const QPointer<CZQObjEventQueue> self(this);
     // Taken now: the task may outlive the controller's services.
     const std::function<bool(const QString&)> send = FServices.sendEvent;
     ZQTask_NeuerTask(
@@ -146,7 +159,7 @@ void CZQObjCtrl::OC_DoTask(const CObj_OC_Event& e)
                     ZQDebug_Write(u"OC"_s, u"CZQObjCtrl.OC_DoTask"_s,
                                   u"OCQ("_s + QString::number(e.Idx) + u")SEND "_s + e.Kennung);
                     if (send)
-                        send(u"OC"_s + wire::FieldSep + e.Daten + wire::FieldSep);
+                        send(wire::UserEventText(e.Daten));
                 }
                 break;
             }
