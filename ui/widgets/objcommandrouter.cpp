@@ -13,24 +13,28 @@ namespace {
 
 using R = ZQObjCommandRow;
 
+template <QString (CZQObjCtrl::*command)(const QStringList&)> QString run(CZQObjCtrl& c, const QStringList& d)
+{
+    return (c.*command)(d);
+}
+
+QString resetQueue(CZQObjCtrl& c, const QStringList&)
+{
+    c.OC_ResetQueue();
+    return u"OK"_s;
+}
+
 constexpr ZQObjCommandRow kCommands[] = {
-    {u"FENSTER_OBJEKTE_ERSTELLEN", [](CZQObjCtrl& c, const QStringList& d) { return c.Fenster_Objekte_Erstellen(d); },
-     0},
-    {u"FENSTER_OBJEKTE_AENDERN", [](CZQObjCtrl& c, const QStringList& d) { return c.Fenster_Objekte_Aendern(d); }, 0},
-    {u"OBJEKT_ERSTELLEN", [](CZQObjCtrl& c, const QStringList& d) { return c.Objekt_Erstellen(d); }, 0},
-    {u"FENSTER_ERSTELLEN", [](CZQObjCtrl& c, const QStringList& d) { return c.Fenster_Erstellen(d); }, R::MainThread},
-    {u"FENSTER_ANZEIGEN", [](CZQObjCtrl& c, const QStringList& d) { return c.Fenster_Anzeigen(d); },
-     R::MainThread | R::ResetsKeepAlive},
-    {u"FENSTER_LOESCHEN", [](CZQObjCtrl& c, const QStringList& d) { return c.Fenster_Loeschen(d); }, R::MainThread},
-    {u"OBJEKT_AENDERN", [](CZQObjCtrl& c, const QStringList& d) { return c.Objekt_Aendern(d); }, R::MainThread},
-    {u"OBJEKT_SET_FOKUS", [](CZQObjCtrl& c, const QStringList& d) { return c.Objekt_Set_Fokus(d); }, R::MainThread},
-    {u"OBJEKT_GET_INHALT", [](CZQObjCtrl& c, const QStringList& d) { return c.Objekt_Get_Inhalt(d); }, R::MainThread},
-    {u"OBJEKTCTRL_RESETOCQUEUE",
-     [](CZQObjCtrl& c, const QStringList&) {
-         c.OC_ResetQueue();
-         return u"OK"_s;
-     },
-     R::MainThread},
+    {u"FENSTER_OBJEKTE_ERSTELLEN", run<&CZQObjCtrl::Fenster_Objekte_Erstellen>, 0},
+    {u"FENSTER_OBJEKTE_AENDERN", run<&CZQObjCtrl::Fenster_Objekte_Aendern>, 0},
+    {u"OBJEKT_ERSTELLEN", run<&CZQObjCtrl::Objekt_Erstellen>, 0},
+    {u"FENSTER_ERSTELLEN", run<&CZQObjCtrl::Fenster_Erstellen>, R::MainThread},
+    {u"FENSTER_ANZEIGEN", run<&CZQObjCtrl::Fenster_Anzeigen>, R::MainThread | R::ResetsKeepAlive},
+    {u"FENSTER_LOESCHEN", run<&CZQObjCtrl::Fenster_Loeschen>, R::MainThread},
+    {u"OBJEKT_AENDERN", run<&CZQObjCtrl::Objekt_Aendern>, R::MainThread},
+    {u"OBJEKT_SET_FOKUS", run<&CZQObjCtrl::Objekt_Set_Fokus>, R::MainThread},
+    {u"OBJEKT_GET_INHALT", run<&CZQObjCtrl::Objekt_Get_Inhalt>, R::MainThread},
+    {u"OBJEKTCTRL_RESETOCQUEUE", resetQueue, R::MainThread},
 };
 
 } // namespace
