@@ -82,8 +82,8 @@ bool TMain::Main_KeyDown(const QKeyEvent& key)
     const std::optional<double> zoom = ZQ_ZoomKey(key.key(), key.modifiers());
     if (!zoom)
         return false;
-    if (FObjCtrl)
-        FObjCtrl->Window_ChangeZoom(*zoom);
+    if (ObjCtrl())
+        ObjCtrl()->Window_ChangeZoom(*zoom);
     return true;
 }
 
@@ -111,7 +111,7 @@ bool TMain::Main_KeyUp(const QKeyEvent& key)
     const bool loggedIn = !shellvalues::UserLoggedIn().isEmpty();
     if (vk == zqvk::HardwareBack) {
         if (naviBack) {
-            if (!FSessionClient || !FSessionClient->KommuniziertGerade())
+            if (!SessionClient() || !SessionClient()->KommuniziertGerade())
                 Navi_Aktion(u"BACK"_s);
             return true;
         }
@@ -136,9 +136,9 @@ bool TMain::Main_KeyUp(const QKeyEvent& key)
     }
     if (const int n = ZQ_FTaste(vk); n > 0) {
         ZQDebug_Write(u"OC"_s, u"TMain.Main_KeyUp"_s, u"*FTaste* "_s + QString::number(n));
-        if (FObjCtrl && FObjCtrl->GetActiveWindow())
-            FObjCtrl->Ctrl_SendOnChangeEvent(FObjCtrl->GetActiveWindow(),
-                                             u"*FTASTE:F"_s + QString::number(n) + u'@' + FTasteCtrlName());
+        if (ObjCtrl() && ObjCtrl()->GetActiveWindow())
+            ObjCtrl()->Ctrl_SendOnChangeEvent(ObjCtrl()->GetActiveWindow(),
+                                              u"*FTASTE:F"_s + QString::number(n) + u'@' + FTasteCtrlName());
         return true;
     }
     return false;
@@ -158,7 +158,7 @@ QString TMain::FTasteCtrlName() const
 {
     // The rule of the events: the active window, its controls and the bar's buttons.
     QWidget* control = GetFokusCtrl();
-    return control && FObjCtrl && FObjCtrl->OC_CtrlValid(control) ? control->objectName() : QString();
+    return control && ObjCtrl() && ObjCtrl()->OC_CtrlValid(control) ? control->objectName() : QString();
 }
 
 void TMain::Main_BeendenFrage()
@@ -167,7 +167,7 @@ void TMain::Main_BeendenFrage()
     if (ZQTask_Aktiv(FTask_BeendenFrage))
         return;
     ZQTask_Beenden(FTask_BeendenFrage, 0);
-    const std::shared_ptr<IZQBoxes> boxes = FServices.boxes;
+    const std::shared_ptr<IZQBoxes> boxes = FApp->Boxes();
     FTask_BeendenFrage = ZQTask_NeuerTask(
         u"TMain.Main_BeendenFrage|MsgBox"_s,
         [boxes] {
@@ -185,7 +185,7 @@ void TMain::Main_BeendenFrage()
 
 bool TMain::Main_CloseQuery()
 {
-    if (shellvalues::PushServiceMode() || !FSessionClient)
+    if (shellvalues::PushServiceMode() || !SessionClient())
         return true;
     if (!shellvalues::UserLoggedIn().isEmpty()) {
         Main_BeendenFrage();
@@ -193,7 +193,7 @@ bool TMain::Main_CloseQuery()
     }
     // While connected the window stays: the end releases the session on the server and
     // then closes the window itself.
-    const bool connected = FSessionClient->GetTcpConnected(CTCP_vantor_Send_Typ::tstRelease);
+    const bool connected = SessionClient()->GetTcpConnected(CTCP_vantor_Send_Typ::tstRelease);
     Beende_Session(QString(), QString(), false);
     return !connected;
 }
@@ -213,8 +213,8 @@ void TMain::Navi_Aktion(const QString& action)
         Main_BeendenFrage();
         return;
     }
-    if (FObjCtrl && FObjCtrl->GetActiveWindow())
-        FObjCtrl->Ctrl_SendOnChangeEvent(FObjCtrl->GetActiveWindow(), u"*NAVI:"_s + action);
+    if (ObjCtrl() && ObjCtrl()->GetActiveWindow())
+        ObjCtrl()->Ctrl_SendOnChangeEvent(ObjCtrl()->GetActiveWindow(), u"*NAVI:"_s + action);
 }
 
 void TMain::Main_FocusChange(QWidget* sender)

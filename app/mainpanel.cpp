@@ -40,8 +40,8 @@ void TMain::createDebugPanel()
             self->FDebugPanel->ClearMemo();
     };
     FDebugPanel->OnOptionChecked = [self](const QString& kennung, bool aktiv) {
-        if (self && self->FDebug)
-            self->FDebug->Option_Set(kennung, aktiv);
+        if (self && self->Debug())
+            self->Debug()->Option_Set(kennung, aktiv);
     };
 }
 
@@ -51,9 +51,9 @@ void TMain::DebugResize()
     if (!DebugPanelPlace())
         return;
     PlaceChildren();
-    if (FObjCtrl) {
-        FObjCtrl->Navi_Update();
-        FObjCtrl->Window_Resize();
+    if (ObjCtrl()) {
+        ObjCtrl()->Navi_Update();
+        ObjCtrl()->Window_Resize();
     }
     ZQBox_CheckResize();
 }
@@ -63,7 +63,7 @@ bool TMain::DebugPanelPlace()
     ZQJumpScope scope(u"TMain.DebugResize"_s);
     if (!FDebugPanel)
         return false;
-    const bool debugModus = FDebug && FDebug->Aktiv();
+    const bool debugModus = Debug() && Debug()->Aktiv();
     const ZQDebugPanelAnsicht ansicht =
         ZQDebugPanel_Ansicht(FDebugZustand, debugModus, height(), FDebugPanel->KopfFussHoehe());
     FDebugPanel->Anwenden(ansicht);
@@ -89,8 +89,8 @@ void TMain::DebugOptionsUpdate(const CZQDebug_Option& option)
 {
     if (FDebugPanel)
         FDebugPanel->SetOption(option);
-    if (option.Kennung == u"DEVINFO"_s && option.Aktiv && FDeviceInfo)
-        FDeviceInfo->DbgDeviceInfos(u"DEVINFO aktiviert"_s);
+    if (option.Kennung == u"DEVINFO"_s && option.Aktiv && DeviceInfo())
+        DeviceInfo()->DbgDeviceInfos(u"DEVINFO aktiviert"_s);
 }
 
 void TMain::DebugLine(const QString& line)
@@ -114,9 +114,9 @@ void TMain::Main_Keyboard_Show(const QRectF& bounds)
     ZQDebug_Write(u"VKB"_s, u"TMain.Main_Keyboard_Show"_s,
                   u"----> Keyboard anzeigen: "_s + QString::number(bounds.height()));
     VKB_CheckValidBounds(bounds);
-    if (FObjCtrl) {
-        FObjCtrl->VKB_Set(FVKBBounds);
-        FObjCtrl->Navi_Update();
+    if (ObjCtrl()) {
+        ObjCtrl()->VKB_Set(FVKBBounds);
+        ObjCtrl()->Navi_Update();
     }
     ZQBox_CheckResize();
 }
@@ -126,9 +126,9 @@ void TMain::Main_Keyboard_Hide(const QRectF& bounds)
     ZQDebug_Write(u"VKB"_s, u"TMain.Main_Keyboard_Hide"_s,
                   u"----> Keyboard verstecken: "_s + QString::number(bounds.height()));
     FKeyboardHide.CallOnce(u"TMain.Main_Keyboard_Hide"_s, 50, [this] {
-        if (FObjCtrl) {
-            FObjCtrl->VKB_Reset();
-            FObjCtrl->Navi_Update();
+        if (ObjCtrl()) {
+            ObjCtrl()->VKB_Reset();
+            ObjCtrl()->Navi_Update();
         }
         ZQBox_CheckResize();
     });
@@ -140,8 +140,8 @@ void TMain::HandleAppEvents(TZQAppEvent event)
     // The main menu hides at "will become background" once it exists.
     if (event == TZQAppEvent::BecameActive) {
         Main_ShowPriority();
-        if (FSessionClient)
-            FSessionClient->PingTimer()->SendPingNow();
+        if (SessionClient())
+            SessionClient()->PingTimer()->SendPingNow();
     }
 }
 

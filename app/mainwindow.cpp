@@ -29,7 +29,6 @@
 #include <QInputMethod>
 #include <QLabel>
 #include <QMessageBox>
-#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QThread>
 
@@ -56,20 +55,10 @@ void logPlain(const QString& caller, const QString& text)
     ZQDebug_Write(QString(), caller, text);
 }
 
-QString withoutSurroundingBlanks(const QString& text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text.at(begin) == u' ')
-        ++begin;
-    while (end > begin && text.at(end - 1) == u' ')
-        --end;
-    return text.mid(begin, end - begin);
-}
-
 } // namespace
 
-TMain::TMain(const QStringList& arguments, TMainServices services) : FServices(std::move(services))
+TMain::TMain(const QStringList& arguments, TMainServices services)
+    : FApp(std::make_unique<CZQAppServices>(std::move(services)))
 {
     setObjectName(u"TMain"_s);
     mainInstance.store(this);
@@ -218,21 +207,21 @@ void TMain::GoForResize()
     // The other steps (minimum size, debug panel, navigation bar, object controller,
     // active box) join as those pieces arrive.
     resize(std::max(width(), 200), std::max(height(), 200));
-    if (FDeviceInfo)
-        FDeviceInfo->UpdateScreenInfos();
+    if (DeviceInfo())
+        DeviceInfo()->UpdateScreenInfos();
     // What lies below the panel is laid out next in any case.
     DebugPanelPlace();
     PlaceChildren();
     if (FStatusBox && FStatusBox->isVisible())
         ZQBox_PlaceInHost(FStatusBox);
-    if (FObjCtrl) {
-        FObjCtrl->VKB_RecalcBounds();
-        FObjCtrl->Navi_Update();
-        FObjCtrl->Window_Resize();
+    if (ObjCtrl()) {
+        ObjCtrl()->VKB_RecalcBounds();
+        ObjCtrl()->Navi_Update();
+        ObjCtrl()->Window_Resize();
     }
     ZQBox_CheckResize();
-    if (FSessionClient)
-        FSessionClient->PingTimer()->SendResize(true);
+    if (SessionClient())
+        SessionClient()->PingTimer()->SendResize(true);
 }
 
 QRect TMain::ClientRect() const
@@ -289,8 +278,8 @@ void TMain::Main_Activate()
         }
     }
     Main_ShowPriority();
-    if (FSessionClient)
-        FSessionClient->PingTimer()->SendPingNow();
+    if (SessionClient())
+        SessionClient()->PingTimer()->SendPingNow();
 }
 
 void TMain::StartQueueOnce()
@@ -323,9 +312,7 @@ void TMain::Main_Start_Queue()
     // The file controller's creation runs the start-up maintenance, which may end the
     // program. The session end it asked for closes the window itself once its message
     // (an uninstall's, an update's) has been read; closing here would lose that message.
-    if (FServices.createFileCtrl)
-        FFileCtrl = FServices.createFileCtrl();
-    if (Beenden() || (FFileCtrl && !FFileCtrl->StartOk()))
+    if (!FApp->StartFileCtrl() || Beenden())
         return;
 
     // Reloaded because a language file in the Resources folder, known only now, may
@@ -337,23 +324,17 @@ void TMain::Main_Start_Queue()
     ZQMain_SetStatus(ZQSprache_GetText(u"STARTING"_s, u"App"_s));
 
     ShowStep(u"ZQDebug"_s);
-    FDebug = std::make_unique<CZQDebug>();
+    FApp->StartDebug();
     FDebugZustand = ZQDebugPanelZustand();
     DebugResize();
     logPlain(u"TMain.Main_Start_Queue"_s,
              u"App wird gestartet (ThreadId: "_s + ZQTask_ThreadIDText(ZQTask_MainThreadID()) + u")..."_s);
 
     ShowStep(u"DeviceInfo"_s);
-    if (FServices.createDeviceInfo) {
-        FDeviceInfo = FServices.createDeviceInfo();
-        // The system's description does not change while the program runs.
-        ZQCrashReportSources sources;
-        sources.osDescription = [os = FDeviceInfo->Value(u"OS"_s)] { return os; };
-        ZQErrorReport_SetSources(sources);
-    }
+    FApp->StartDeviceInfo();
 
     ShowStep(u"DBSystemSettings"_s);
-    StartDatabase();
+    FApp->StartDatabase();
 
     if (shellvalues::PushServiceMode()) {
         ZQMain_SetVertProg(u"Benachrichtigungsdienst"_s);
@@ -361,27 +342,16 @@ void TMain::Main_Start_Queue()
         const QString infoMail = ZQIni_Read(
             u"vantor"_s, u"Updater"_s, u"InfoMail"_s, ZQIni_LocalOrCentral,
             u"** Angabe E-Mail-Adresse sendet Update-Benachrichtigung und deaktiviert Updatefunktion für Benutzer **"_s);
-        if (FDeviceInfo)
-            FDeviceInfo->SetEntry(u"UPDATER_INFOMAIL"_s, infoMail);
+        if (DeviceInfo())
+            DeviceInfo()->SetEntry(u"UPDATER_INFOMAIL"_s, infoMail);
         // Here, in this order: the object controller (step "ZQObjCtrl"); the session
         // client (step "TCPCtrl"); the Bluetooth controller (step "BTCtrl"); the stored
         // auto-login credentials; the navigation bar; the main menu.
         ShowStep(u"ZQObjCtrl"_s);
-        createObjCtrl();
+        FApp->StartObjCtrl(objCtrlWindowServices());
         ShowStep(u"TCPCtrl"_s);
-        if (FServices.createSessionClient) {
-            ZQSessionClientServices session;
-            session.boxes = FServices.boxes.get();
-            const QPointer<TMain> self(this);
-            session.mainWindowSize = [self] { return self ? self->size() : QSize(); };
-            session.deviceInfo = FDeviceInfo.get();
-            session.datenbank = FDatenbank.get();
-            session.debug = FDebug.get();
-            session.settingsExtras.SetTextRKExportDefault = [](bool on) { ZQ_SetTextRKExportDefault(on); };
-            // The controller is destroyed after the session client.
-            session.objects = FObjCtrl.get();
-            FSessionClient = FServices.createSessionClient(std::move(session));
-        }
+        const QPointer<TMain> self(this);
+        FApp->StartSessionClient([self] { return self ? self->size() : QSize(); });
         ShowStep(u"BTCtrl"_s);
         // Read once: a password an administrator typed in plain text is stored encrypted.
         ZQAutoLogin_Lesen();
@@ -392,17 +362,12 @@ void TMain::Main_Start_Queue()
     shellvalues::SetStartPhase(false);
 }
 
-void TMain::createObjCtrl()
+ZQObjCtrlServices TMain::objCtrlWindowServices()
 {
     ZQObjCtrlServices services;
     services.host = this;
     const QPointer<TMain> self(this);
     services.clientRect = [self] { return self ? self->ClientRect() : QRect(); };
-    // Asked on the command thread; the session client is made once, before any command.
-    services.resetKeepAlive = [self] {
-        if (self && self->FSessionClient)
-            self->FSessionClient->PingTimer()->ResetTimer();
-    };
     services.setCaption = [self](const QString& text) {
         if (!self)
             return;
@@ -416,16 +381,6 @@ void TMain::createObjCtrl()
         if (self)
             self->Main_ShowPriority();
     };
-    services.deviceInfoEntry = [self](const QString& key, const QString& value) {
-        if (self && self->FDeviceInfo)
-            self->FDeviceInfo->SetEntry(key, value);
-    };
-    // Called on an event's task; the session client is made once, before any window.
-    services.sendEvent = [self](const QString& message) {
-        return self && self->FSessionClient && self->FSessionClient->SendEvent(message);
-    };
-    // The logout countdown reaches the open box (the main menu joins when it exists).
-    services.logoutDisplay = [](const QString& text) { ZQBox_LogoutUpdate(text); };
     services.naviHeight = [self]() -> double {
         return self && self->FNaviTop && !self->FNaviTop->isHidden() ? self->FNaviTop->ZQ_Height() : -1;
     };
@@ -449,51 +404,7 @@ void TMain::createObjCtrl()
     services.isNaviButton = [self](const QObject* o) {
         return self && self->FNaviTop && self->FNaviTop->IsNaviButton(o);
     };
-    services.sessionClientExists = [self] { return self && self->FSessionClient; };
-    services.secondsToLogout = [self]() -> std::optional<qint64> {
-        int seconds = 0;
-        if (self && self->FSessionClient && self->FSessionClient->PingTimer()->GetTimeLeft(seconds))
-            return seconds;
-        return std::nullopt;
-    };
-    services.testEnvironment = [] { return !shellvalues::TestUmgebung().isEmpty(); };
-    services.pushService = shellvalues::PushServiceMode();
-    FObjCtrl = std::make_unique<CZQObjCtrl>(std::move(services));
-
-    // Crash reports name the active and the previous window from now on.
-    ZQCrashReportSources sources;
-    if (FDeviceInfo)
-        sources.osDescription = [os = FDeviceInfo->Value(u"OS"_s)] { return os; };
-    sources.activeWindow = [] { return ZQObjCtrl_AktivesFenster(); };
-    sources.previousWindow = [] { return ZQObjCtrl_VorherigesFenster(); };
-    ZQErrorReport_SetSources(sources);
-}
-
-void TMain::StartDatabase()
-{
-    // Without a factory (tests that leave the store out) the step only shows its
-    // progress.
-    std::unique_ptr<IZQDatenbank> db =
-        FServices.createDatenbank ? FServices.createDatenbank(u"system"_s, u"settings"_s) : nullptr;
-    if (!db)
-        return;
-    if (!db->Connect()) {
-        const QString error = db->LastFehler();
-        db.reset();
-        throw EZQException(u"Fehler bei der Datenbankinitialisierung!(1)"_s + appinfo::LineMarker + error);
-    }
-    db->SetKey(u"ZQ_TEST"_s);
-    db->ReadKey();
-    db->SetAktDatensatz(QString::number(QRandomGenerator::global()->bounded(1000)));
-    if (!db->WriteKey()) {
-        const QString error = db->LastFehler();
-        db.reset();
-        throw EZQException(u"Fehler bei der Datenbankinitialisierung!(2)"_s + appinfo::LineMarker + error);
-    }
-    db->SetKey(u"DEVICE_ID"_s);
-    if (db->ReadKey())
-        shellvalues::SetDeviceID(withoutSurroundingBlanks(db->AktDatensatz()));
-    FDatenbank = std::move(db);
+    return services;
 }
 
 void TMain::SetStatus(const QString& stxt, const QString& atxt)
@@ -615,8 +526,8 @@ void TMain::Main_ShowPriority()
         FRStart->raise();
         if (FBottomInfo)
             FBottomInfo->raise();
-    } else if (FObjCtrl && FObjCtrl->GetActiveWindow()) {
-        FObjCtrl->GetActiveWindow()->raise();
+    } else if (ObjCtrl() && ObjCtrl()->GetActiveWindow()) {
+        ObjCtrl()->GetActiveWindow()->raise();
     }
 }
 
@@ -673,8 +584,8 @@ void TMain::ResetSession()
     ZQJumpScope scope(u"TMain.ResetSession"_s);
     logPlain(u"TMain.ResetSession"_s, u"Sitzung wird beendet... (T: "_s + FBeenden_Meldung_Titel + u" - Txt: "_s +
                                           FBeenden_Meldung_Text + u")"_s);
-    if (FObjCtrl)
-        FObjCtrl->Window_Hide();
+    if (ObjCtrl())
+        ObjCtrl()->Window_Hide();
     ZQSprache_Laden(ZQSprache_SystemSprache());
     shellvalues::ClearUmgebung(true);
     UpdateBottomInfo();
@@ -685,13 +596,13 @@ void TMain::ResetSession()
     ZQMain_SetStatus(wasLoggedIn ? ZQSprache_GetText(u"STOPPING"_s, u"SESSION"_s) : u"*"_s);
     RefreshScreen();
     shellvalues::SetSessionID(QString());
-    if (FObjCtrl)
-        FObjCtrl->Reset();
+    if (ObjCtrl())
+        ObjCtrl()->Reset();
     // TODO(file-commands): reset the file controller's session folder here.
-    if (FSessionClient)
-        FSessionClient->Reset();
-    if (FDebug)
-        FDebug->Debug_Ende();
+    if (SessionClient())
+        SessionClient()->Reset();
+    if (Debug())
+        Debug()->Debug_Ende();
     // TODO(main-menu): reset the main menu's switches here.
     ZQMain_SetStatus((wasLoggedIn ? ZQSprache_GetText(u"LOGOUT_SUCC"_s) + appinfo::LineMarker : QString()) + u" "_s);
     shellvalues::SetUserLoggedIn(QString());
@@ -701,7 +612,7 @@ void TMain::ResetSession()
         const QPointer<TMain> self(this);
         const QString titel = FBeenden_Meldung_Titel;
         const QString text = FBeenden_Meldung_Text;
-        const std::shared_ptr<IZQBoxes> boxes = FServices.boxes;
+        const std::shared_ptr<IZQBoxes> boxes = FApp->Boxes();
         FTask_ReleaseMeld = ZQTask_NeuerTask(
             u"TMain.ResetSession|ReleaseMeldung"_s,
             [self, titel, text, boxes] {
@@ -745,13 +656,13 @@ void TMain::GoToLogin()
                        true);
         return;
     }
-    if (FFileCtrl && FSessionClient && FDatenbank && FDatenbank->Connect()) {
-        FSessionClient->Start();
+    if (FileCtrl() && SessionClient() && Datenbank() && Datenbank()->Connect()) {
+        SessionClient()->Start();
         return;
     }
-    const QString titel = !FFileCtrl        ? u"Systemfehler(ASF)"_s
-                          : !FSessionClient ? u"Systemfehler(AST)"_s
-                                            : u"Systemfehler(ASD)"_s;
+    const QString titel = !FileCtrl()        ? u"Systemfehler(ASF)"_s
+                          : !SessionClient() ? u"Systemfehler(AST)"_s
+                                             : u"Systemfehler(ASD)"_s;
     Beende_Session(titel, u"Die App hat sich nicht ordentlich gestartet und muss zwingend neugestartet werden."_s,
                    true);
 }
@@ -823,14 +734,10 @@ void TMain::Main_Destroy()
     ZQBox_EndFokusCheck();
     EU_Ctrl_FocusCancel();
 
-    FSessionClient.reset();
-    FObjCtrl.reset();
-    FDeviceInfo.reset();
-    FDatenbank.reset();
+    FApp->EndSessionServices();
     delete FNaviTop.data();
     delete FStatusBox.data();
-    FDebug.reset();
-    FFileCtrl.reset();
+    FApp->EndLogs();
     ZQSprache_Freigeben();
     Style_Freigeben();
     // Late tasks get their last hand-offs served; queued jobs no longer run (the window

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/services.h"
+#include "app/appservices.h"
 #include "core/files/zqdebug.h"
 #include "core/tasks/tasks.h"
 #include "core/tasks/timer.h"
@@ -67,7 +67,7 @@ public:
 
     // What the window shows, for the shell's own checks and tests.
     RStart* StartScreen() const { return FRStart; }
-    CZQObjCtrl* ObjCtrl() const { return FObjCtrl.get(); }
+    CZQObjCtrl* ObjCtrl() const { return FApp->ObjCtrl(); }
     // Where the server's windows go: everything above the bottom line.
     QRect ClientRect() const;
     CZQText* BottomInfo() const { return FBottomInfo; }
@@ -75,11 +75,11 @@ public:
     CZQStatusBox* StatusBox() const { return FStatusBox; }
     bool Main_Init() const { return FMain_Init; }
     bool SessionRestart() const { return FSessionRestart; }
-    IZQDatenbank* Datenbank() const { return FDatenbank.get(); }
-    CFileCtrl* FileCtrl() const { return FFileCtrl.get(); }
-    CZQDebug* Debug() const { return FDebug.get(); }
-    CDeviceInfo* DeviceInfo() const { return FDeviceInfo.get(); }
-    CTCP_vantor_Client* SessionClient() const { return FSessionClient.get(); }
+    IZQDatenbank* Datenbank() const { return FApp->Datenbank(); }
+    CFileCtrl* FileCtrl() const { return FApp->FileCtrl(); }
+    CZQDebug* Debug() const { return FApp->Debug(); }
+    CDeviceInfo* DeviceInfo() const { return FApp->DeviceInfo(); }
+    CTCP_vantor_Client* SessionClient() const { return FApp->SessionClient(); }
     CZQNaviTop* NaviTop() const;
     CZQDebugPanel* DebugPanel() const;
     const ZQDebugPanelZustand& DebugZustand() const { return FDebugZustand; }
@@ -106,8 +106,8 @@ private:
     void StartQueueOnce();
     void Main_Start_Queue();
     void ShowStep(const QString& step);
-    void StartDatabase();
-    void createObjCtrl();
+    // What the main window gives the object controller.
+    ZQObjCtrlServices objCtrlWindowServices();
     void createNaviTop();
     // The bar's height for the window's width, placed at the top (while it shows).
     void PlaceNaviTop();
@@ -144,7 +144,8 @@ private:
     // Connects the platform's on-screen keyboard and application state.
     void connectPlatformEvents();
 
-    TMainServices FServices;
+    // The services the start queue brings up; the window presents them.
+    std::unique_ptr<CZQAppServices> FApp;
 
     bool FMain_Init = true;
     bool FSessionRestart = true;
@@ -162,13 +163,6 @@ private:
     ZQTaskRef FTask_BeendenFrage;
     ZQTaskRef FTask_ReleaseMeld;
     ZQTaskRef FTask_NotifRcv;
-
-    std::unique_ptr<CFileCtrl> FFileCtrl;
-    std::unique_ptr<CDeviceInfo> FDeviceInfo;
-    std::unique_ptr<CZQObjCtrl> FObjCtrl;
-    std::unique_ptr<CTCP_vantor_Client> FSessionClient;
-    std::unique_ptr<CZQDebug> FDebug;
-    std::unique_ptr<IZQDatenbank> FDatenbank;
 
     RStart* FRStart = nullptr;
     CZQText* FBottomInfo = nullptr;

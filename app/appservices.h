@@ -1,0 +1,61 @@
+#pragma once
+
+#include "app/services.h"
+#include "core/files/zqdebug.h"
+#include "ui/widgets/objctrl.h"
+
+#include <QSize>
+
+#include <functional>
+#include <memory>
+
+// The program's services: each start-queue step that brings one up, and their end in the
+// order what depends on what. The main window presents and reaches them here; the
+// factories decide what each service is (tests put fakes there). Main thread.
+class CZQAppServices {
+public:
+    explicit CZQAppServices(TMainServices factories);
+    ~CZQAppServices();
+    CZQAppServices(const CZQAppServices&) = delete;
+    CZQAppServices& operator=(const CZQAppServices&) = delete;
+
+    // --- the start queue's steps, in their order ---------------------------------------
+    // The file controller, whose creation runs the start-up maintenance; false when the
+    // program ends there.
+    bool StartFileCtrl();
+    void StartDebug();
+    // The device information; crash reports name the system from now on.
+    void StartDeviceInfo();
+    // The local database with its test write; throws "Fehler bei der
+    // Datenbankinitialisierung!(1)" or "(2)". Reads the stored device id.
+    void StartDatabase();
+    // The object controller: window holds what the main window gives it, the services
+    // add the session's part. Crash reports name the windows from now on.
+    void StartObjCtrl(ZQObjCtrlServices window);
+    void StartSessionClient(std::function<QSize()> mainWindowSize);
+
+    // --- the end (the reverse of what depends on what) ---------------------------------
+    // The session client, the object controller, the device information and the
+    // database.
+    void EndSessionServices();
+    // The debug log and the file controller, last.
+    void EndLogs();
+
+    CFileCtrl* FileCtrl() const { return FFileCtrl.get(); }
+    CZQDebug* Debug() const { return FDebug.get(); }
+    CDeviceInfo* DeviceInfo() const { return FDeviceInfo.get(); }
+    IZQDatenbank* Datenbank() const { return FDatenbank.get(); }
+    CZQObjCtrl* ObjCtrl() const { return FObjCtrl.get(); }
+    CTCP_vantor_Client* SessionClient() const { return FSessionClient.get(); }
+    // The boxes that ask the user, or null.
+    const std::shared_ptr<IZQBoxes>& Boxes() const { return FFactories.boxes; }
+
+private:
+    TMainServices FFactories;
+    std::unique_ptr<CFileCtrl> FFileCtrl;
+    std::unique_ptr<CDeviceInfo> FDeviceInfo;
+    std::unique_ptr<CZQObjCtrl> FObjCtrl;
+    std::unique_ptr<CTCP_vantor_Client> FSessionClient;
+    std::unique_ptr<CZQDebug> FDebug;
+    std::unique_ptr<IZQDatenbank> FDatenbank;
+};
