@@ -1,10 +1,16 @@
 #include "app/appservices.h"
 
+#include "commands/autologin.h"
 #include "core/base/appinfo.h"
 #include "core/base/exceptions.h"
+#include "core/diagnostics/debuglog.h"
 #include "core/diagnostics/errorreport.h"
+#include "core/diagnostics/language.h"
+#include "core/storage/settings.h"
 #include "core/tasks/shell.h"
+#include "core/threading/threads.h"
 #include "ui/model/ctrlprops.h"
+#include "ui/model/style.h"
 #include "ui/widgets/box.h"
 
 #include <QPointer>
@@ -25,6 +31,11 @@ QString withoutSurroundingBlanks(const QString& text)
     return text.mid(begin, end - begin);
 }
 
+void showStep(const QString& step)
+{
+    ZQMain_SetVertProg(ZQSprache_GetText(u"LOADING"_s, step));
+}
+
 } // namespace
 
 CZQAppServices::CZQAppServices(TMainServices factories) : FFactories(std::move(factories)) {}
@@ -32,6 +43,71 @@ CZQAppServices::CZQAppServices(TMainServices factories) : FFactories(std::move(f
 CZQAppServices::~CZQAppServices()
 {
     EndSessionServices();
+    EndLogs();
+}
+
+void CZQAppServices::Main_Start_Queue(IZQAppWindow& window)
+{
+    ZQSprache_Laden(ZQSprache_SystemSprache());
+    Style_Laden(u"STANDARD"_s);
+    ZQMain_SetStatus(ZQSprache_GetText(u"STARTING"_s, u"App"_s));
+
+    showStep(u"FILECTRL"_s);
+    // The file controller's creation runs the start-up maintenance, which may end the
+    // program. The session end it asked for closes the window itself once its message
+    // (an uninstall's, an update's) has been read; closing here would lose that message.
+    if (!StartFileCtrl() || ZQMain_Beenden())
+        return;
+
+    // Reloaded because a language file in the Resources folder, known only now, may
+    // override the built-in texts.
+    ZQSprache_Laden(ZQSprache_SystemSprache());
+    // An unknown name leaves the standard style serving every lookup.
+    Style_Laden(ZQIni_Read(u"vantor"_s, u"Design"_s, u"Style"_s, ZQIni_LocalOnly, u"STANDARD"_s));
+    window.UpdateBottomInfo();
+    ZQMain_SetStatus(ZQSprache_GetText(u"STARTING"_s, u"App"_s));
+
+    showStep(u"ZQDebug"_s);
+    StartDebug();
+    window.DebugStarted();
+    ZQDebug_Write(QString(), u"TMain.Main_Start_Queue"_s,
+                  u"App wird gestartet (ThreadId: "_s + ZQTask_ThreadIDText(ZQTask_MainThreadID()) + u")..."_s);
+
+    showStep(u"DeviceInfo"_s);
+    StartDeviceInfo();
+
+    showStep(u"DBSystemSettings"_s);
+    StartDatabase();
+
+    if (shellvalues::PushServiceMode()) {
+        ZQMain_SetVertProg(u"Benachrichtigungsdienst"_s);
+    } else {
+        const QString infoMail = ZQIni_Read(
+            u"vantor"_s, u"Updater"_s, u"InfoMail"_s, ZQIni_LocalOrCentral,
+            u"** Angabe E-Mail-Adresse sendet Update-Benachrichtigung und deaktiviert Updatefunktion für Benutzer **"_s);
+        if (FDeviceInfo)
+            FDeviceInfo->SetEntry(u"UPDATER_INFOMAIL"_s, infoMail);
+        // Here, in this order: the object controller (step "ZQObjCtrl"); the session
+        // client (step "TCPCtrl"); the Bluetooth controller (step "BTCtrl"); the stored
+        // auto-login credentials; the navigation bar; the main menu.
+        showStep(u"ZQObjCtrl"_s);
+        StartObjCtrl(window.ObjCtrlWindowServices());
+        showStep(u"TCPCtrl"_s);
+        StartSessionClient([&window] { return window.WindowSize(); });
+        showStep(u"BTCtrl"_s);
+        // Read once: a password an administrator typed in plain text is stored encrypted.
+        ZQAutoLogin_Lesen();
+        window.CreateNaviTop();
+        ZQMain_SetStatus(QString());
+        window.WillkommenShow();
+    }
+    shellvalues::SetStartPhase(false);
+}
+
+void CZQAppServices::End(IZQAppWindow& window)
+{
+    EndSessionServices();
+    window.DestroyPanels();
     EndLogs();
 }
 

@@ -9,8 +9,25 @@
 #include <functional>
 #include <memory>
 
-// The program's services: each start-queue step that brings one up, and their end in the
-// order what depends on what. The main window presents and reaches them here; the
+// The main window as the start queue and the program's end reach it. Main thread.
+class IZQAppWindow {
+public:
+    virtual ~IZQAppWindow() = default;
+    virtual void UpdateBottomInfo() = 0;
+    // The debug log is there: the window's debug panel follows its state.
+    virtual void DebugStarted() = 0;
+    // What the window gives the object controller.
+    virtual ZQObjCtrlServices ObjCtrlWindowServices() = 0;
+    virtual QSize WindowSize() const = 0;
+    virtual void CreateNaviTop() = 0;
+    // The session's first step: the welcome (and with it the login).
+    virtual void WillkommenShow() = 0;
+    // The window's own pieces that go after the session's services and before the logs.
+    virtual void DestroyPanels() = 0;
+};
+
+// The program's services: the start queue that brings them up step by step, and their end
+// in the order what depends on what. The main window presents and reaches them here; the
 // factories decide what each service is (tests put fakes there). Main thread.
 class CZQAppServices {
 public:
@@ -18,6 +35,12 @@ public:
     ~CZQAppServices();
     CZQAppServices(const CZQAppServices&) = delete;
     CZQAppServices& operator=(const CZQAppServices&) = delete;
+
+    // The start queue: languages and style, then every service in its step, the window's
+    // own steps between them, and the welcome.
+    void Main_Start_Queue(IZQAppWindow& window);
+    // The end: the session's services, the window's panels, the logs.
+    void End(IZQAppWindow& window);
 
     // --- the start queue's steps, in their order ---------------------------------------
     // The file controller, whose creation runs the start-up maintenance; false when the

@@ -1,7 +1,6 @@
 #include "app/mainwindow.h"
 
 #include "app/startscreen.h"
-#include "commands/autologin.h"
 #include "core/base/appinfo.h"
 #include "core/base/exceptions.h"
 #include "core/base/textforms.h"
@@ -10,7 +9,6 @@
 #include "core/diagnostics/jumphistory.h"
 #include "core/diagnostics/language.h"
 #include "core/storage/deployment.h"
-#include "core/storage/settings.h"
 #include "core/tasks/shell.h"
 #include "core/threading/mainthread.h"
 #include "core/threading/projectlock.h"
@@ -257,7 +255,7 @@ void TMain::PlaceNaviTop()
     FNaviTop->setGeometry(0, ClientRect().top(), width(), static_cast<int>(std::ceil(h)));
 }
 
-void TMain::createNaviTop()
+void TMain::CreateNaviTop()
 {
     FNaviTop = new CZQNaviTop(this);
     const QPointer<TMain> self(this);
@@ -295,74 +293,30 @@ void TMain::StartQueueOnce()
         [](const QString&) { shellvalues::SetStartPhase(false); });
 }
 
-void TMain::ShowStep(const QString& step)
-{
-    ZQMain_SetVertProg(ZQSprache_GetText(u"LOADING"_s, step));
-}
-
 void TMain::Main_Start_Queue()
 {
     ZQJumpScope scope(u"TMain.Main_Start_Queue"_s);
-
-    ZQSprache_Laden(ZQSprache_SystemSprache());
-    Style_Laden(u"STANDARD"_s);
-    ZQMain_SetStatus(ZQSprache_GetText(u"STARTING"_s, u"App"_s));
-
-    ShowStep(u"FILECTRL"_s);
-    // The file controller's creation runs the start-up maintenance, which may end the
-    // program. The session end it asked for closes the window itself once its message
-    // (an uninstall's, an update's) has been read; closing here would lose that message.
-    if (!FApp->StartFileCtrl() || Beenden())
-        return;
-
-    // Reloaded because a language file in the Resources folder, known only now, may
-    // override the built-in texts.
-    ZQSprache_Laden(ZQSprache_SystemSprache());
-    // An unknown name leaves the standard style serving every lookup.
-    Style_Laden(ZQIni_Read(u"vantor"_s, u"Design"_s, u"Style"_s, ZQIni_LocalOnly, u"STANDARD"_s));
-    UpdateBottomInfo();
-    ZQMain_SetStatus(ZQSprache_GetText(u"STARTING"_s, u"App"_s));
-
-    ShowStep(u"ZQDebug"_s);
-    FApp->StartDebug();
-    FDebugZustand = ZQDebugPanelZustand();
-    DebugResize();
-    logPlain(u"TMain.Main_Start_Queue"_s,
-             u"App wird gestartet (ThreadId: "_s + ZQTask_ThreadIDText(ZQTask_MainThreadID()) + u")..."_s);
-
-    ShowStep(u"DeviceInfo"_s);
-    FApp->StartDeviceInfo();
-
-    ShowStep(u"DBSystemSettings"_s);
-    FApp->StartDatabase();
-
-    if (shellvalues::PushServiceMode()) {
-        ZQMain_SetVertProg(u"Benachrichtigungsdienst"_s);
-    } else {
-        const QString infoMail = ZQIni_Read(
-            u"vantor"_s, u"Updater"_s, u"InfoMail"_s, ZQIni_LocalOrCentral,
-            u"** Angabe E-Mail-Adresse sendet Update-Benachrichtigung und deaktiviert Updatefunktion für Benutzer **"_s);
-        if (DeviceInfo())
-            DeviceInfo()->SetEntry(u"UPDATER_INFOMAIL"_s, infoMail);
-        // Here, in this order: the object controller (step "ZQObjCtrl"); the session
-        // client (step "TCPCtrl"); the Bluetooth controller (step "BTCtrl"); the stored
-        // auto-login credentials; the navigation bar; the main menu.
-        ShowStep(u"ZQObjCtrl"_s);
-        FApp->StartObjCtrl(objCtrlWindowServices());
-        ShowStep(u"TCPCtrl"_s);
-        const QPointer<TMain> self(this);
-        FApp->StartSessionClient([self] { return self ? self->size() : QSize(); });
-        ShowStep(u"BTCtrl"_s);
-        // Read once: a password an administrator typed in plain text is stored encrypted.
-        ZQAutoLogin_Lesen();
-        createNaviTop();
-        ZQMain_SetStatus(QString());
-        WillkommenShow();
-    }
-    shellvalues::SetStartPhase(false);
+    FApp->Main_Start_Queue(*this);
 }
 
-ZQObjCtrlServices TMain::objCtrlWindowServices()
+void TMain::DebugStarted()
+{
+    FDebugZustand = ZQDebugPanelZustand();
+    DebugResize();
+}
+
+QSize TMain::WindowSize() const
+{
+    return size();
+}
+
+void TMain::DestroyPanels()
+{
+    delete FNaviTop.data();
+    delete FStatusBox.data();
+}
+
+ZQObjCtrlServices TMain::ObjCtrlWindowServices()
 {
     ZQObjCtrlServices services;
     services.host = this;
@@ -734,10 +688,7 @@ void TMain::Main_Destroy()
     ZQBox_EndFokusCheck();
     EU_Ctrl_FocusCancel();
 
-    FApp->EndSessionServices();
-    delete FNaviTop.data();
-    delete FStatusBox.data();
-    FApp->EndLogs();
+    FApp->End(*this);
     ZQSprache_Freigeben();
     Style_Freigeben();
     // Late tasks get their last hand-offs served; queued jobs no longer run (the window

@@ -22,7 +22,7 @@ class RStart;
 // The main window: hub of the program. It fills the shell hooks, shows the start
 // screen, runs the start queue after its first activation and owns the services the
 // start queue creates. One instance for the process life. Main thread unless noted.
-class TMain : public QWidget {
+class TMain : public QWidget, private IZQAppWindow {
     Q_OBJECT
 
 public:
@@ -39,7 +39,7 @@ public:
     // without the line; the status box goes.
     void StatusZusatzCleared();
     void SetCaptionInfo(const QString& text);
-    void UpdateBottomInfo();
+    void UpdateBottomInfo() override;
     void RefreshScreen();
     void SetNotifBadge(const QString& count);
     void Main_ShowPriority();
@@ -50,7 +50,7 @@ public:
     // touched on the main thread.
     static void Beende_Session(const QString& titel, const QString& text, bool restart);
     void ResetSession();
-    void WillkommenShow();
+    void WillkommenShow() override;
     void GoToLogin();
     void ForceKillApp();
     // An exception that nothing else caught.
@@ -105,10 +105,12 @@ private:
     // Runs the start queue after the first show or activation, whichever comes first.
     void StartQueueOnce();
     void Main_Start_Queue();
-    void ShowStep(const QString& step);
-    // What the main window gives the object controller.
-    ZQObjCtrlServices objCtrlWindowServices();
-    void createNaviTop();
+    // The window's side of the start queue and the end.
+    ZQObjCtrlServices ObjCtrlWindowServices() override;
+    void DebugStarted() override;
+    QSize WindowSize() const override;
+    void DestroyPanels() override;
+    void CreateNaviTop() override;
     // The bar's height for the window's width, placed at the top (while it shows).
     void PlaceNaviTop();
     static void OnSystemfehler(const QString& title, const QString& text, bool critical);
