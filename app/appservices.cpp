@@ -128,10 +128,7 @@ void CZQAppServices::StartDeviceInfo()
     if (!FFactories.createDeviceInfo)
         return;
     FDeviceInfo = FFactories.createDeviceInfo();
-    // The system's description does not change while the program runs.
-    ZQCrashReportSources sources;
-    sources.osDescription = [os = FDeviceInfo->Value(u"OS"_s)] { return os; };
-    ZQErrorReport_SetSources(sources);
+    updateCrashSources();
 }
 
 void CZQAppServices::StartDatabase()
@@ -190,13 +187,19 @@ void CZQAppServices::StartObjCtrl(ZQObjCtrlServices window)
     services.testEnvironment = [] { return !shellvalues::TestUmgebung().isEmpty(); };
     services.pushService = shellvalues::PushServiceMode();
     FObjCtrl = std::make_unique<CZQObjCtrl>(std::move(services));
+    updateCrashSources();
+}
 
-    // Crash reports name the active and the previous window from now on.
+void CZQAppServices::updateCrashSources() const
+{
     ZQCrashReportSources sources;
+    // The system's description does not change while the program runs.
     if (FDeviceInfo)
         sources.osDescription = [os = FDeviceInfo->Value(u"OS"_s)] { return os; };
-    sources.activeWindow = [] { return ZQObjCtrl_AktivesFenster(); };
-    sources.previousWindow = [] { return ZQObjCtrl_VorherigesFenster(); };
+    if (FObjCtrl) {
+        sources.activeWindow = [] { return ZQObjCtrl_AktivesFenster(); };
+        sources.previousWindow = [] { return ZQObjCtrl_VorherigesFenster(); };
+    }
     ZQErrorReport_SetSources(sources);
 }
 

@@ -74,6 +74,9 @@ public:
     const std::shared_ptr<IZQBoxes>& Boxes() const { return FFactories.boxes; }
 
 private:
+    // Crash reports name what is there so far: the system, the windows.
+    void updateCrashSources() const;
+
     TMainServices FFactories;
     std::unique_ptr<CFileCtrl> FFileCtrl;
     std::unique_ptr<CDeviceInfo> FDeviceInfo;

@@ -171,12 +171,11 @@ void TMain::Main_BeendenFrage()
     FTask_BeendenFrage = ZQTask_NeuerTask(
         u"TMain.Main_BeendenFrage|MsgBox"_s,
         [boxes] {
-            ZQMeldungRequest question;
-            question.titel = ZQSprache_GetText(u"LOGOUT"_s) + u"?"_s;
-            question.text = ZQSprache_GetText(u"LOGOUT_FRAGE"_s);
-            question.buttons = u"YESNO"_s;
-            question.bild = u"?"_s;
-            question.standard = 2;
+            const ZQMeldungRequest question{.titel = ZQSprache_GetText(u"LOGOUT"_s) + u"?"_s,
+                                            .text = ZQSprache_GetText(u"LOGOUT_FRAGE"_s),
+                                            .buttons = u"YESNO"_s,
+                                            .bild = u"?"_s,
+                                            .standard = 2};
             if (boxes && boxes->Meldung(question) == u"YES"_s)
                 Beende_Session(QString(), QString(), false);
         },

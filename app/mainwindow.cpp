@@ -572,7 +572,8 @@ void TMain::ResetSession()
             [self, titel, text, boxes] {
                 logPlain(u"TMain.ResetSession"_s, u"-> BeendenMeldung"_s);
                 if (boxes)
-                    boxes->Meldung({titel, text, u"SYSTEM,OK"_s, u"I"_s, 0});
+                    boxes->Meldung(
+                        {.titel = titel, .text = text, .buttons = u"SYSTEM,OK"_s, .bild = u"I"_s, .standard = 0});
                 logPlain(u"TMain.ResetSession"_s, u"-> WillkommenShow"_s);
                 ZQTask_QueueToMain(u"TMain.ResetSession|Willkommen"_s, [self] {
                     if (self)

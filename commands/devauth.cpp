@@ -58,7 +58,11 @@ QString ZQDevAuth_Authentifiziere(const QString& reason, const ZQDevAuthServices
     if (result == u"OK"_s)
         return result;
     if (result != u"CANCELED"_s && services.boxes)
-        services.boxes->Meldung({u"<Error:no_success#devauth>"_s, result, u"OK"_s, QString(), 0});
+        services.boxes->Meldung({.titel = u"<Error:no_success#devauth>"_s,
+                                 .text = result,
+                                 .buttons = u"OK"_s,
+                                 .bild = QString(),
+                                 .standard = 0});
     return u"USE_PASSWORD"_s;
 }
 

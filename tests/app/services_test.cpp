@@ -54,7 +54,8 @@ TEST_F(MessageBoxServiceTest, ServerTextIsShownAsPlainTextNeverAsMarkup)
         std::atomic<bool> answered{false};
         // The service waits for the answer and must not be called on the main thread.
         std::thread caller([&] {
-            answer = services.boxes->Meldung({c.title, c.text, u"YESNO"_s, QString(), 2});
+            answer = services.boxes->Meldung(
+                {.titel = c.title, .text = c.text, .buttons = u"YESNO"_s, .bild = QString(), .standard = 2});
             answered = true;
         });
         CZQMessageBox* box = nullptr;

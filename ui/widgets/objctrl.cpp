@@ -81,10 +81,10 @@ CZQObjCtrl::CZQObjCtrl(ZQObjCtrlServices services)
 CZQObjCtrl::~CZQObjCtrl()
 {
     // Windows go first, while the controller they may ask still exists.
-    for (int i = FRegistry.Count() - 1; i >= 0; --i)
-        delete FRegistry.At(i);
-    while (FRegistry.Count() > 0)
-        FRegistry.RemoveAt(FRegistry.Count() - 1);
+    for (int last = FRegistry.Count() - 1; last >= 0; --last) {
+        delete FRegistry.At(last);
+        FRegistry.RemoveAt(last);
+    }
     if (instance() == this) {
         instance() = nullptr;
         ZQ_SetChangeEventCallback({});

@@ -41,6 +41,12 @@ bool mouseHeld()
 
 } // namespace
 
+CZQObjEventQueue::CZQObjEventQueue(ZQObjEventQueueServices services)
+    : FServices(std::move(services)),
+      FOCQueue([](const QString& text) { ZQDebug_Write(u"OC"_s, u"CZQObjCtrl.OC"_s, text); })
+{
+}
+
 void CZQObjEventQueue::Ctrl_SendOnChangeEvent(QObject* c, const QString& data)
 {
     CObj_OC_Event e;
@@ -59,12 +65,6 @@ void CZQObjEventQueue::Ctrl_SendOnChangeEvent(QObject* c, const QString& data)
     });
     if (ok)
         OC_DoTask(e);
-}
-
-CZQObjEventQueue::CZQObjEventQueue(ZQObjEventQueueServices services)
-    : FServices(std::move(services)),
-      FOCQueue([](const QString& text) { ZQDebug_Write(u"OC"_s, u"CZQObjCtrl.OC"_s, text); })
-{
 }
 
 QWidget* CZQObjEventQueue::activeWindow() const
