@@ -79,23 +79,14 @@ set(PELMORA_PCH_GUI ${PELMORA_PCH_CORE} <QColor> <QFont> <QFontMetricsF> <QImage
 set(PELMORA_PCH_WIDGETS ${PELMORA_PCH_GUI} <QApplication> <QKeyEvent> <QMouseEvent> <QPainter> <QWidget>)
 set(PELMORA_PCH_TEST <gtest/gtest.h> <gmock/gmock.h>)
 
-# The libraries of one kind (CORE, GUI or WIDGETS) share one precompiled header: the
-# first library of the kind builds it, the later ones reuse it (a header of its own cost
-# a small library more than it saved).
+# A library's own precompiled header; kind is CORE, GUI or WIDGETS.
 function(pelmora_precompile target kind)
-  get_property(_owner GLOBAL PROPERTY PELMORA_PCH_OWNER_${kind})
-  if(_owner)
-    target_precompile_headers(${target} REUSE_FROM ${_owner})
-  else()
-    target_precompile_headers(${target} PRIVATE ${PELMORA_PCH_${kind}})
-    set_property(GLOBAL PROPERTY PELMORA_PCH_OWNER_${kind} ${target})
-  endif()
+  target_precompile_headers(${target} PRIVATE ${PELMORA_PCH_${kind}})
 endfunction()
 
-# Executables with several sources share one precompiled header per kind, built by a
-# small executable of that kind: a library's header is built for position-independent
-# code and an executable's for position-independent executables, and the compiler refuses
-# to mix the two.
+# Executables share one precompiled header per kind, built by a small executable of that
+# kind: a library's header is built for position-independent code and an executable's
+# for position-independent executables, and the compiler refuses to mix the two.
 function(pelmora_pch_provider name kind link)
   add_executable(${name} ${PROJECT_SOURCE_DIR}/cmake/pch_main.cpp)
   target_link_libraries(${name} PRIVATE pelmora_options ${link})
