@@ -13,6 +13,7 @@ PACKAGES=(
   fonts-dejavu-core
   dante-server tinyproxy
   xvfb xauth imagemagick xdotool
+  gdb  # end-to-end tests print where a client that never showed its window stands
 )
 
 missing=()

@@ -28,7 +28,7 @@ fi
 seconds="${PELMORA_DEMO_SECONDS:-8}"
 shot="$PWD/build/screenshot.png"
 display=":$((90 + RANDOM % 9))"
-Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp -noreset >/dev/null 2>&1 &
 xvfb_pid=$!
 sleep 1
 DISPLAY="$display" "$client" "$@" &

@@ -63,9 +63,11 @@ protected:
                 GTEST_SKIP() << tool << " missing";
         ASSERT_TRUE(FHome.isValid());
         // The X server picks a free display itself and names it on its output: tests
-        // running side by side never share one.
-        FXvfb.start(u"Xvfb"_s,
-                    {u"-displayfd"_s, u"1"_s, u"-screen"_s, u"0"_s, u"1400x900x24"_s, u"-nolisten"_s, u"tcp"_s});
+        // running side by side never share one. Without -noreset it resets whenever its
+        // last client (each xdotool call) leaves, and a client connecting meanwhile is
+        // refused or never answered: the client then starts without a window.
+        FXvfb.start(u"Xvfb"_s, {u"-displayfd"_s, u"1"_s, u"-screen"_s, u"0"_s, u"1400x900x24"_s, u"-nolisten"_s,
+                                u"tcp"_s, u"-noreset"_s});
         ASSERT_TRUE(FXvfb.waitForStarted(10000));
         QElapsedTimer timer;
         timer.start();
@@ -204,7 +206,22 @@ protected:
         const QString windows = run(u"xdotool"_s, {u"search"_s, u"--name"_s, u"."_s}, FDisplay);
         return "client state " + std::to_string(int(FClient.state())) + " exit " + std::to_string(FClient.exitCode()) +
                "\nwindows: " + windows.toStdString() + "\nclient output:\n" +
-               QString::fromLocal8Bit(FClient.readAll()).toStdString() + "\nserver:\n" + transcript();
+               QString::fromLocal8Bit(FClient.readAll()).toStdString() + "\nclient stacks:\n" + clientStacks() +
+               "\nserver:\n" + transcript();
+    }
+    // Where each of the client's threads stands, when a debugger is at hand: a client
+    // that hangs says where.
+    std::string clientStacks()
+    {
+        if (FClient.state() != QProcess::Running || QStandardPaths::findExecutable(u"gdb"_s).isEmpty())
+            return {};
+        QProcess gdb;
+        gdb.setProcessChannelMode(QProcess::MergedChannels);
+        gdb.start(u"gdb"_s, {u"-p"_s, QString::number(FClient.processId()), u"-batch"_s, u"-nx"_s, u"-ex"_s,
+                             u"thread apply all bt 30"_s});
+        if (!gdb.waitForFinished(60000))
+            gdb.kill();
+        return QString::fromLocal8Bit(gdb.readAll()).toStdString();
     }
 
     QTemporaryDir FHome;
