@@ -22,6 +22,12 @@ public:
     virtual void CreateNaviTop() = 0;
     // The session's first step: the welcome (and with it the login).
     virtual void WillkommenShow() = 0;
+    // The session ended: the start screen shows again, above the hidden windows.
+    virtual void ShowStartScreen() = 0;
+    // Lets what is queued for the screen show now (a status before a long step).
+    virtual void RefreshScreen() = 0;
+    // Ends the program at once.
+    virtual void ForceKillApp() = 0;
     // The window's own pieces that go after the session's services and before the logs.
     virtual void DestroyPanels() = 0;
 };

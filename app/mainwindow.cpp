@@ -39,12 +39,6 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 std::atomic<TMain*> mainInstance{nullptr};
-// FMain_beenden: the program is ending. Process-wide because the window is a singleton
-// and callers on other threads must never reach into a window that may be going away.
-std::atomic<bool> FMain_beenden{false};
-// The end texts of the session end that won; handed to the main thread with its reset.
-ZQMutex endTextsMutex;
-std::pair<QString, QString> endTexts;
 
 const QString kPushServiceArgument = u"-StartAsPushService"_s;
 
@@ -56,16 +50,15 @@ void logPlain(const QString& caller, const QString& text)
 } // namespace
 
 TMain::TMain(const QStringList& arguments, TMainServices services)
-    : FApp(std::make_unique<CZQAppServices>(std::move(services)))
+    : FApp(std::make_unique<CZQAppServices>(std::move(services))),
+      FSession(std::make_unique<CZQSessionLifecycle>(*FApp, static_cast<IZQAppWindow&>(*this)))
 {
     setObjectName(u"TMain"_s);
     mainInstance.store(this);
-    FMain_beenden.store(false);
 
     ZQJumpH_Enter(u"**APP**"_s);
     InstallHooks();
     FMain_Init = true;
-    FSessionRestart = true;
     shellvalues::SetStartPhase(true);
     // The application-event service (suspend/resume) and the push-token messages of
     // mobile platforms have no counterpart on a Linux desktop.
@@ -489,7 +482,7 @@ bool TMain::Beenden()
 {
     // A plain read: asked from every layer, inside read loops and under locks, so it must
     // never wait for the main thread.
-    return !Instance() || FMain_beenden.load();
+    return !Instance() || CZQSessionLifecycle::Ending();
 }
 
 void TMain::Beende_Session(const QString& titel, const QString& text, bool restart)
@@ -502,8 +495,7 @@ void TMain::Beende_Session(const QString& titel, const QString& text, bool resta
         return;
     // A session ends once: the first caller, on whatever thread, claims the end and its
     // texts; every later call returns here.
-    bool expected = false;
-    if (!FMain_beenden.compare_exchange_strong(expected, true))
+    if (!CZQSessionLifecycle::ClaimEnd())
         return;
     ZQJumpScope scope(u"TMain.Beende_Session"_s);
     if (serviceMode) {
@@ -513,118 +505,26 @@ void TMain::Beende_Session(const QString& titel, const QString& text, bool resta
         });
         return;
     }
-    {
-        std::lock_guard lock(endTextsMutex);
-        endTexts = {titel, text};
-    }
-    ZQTask_QueueToMain(u"TMain.Beende_Session|Reset"_s, [restart] {
-        TMain* self = Instance();
-        if (!self)
-            return;
-        {
-            std::lock_guard lock(endTextsMutex);
-            self->FBeenden_Meldung_Titel = endTexts.first;
-            self->FBeenden_Meldung_Text = endTexts.second;
-        }
-        self->FSessionRestart = restart;
-        // After any session end in normal mode the welcome step stops the program.
-        self->FSessionRestart = false;
-        self->ResetSession();
+    ZQTask_QueueToMain(u"TMain.Beende_Session|Reset"_s, [titel, text, restart] {
+        if (TMain* self = Instance())
+            self->FSession->ResetSession(titel, text, restart);
     });
 }
 
-void TMain::ResetSession()
+void TMain::ShowStartScreen()
 {
-    ZQJumpScope scope(u"TMain.ResetSession"_s);
-    logPlain(u"TMain.ResetSession"_s, u"Sitzung wird beendet... (T: "_s + FBeenden_Meldung_Titel + u" - Txt: "_s +
-                                          FBeenden_Meldung_Text + u")"_s);
-    if (ObjCtrl())
-        ObjCtrl()->Window_Hide();
-    ZQSprache_Laden(ZQSprache_SystemSprache());
-    shellvalues::ClearUmgebung(true);
-    UpdateBottomInfo();
-    ZQMain_SetStatus(QString());
     FRStart->show();
     Main_ShowPriority();
-    const bool wasLoggedIn = !shellvalues::UserLoggedIn().isEmpty();
-    ZQMain_SetStatus(wasLoggedIn ? ZQSprache_GetText(u"STOPPING"_s, u"SESSION"_s) : u"*"_s);
-    RefreshScreen();
-    shellvalues::SetSessionID(QString());
-    if (ObjCtrl())
-        ObjCtrl()->Reset();
-    // TODO(file-commands): reset the file controller's session folder here.
-    if (SessionClient())
-        SessionClient()->Reset();
-    if (Debug())
-        Debug()->Debug_Ende();
-    // TODO(main-menu): reset the main menu's switches here.
-    ZQMain_SetStatus((wasLoggedIn ? ZQSprache_GetText(u"LOGOUT_SUCC"_s) + appinfo::LineMarker : QString()) + u" "_s);
-    shellvalues::SetUserLoggedIn(QString());
-
-    if (!FBeenden_Meldung_Titel.isEmpty() && !FBeenden_Meldung_Text.isEmpty()) {
-        ZQTask_Beenden(FTask_ReleaseMeld, 0);
-        const QPointer<TMain> self(this);
-        const QString titel = FBeenden_Meldung_Titel;
-        const QString text = FBeenden_Meldung_Text;
-        const std::shared_ptr<IZQBoxes> boxes = FApp->Boxes();
-        FTask_ReleaseMeld = ZQTask_NeuerTask(
-            u"TMain.ResetSession|ReleaseMeldung"_s,
-            [self, titel, text, boxes] {
-                logPlain(u"TMain.ResetSession"_s, u"-> BeendenMeldung"_s);
-                if (boxes)
-                    boxes->Meldung(
-                        {.titel = titel, .text = text, .buttons = u"SYSTEM,OK"_s, .bild = u"I"_s, .standard = 0});
-                logPlain(u"TMain.ResetSession"_s, u"-> WillkommenShow"_s);
-                ZQTask_QueueToMain(u"TMain.ResetSession|Willkommen"_s, [self] {
-                    if (self)
-                        self->WillkommenShow();
-                });
-            },
-            {}, false, 0);
-    } else {
-        WillkommenShow();
-    }
-    logPlain(u"TMain.ResetSession"_s, u"-> ResetSession vollständig eingeleitet!"_s);
 }
 
 void TMain::WillkommenShow()
 {
-    if (!FSessionRestart) {
-        ZQMain_SetStatus(ZQSprache_GetText(u"STOPPING"_s, u"App"_s));
-        ForceKillApp();
-        return;
-    }
-    ZQMain_SetCaption(ZQSprache_GetText(u"WELCOME"_s));
-    GoToLogin();
-}
-
-void TMain::GoToLogin()
-{
-    ZQJumpScope scope(u"TMain.GoToLogin"_s);
-    ZQMain_SetVertProg(u"GoToLogin"_s);
-    FMain_beenden.store(false);
-    FBeenden_Meldung_Titel.clear();
-    FBeenden_Meldung_Text.clear();
-    if (FMain_Systemfehler) {
-        Beende_Session(u"Systemfehler(SF)"_s,
-                       u"Die App hatte einen schwerwiegenden Systemfehler und muss zwingend neugestartet werden."_s,
-                       true);
-        return;
-    }
-    if (FileCtrl() && SessionClient() && Datenbank() && Datenbank()->Connect()) {
-        SessionClient()->Start();
-        return;
-    }
-    const QString titel = !FileCtrl()        ? u"Systemfehler(ASF)"_s
-                          : !SessionClient() ? u"Systemfehler(AST)"_s
-                                             : u"Systemfehler(ASD)"_s;
-    Beende_Session(titel, u"Die App hat sich nicht ordentlich gestartet und muss zwingend neugestartet werden."_s,
-                   true);
+    FSession->WillkommenShow();
 }
 
 void TMain::ForceKillApp()
 {
-    FMain_beenden.store(true);
+    CZQSessionLifecycle::SetEnding(true);
     close();
     if (QCoreApplication::instance()) {
         QCoreApplication::exit(0);
@@ -635,7 +535,7 @@ void TMain::ForceKillApp()
 
 void TMain::AppException(const std::exception_ptr& error)
 {
-    if (Beenden() || FMain_Systemfehler) {
+    if (Beenden() || FSession->SystemError()) {
         const QList<ZQExceptionLevel> chain = ZQExceptionChain(error);
         const QString message =
             (chain.isEmpty() ? QString() : chain.first().message) +
@@ -648,7 +548,7 @@ void TMain::AppException(const std::exception_ptr& error)
         return;
     }
     ZQJumpScope scope(u"TMain.AppException"_s);
-    FMain_Systemfehler = true;
+    FSession->MarkSystemError();
     ZQLogException(QString(), u"TMain.AppException"_s, error, true);
 }
 
@@ -677,14 +577,13 @@ void TMain::Main_Destroy()
         return;
     FDestroyed = true;
     ZQJumpH_Leave(u"**APP**"_s);
-    if (!ZQMain_Beenden()) {
-        FMain_beenden.store(true);
-    }
+    if (!ZQMain_Beenden())
+        CZQSessionLifecycle::SetEnding(true);
     WaitForTask(u"**Warte auf BeendenFrageTask(FTask_BeendenFrage)...**"_s, FTask_BeendenFrage, 0);
     CancelTimer(u"**Warte auf ResizeTask(FTask_Resize)...**"_s, FTask_Resize);
     CancelTimer(u"**Warte auf Task(FTask_Start)...**"_s, FTask_Start);
     FKeyboardHide.Cancel();
-    WaitForTask(u"**Warte auf Task(FTask_ReleaseMeld)...**"_s, FTask_ReleaseMeld, 0);
+    WaitForTask(u"**Warte auf Task(FTask_ReleaseMeld)...**"_s, FSession->EndMessageTask(), 0);
     WaitForTask(u"**Warte auf Task(FTask_NotifRcv)...**"_s, FTask_NotifRcv, 500);
     ZQBox_EndFokusCheck();
     EU_Ctrl_FocusCancel();

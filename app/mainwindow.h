@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/appservices.h"
+#include "app/sessionlifecycle.h"
 #include "core/files/zqdebug.h"
 #include "core/tasks/tasks.h"
 #include "core/tasks/timer.h"
@@ -40,7 +41,7 @@ public:
     void StatusZusatzCleared();
     void SetCaptionInfo(const QString& text);
     void UpdateBottomInfo() override;
-    void RefreshScreen();
+    void RefreshScreen() override;
     void SetNotifBadge(const QString& count);
     void Main_ShowPriority();
 
@@ -49,10 +50,7 @@ public:
     // Ends the session; the first call wins. Any thread: the window itself is only
     // touched on the main thread.
     static void Beende_Session(const QString& titel, const QString& text, bool restart);
-    void ResetSession();
-    void WillkommenShow() override;
-    void GoToLogin();
-    void ForceKillApp();
+    void ForceKillApp() override;
     // An exception that nothing else caught.
     void AppException(const std::exception_ptr& error);
     // Asks whether to end the session; one question at a time.
@@ -74,7 +72,7 @@ public:
     // The status box, once a status showed after the start screen was gone.
     CZQStatusBox* StatusBox() const { return FStatusBox; }
     bool Main_Init() const { return FMain_Init; }
-    bool SessionRestart() const { return FSessionRestart; }
+    bool SessionRestart() const { return FSession->SessionRestart(); }
     IZQDatenbank* Datenbank() const { return FApp->Datenbank(); }
     CFileCtrl* FileCtrl() const { return FApp->FileCtrl(); }
     CZQDebug* Debug() const { return FApp->Debug(); }
@@ -111,6 +109,8 @@ private:
     QSize WindowSize() const override;
     void DestroyPanels() override;
     void CreateNaviTop() override;
+    void WillkommenShow() override;
+    void ShowStartScreen() override;
     // The bar's height for the window's width, placed at the top (while it shows).
     void PlaceNaviTop();
     static void OnSystemfehler(const QString& title, const QString& text, bool critical);
@@ -149,21 +149,19 @@ private:
     // The services the start queue brings up; the window presents them.
     std::unique_ptr<CZQAppServices> FApp;
 
+    // The session's end and the next session's start.
+    std::unique_ptr<CZQSessionLifecycle> FSession;
+
     bool FMain_Init = true;
-    bool FSessionRestart = true;
-    bool FMain_Systemfehler = false;
     bool FDestroyed = false;
     ZQDebugPanelZustand FDebugZustand;
     QRectF FVKBBounds;
-    QString FBeenden_Meldung_Titel;
-    QString FBeenden_Meldung_Text;
 
     // The delays of the window: main-thread timers of the program clock.
     CZQTimer FTask_Start;
     CZQTimer FTask_Resize;
     CZQTimer FKeyboardHide;
     ZQTaskRef FTask_BeendenFrage;
-    ZQTaskRef FTask_ReleaseMeld;
     ZQTaskRef FTask_NotifRcv;
 
     RStart* FRStart = nullptr;
