@@ -518,11 +518,26 @@ QString CTCP_vantor_SendeVorgang::readErrorText(const std::exception_ptr& error)
     return meldung;
 }
 
+QString CTCP_vantor_SendeVorgang::receiveProgressText(qint64 received, double elapsed, bool nothingNew,
+                                                      const QString& sizeSuffix, double secondsLeft) const
+{
+    const qint64 rate = elapsed > 0 ? rounded(static_cast<double>(received) / elapsed) : 0;
+    QString text;
+    if (received > 1024 && rate > 0) {
+        text = u"Empfange Daten @ "_s + ZQFile_GroesseText(rate) + u"/s"_s + appinfo::LineMarker +
+               ZQFile_GroesseText(received) + sizeSuffix;
+    } else if (send_was_stream || ZQMain_GetStatus().text.isEmpty() || (nothingNew && elapsed > 5)) {
+        text = ZQSprache_GetText(u"WAIT_FOR_SERVER"_s);
+    }
+    if (nothingNew && elapsed > 10)
+        text += appinfo::LineMarker + u"Timeout in "_s + QString::number(rounded(secondsLeft)) + u" Sekunden"_s;
+    return text;
+}
+
 std::optional<QString> CTCP_vantor_SendeVorgang::tcp_read_paket()
 {
     fehler = false;
     send_state = u"SendV_read"_s;
-    const QChar lm = appinfo::LineMarker;
 
     const double readStart = ZQUtils_Laufzeit();
     QString sizeSuffix;
@@ -564,19 +579,8 @@ std::optional<QString> CTCP_vantor_SendeVorgang::tcp_read_paket()
         if (now >= nextUpdate) {
             interval = ProgressInterval;
             nextUpdate = now + interval;
-            const double elapsed = now - readStart;
-            const qint64 rate = elapsed > 0 ? rounded(static_cast<double>(received) / elapsed) : 0;
-            const bool nichtsNeues = received == receivedAtUpdate;
-            QString text;
-            if (received > 1024 && rate > 0) {
-                text = u"Empfange Daten @ "_s + ZQFile_GroesseText(rate) + u"/s"_s + lm + ZQFile_GroesseText(received) +
-                       sizeSuffix;
-            } else if (send_was_stream || ZQMain_GetStatus().text.isEmpty() || (nichtsNeues && elapsed > 5)) {
-                text = ZQSprache_GetText(u"WAIT_FOR_SERVER"_s);
-            }
-            if (nichtsNeues && elapsed > 10)
-                text +=
-                    lm + u"Timeout in "_s + QString::number(rounded(timeoutSeconds - (now - start))) + u" Sekunden"_s;
+            const QString text = receiveProgressText(received, now - readStart, received == receivedAtUpdate,
+                                                     sizeSuffix, timeoutSeconds - (now - start));
             receivedAtUpdate = received;
             if (!text.isEmpty()) {
                 ZQMain_SetStatusZusatz(text);

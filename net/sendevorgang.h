@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/base/exceptions.h"
+#include "net/blockpacer.h"
 #include "protocol/logmask.h"
 #include "protocol/wire.h"
 
@@ -66,15 +67,9 @@ public:
 // task; only the operation holding the session's active slot writes or reads.
 class CTCP_vantor_SendeVorgang {
 public:
-    static constexpr int FirstBlock = 1024;
-    static constexpr int BlockStep = 10240;
-    static constexpr int SmallestBlock = 1024;
-    static constexpr int LargestBlock = 204800;
-    static constexpr double SlowWrite = 0.1;
-    static constexpr int RaisesBeforeCeilingRestored = 3;
     static constexpr double ProgressAfterEmptyStatus = 3.0;
     static constexpr double ProgressAfterStatus = 10.0;
-    static constexpr double ProgressInterval = 1.0;
+    static constexpr double ProgressInterval = CZQBlockPacer::ProgressInterval;
     static constexpr int ReadTimeout = 30;
     static constexpr int ReadTimeoutAfterUpload = 90;
     static constexpr int ReadTimeoutResume = 180;
@@ -150,6 +145,11 @@ private:
     void log(const QString& text) const;
     QString maskedForLog(const QString& daten) const;
     double progressThreshold() const;
+    // The receive progress: the rate and the amount once more than a KiB came, else the
+    // wait for the server where nothing else shows; after 10 s without new bytes also
+    // the seconds left to the time-out.
+    QString receiveProgressText(qint64 received, double elapsed, bool nothingNew, const QString& sizeSuffix,
+                                double secondsLeft) const;
     // One read of the reply: a complete non-download packet, or nothing after an error
     // (fehler, fehler_meld set). Leftover bytes go back to the connection.
     std::optional<QString> tcp_read_paket();

@@ -5,6 +5,8 @@
 
 #include "net/sendevorgang.h"
 
+#include "net/blockpacer.h"
+
 #include "core/base/appinfo.h"
 #include "core/files/fileops.h"
 #include "core/tasks/shell.h"
@@ -21,8 +23,24 @@
 using namespace Qt::Literals::StringLiterals;
 using sendevorgang_detail::exceptionMessage;
 using sendevorgang_detail::isPingType;
-using sendevorgang_detail::rounded;
 using sendevorgang_detail::Typ;
+
+namespace {
+
+// The send progress: the time left at the rate so far (when there is one) and how much
+// went out of size; a first line when no status shows above it.
+QString sendProgressText(qint64 size, qint64 sent, qint64 rate)
+{
+    QString text;
+    if (ZQMain_GetStatus().text.isEmpty())
+        text += u"Sende Daten..."_s + appinfo::LineMarker;
+    if (rate != 0)
+        text += u"Restzeit: "_s + DurationText((size - sent) / rate, false) + u" (@ "_s + ZQFile_GroesseText(rate) +
+                u"/s)"_s + appinfo::LineMarker;
+    return text + ZQFile_GroesseText(sent) + u"/"_s + ZQFile_GroesseText(size + 1);
+}
+
+} // namespace
 
 bool CTCP_vantor_SendeVorgang::tcp_write()
 {
@@ -59,14 +77,8 @@ bool CTCP_vantor_SendeVorgang::tcp_write()
     }
 
     qint64 p = 1;
-    int b = FirstBlock;
-    int m = LargestBlock;
-    int c = 0;
-    double start = ZQUtils_Laufzeit();
-    qint64 sum = 0;
-    bool progress = false;
+    CZQBlockPacer pacer(ZQUtils_Laufzeit(), progressThreshold());
     bool progressShown = false;
-    double threshold = progressThreshold();
     bool ok = false;
     bool startWritten = false;
     // Part of the message is on the wire without its end mark. A text message is then
@@ -82,6 +94,7 @@ bool CTCP_vantor_SendeVorgang::tcp_write()
         for (;;) {
             if (!leitungFrei())
                 break;
+            const int b = pacer.Block();
             QString chunk;
             qint64 chunkLen = 0;
             if (upload) {
@@ -118,7 +131,7 @@ bool CTCP_vantor_SendeVorgang::tcp_write()
             if (!leitungFrei())
                 break;
             p += chunkLen;
-            sum += chunkLen;
+            pacer.Count(chunkLen);
             begonnen = true;
             if (upload && batch.size() < UploadBatchChars && p <= size)
                 continue;
@@ -133,41 +146,12 @@ bool CTCP_vantor_SendeVorgang::tcp_write()
 
             if (isPingType(send_type))
                 continue;
-            const double zeit = ZQUtils_Laufzeit() - start;
-            if (zeit >= threshold)
-                progress = true;
-            if (!progress || zeit <= 0)
+            const std::optional<CZQBlockPacer::Judgement> judged = pacer.Written(dauer, ZQUtils_Laufzeit());
+            if (!judged)
                 continue;
-            const qint64 rate = rounded(static_cast<double>(sum) / zeit);
-            if (dauer < SlowWrite) {
-                if (m < LargestBlock)
-                    ++c;
-                b = std::min(b + BlockStep, m);
-                log(u"Block-Upgrade: "_s + QString::number(b) + u" (max:"_s + QString::number(m) + u" - Try: "_s +
-                    QString::number(c) + u")"_s);
-                start = ZQUtils_Laufzeit();
-                sum = 0;
-                progress = false;
-                if (c >= RaisesBeforeCeilingRestored) {
-                    m = LargestBlock;
-                    c = 0;
-                }
-            } else {
-                c = 0;
-                b = std::max(b - BlockStep, SmallestBlock);
-                log(u"Block-Downgrade: "_s + QString::number(b) + u" (max:"_s + QString::number(m) + u")"_s);
-                m = b;
-            }
-            QString text;
-            if (ZQMain_GetStatus().text.isEmpty())
-                text += u"Sende Daten..."_s + appinfo::LineMarker;
-            if (rate != 0)
-                text += u"Restzeit: "_s + DurationText((size - (p - 1)) / rate, false) + u" (@ "_s +
-                        ZQFile_GroesseText(rate) + u"/s)"_s + appinfo::LineMarker;
-            text += ZQFile_GroesseText(p - 1) + u"/"_s + ZQFile_GroesseText(size + 1);
-            ZQMain_SetStatusZusatz(text);
+            log(judged->log);
+            ZQMain_SetStatusZusatz(sendProgressText(size, p - 1, judged->rate));
             progressShown = true;
-            threshold = ProgressInterval;
         }
     } catch (const EZQAbort&) {
         throw;

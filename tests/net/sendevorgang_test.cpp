@@ -428,7 +428,7 @@ TEST_F(SendeVorgangTest, UploadFramesTheFileInBase64BlocksAndEndsWithTheRequest)
             ASSERT_TRUE(messages.at(i).startsWith(u"FILESEND_DATEN:"_s));
             // Blocks of the first size: the upload was fast and short.
             const QByteArray block = ZQBase64_DecodeBytes(messages.at(i).mid(15).toLatin1());
-            EXPECT_LE(block.size(), CTCP_vantor_SendeVorgang::FirstBlock);
+            EXPECT_LE(block.size(), CZQBlockPacer::FirstBlock);
             received += block;
         }
         EXPECT_EQ(received, c.content);

@@ -629,12 +629,37 @@ void CZQBox::ZQ_PreResize()
         setState(TZQBaseState::tzqbs_needResize, true);
 }
 
+void CZQBox::placeFrame(double frameHeight)
+{
+    const QRectF area = FrameArea();
+    QRectF rect(0, 0, FTargetWidth, frameHeight);
+    switch (FBoxAlign) {
+    case TZQBoxAlign::Center:
+        rect.moveCenter(area.center());
+        break;
+    case TZQBoxAlign::Top:
+        rect.moveTopLeft(area.topLeft());
+        break;
+    case TZQBoxAlign::None:
+        if (FSnapToCtrl && ZQBox_Host()) {
+            const QRect client = hostClientRect();
+            const QPoint topLeft = FSnapToCtrl->mapTo(ZQBox_Host(), QPoint(0, 0)) - client.topLeft();
+            rect = ZQBox_SnapRect(QRectF(topLeft, QSizeF(FSnapToCtrl->size())), FTargetWidth, frameHeight,
+                                  client.height());
+        }
+        break;
+    }
+    FBoxRahmen->ZQ_SetSize(rect.width(), rect.height());
+    FBoxRahmen->ZQ_Move(rect.left(), rect.top());
+    FBoxRahmen->update();
+    // Outside its frame a plain box lets clicks through to the window.
+    setMask(FBoxRahmen->geometry());
+}
+
 double CZQBox::ZQ_DoResize()
 {
     const QMarginsF frame = FBoxRahmen->ZQ_Padding();
     const double w = std::max(1.0, FTargetWidth - frame.left() - frame.right());
-    if (w != FLastBreite)
-        FForceResize = true;
     // Every pass measures again: the parts are few, and a title or countdown that
     // changed must show.
     FForceResize = false;
@@ -667,7 +692,6 @@ double CZQBox::ZQ_DoResize()
     const double contentWidth = std::max(1.0, w - contentPad.left() - contentPad.right());
     const double contentHeight = OnResizeInhalt ? OnResizeInhalt(contentWidth, std::max(available, 0.0)) : 0;
     FBoxInhalt->setVisible(contentHeight != 0);
-    FLastBreite = w;
 
     double frameHeight = frame.top() + frame.bottom() + titleHeight + footer + countdown;
     if (contentHeight != 0)
@@ -702,29 +726,7 @@ double CZQBox::ZQ_DoResize()
         FTimeoutLabel->ZQ_SetSize(w, countdown - 5);
     }
 
-    const QRectF area = FrameArea();
-    QRectF rect(0, 0, FTargetWidth, frameHeight);
-    switch (FBoxAlign) {
-    case TZQBoxAlign::Center:
-        rect.moveCenter(area.center());
-        break;
-    case TZQBoxAlign::Top:
-        rect.moveTopLeft(area.topLeft());
-        break;
-    case TZQBoxAlign::None:
-        if (FSnapToCtrl && ZQBox_Host()) {
-            const QRect client = hostClientRect();
-            const QPoint topLeft = FSnapToCtrl->mapTo(ZQBox_Host(), QPoint(0, 0)) - client.topLeft();
-            rect = ZQBox_SnapRect(QRectF(topLeft, QSizeF(FSnapToCtrl->size())), FTargetWidth, frameHeight,
-                                  client.height());
-        }
-        break;
-    }
-    FBoxRahmen->ZQ_SetSize(rect.width(), rect.height());
-    FBoxRahmen->ZQ_Move(rect.left(), rect.top());
-    FBoxRahmen->update();
-    // Outside its frame a plain box lets clicks through to the window.
-    setMask(FBoxRahmen->geometry());
+    placeFrame(frameHeight);
     FLastInhaltHoehe = frameHeight;
     return ZQ_Height();
 }

@@ -111,6 +111,9 @@ protected:
 
 private:
     void showTimeout(int remaining);
+    // The frame, frameHeight high, at its place: centred, at the top, or snapped to the
+    // control the box belongs to; outside it a plain box lets clicks through.
+    void placeFrame(double frameHeight);
 
     bool FDoFirstShow = true;
     CZQIcon* FTitelIcon;
@@ -122,7 +125,6 @@ private:
     CZQText* FTimeoutLabel;
     double FMaxDesktopBreite = 650;
     bool FForceResize = true;
-    double FLastBreite = -1;
     double FLastInhaltHoehe = 0;
     double FTargetWidth = 0;
     double FTargetHeight = 0;
