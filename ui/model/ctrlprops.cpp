@@ -1,5 +1,7 @@
 #include "ui/model/ctrlprops.h"
 
+#include "ui/model/objoptions.h"
+
 #include "core/base/textforms.h"
 
 #include <algorithm>
@@ -45,6 +47,8 @@ void CZQCtrl_Frame_Props::SetRandAbstand(int value)
 {
     if (value < 0)
         value = -1;
+    // A server's gap: the sums of the gaps around a control must stay far inside int.
+    value = std::min(value, ZQ_MaxServerSize);
     // Asked also for "not set": a scroll box then takes its viewport's gap back to 0.
     if (owner())
         value = std::max(owner()->ZQ_InnerGapKept(value), -1);

@@ -76,6 +76,22 @@ int ZQOpt_Int(const QString& options, const QString& key)
     return static_cast<int>(std::clamp(std::nearbyint(*number), -2.0e9, 2.0e9));
 }
 
+int ZQOpt_Size(const QString& options, const QString& key)
+{
+    return std::clamp(ZQOpt_Int(options, key), 0, ZQ_MaxServerSize);
+}
+
+double ZQ_TextGroesse(const QString& text, double standardSize)
+{
+    bool ok = false;
+    const double value = QString(text).replace(u',', u'.').toDouble(&ok);
+    if (!ok || value == 0 || !std::isfinite(value))
+        return standardSize;
+    if (value > 0)
+        return standardSize * std::clamp(value, ZQ_TextFactorMin, ZQ_TextFactorMax);
+    return std::clamp(-value, ZQ_TextPointsMin, ZQ_TextPointsMax);
+}
+
 void ZQOpt_FrameKeys(const QString& options, CZQCtrl_Frame_Props& frame)
 {
     if (const QString v = ZQOpt_Value(options, u"RANDFARBE"_s); !v.isEmpty())

@@ -20,6 +20,25 @@ QString ZQOpt_Value(const QString& options, const QString& key);
 // The value as a decimal number, rounded; empty or unreadable gives 0. The system's
 // thousands separator is dropped and its decimal separator accepted, next to ".".
 int ZQOpt_Int(const QString& options, const QString& key);
+// Sizes in pixels from the server stay within this, a hundred screens: sums of margins
+// and widths stay far inside int, and no layout is asked for an absurd area.
+inline constexpr int ZQ_MaxServerSize = 100000;
+// The value as a size in pixels: ZQOpt_Int within 0..ZQ_MaxServerSize, where 0 (also for
+// a negative value) means not set.
+int ZQOpt_Size(const QString& options, const QString& key);
+
+// A text's size item: a positive factor of the standard size within these, a negative
+// value an absolute size in points within these.
+inline constexpr double ZQ_TextFactorMin = 0.1;
+inline constexpr double ZQ_TextFactorMax = 10;
+inline constexpr double ZQ_TextPointsMin = 1;
+inline constexpr double ZQ_TextPointsMax = 200;
+// The font size a size text gives: a positive factor of the standard size, a negative
+// value an absolute size ("-9" is 9 pt), both clamped to the ranges above; empty, 0,
+// unreadable and non-finite values give the standard size. "." and "," are the decimal
+// separator.
+double ZQ_TextGroesse(const QString& text, double standardSize);
+
 // The frame keys RANDFARBE, RANDDICKE, HINTERGRUNDFARBE, HINTERGRUNDVERLAUF and
 // RANDABSTAND, each assigned when present.
 void ZQOpt_FrameKeys(const QString& options, CZQCtrl_Frame_Props& frame);

@@ -54,8 +54,8 @@ ZQ_Fenster::ZQ_Fenster(const QString& name, const QString& options, const QStrin
     else if (startOrig == u"N"_s)
         SetResetToMinScale(true);
     FFix_Koord = ZQOpt_Flag(options, u"FIXKOORD"_s);
-    // A negative width from the server is none.
-    SetManuelleContentBreite(std::max(0, ZQOpt_Int(options, u"FIXBREITE"_s)));
+    // A negative width from the server is none, a huge one the largest size.
+    SetManuelleContentBreite(ZQOpt_Size(options, u"FIXBREITE"_s));
     SetVKBContentAdd(true);
     ZQ_SetAlign(TZQAlign::Client);
     ZQ_SetStyleName(u"Fenster"_s);

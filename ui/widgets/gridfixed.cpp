@@ -463,7 +463,7 @@ ObjGroesse setUp(CZQGrid* grid, ZQ_Fenster* window, const QString& options, cons
     grid->setProperty("zqTabOrder", window->NextTabOrder() + 1);
     grid->SetResizeable(ZQOpt_Flag(options, u"RESIZABLE"_s));
     grid->SetResizeLiveUpdate(ZQOpt_Flag(options, u"RESIZE_LIVE"_s));
-    return {std::max(0, ZQOpt_Int(options, u"OBJBREITE"_s)), std::max(0, ZQOpt_Int(options, u"OBJHOEHE"_s))};
+    return {ZQOpt_Size(options, u"OBJBREITE"_s), ZQOpt_Size(options, u"OBJHOEHE"_s)};
 }
 
 } // namespace

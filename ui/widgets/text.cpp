@@ -1,5 +1,7 @@
 #include "ui/widgets/text.h"
 
+#include "ui/model/objoptions.h"
+
 #include <QApplication>
 #include <QFontMetricsF>
 #include <QPainter>
@@ -54,15 +56,6 @@ TZQTextPasst ZQ_TextPasstSchaetzung(const QFont& font, QStringView text, double 
     if (sum >= width * 1.1)
         return TZQTextPasst::Nein;
     return TZQTextPasst::Messen;
-}
-
-double ZQ_TextGroesse(const QString& text, double standardSize)
-{
-    bool ok = false;
-    const double value = QString(text).replace(u',', u'.').toDouble(&ok);
-    if (!ok || value == 0)
-        return standardSize;
-    return value > 0 ? standardSize * value : -value;
 }
 
 CZQText::CZQText(QWidget* parent) : CZQCtrl_Base(parent), FECText(this)

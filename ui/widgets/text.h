@@ -66,10 +66,6 @@ private:
     mutable int FLayoutCacheLimit = -1;
 };
 
-// The font size a size text gives: empty or 0 the standard size, a positive factor of
-// it, a negative value an absolute size. "." is the decimal separator.
-double ZQ_TextGroesse(const QString& text, double standardSize);
-
 // The small counter bubble of buttons and navigation: hidden at 0, "9+" above 9, as
 // wide as it is high. Sits at the top left corner of its owner.
 class ZQ_Badge : public CZQText {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -44,6 +46,60 @@ TEST(ObjOptions, FlagsValuesAndNumbers)
         EXPECT_EQ(ZQOpt_Value(options, key), QString::fromLatin1(c.value));
         EXPECT_EQ(ZQOpt_Int(options, key), c.number);
     }
+}
+
+TEST(ObjOptions, SizesFromTheServerStayInRange)
+{
+    struct Case {
+        const char* options;
+        int size;
+    };
+    const Case cases[] = {
+        {"FIXBREITE=300", 300},
+        {"FIXBREITE=-5", 0},
+        {"FIXBREITE=2000000000", ZQ_MaxServerSize},
+        {"FIXBREITE=1e300", ZQ_MaxServerSize},
+        {"FIXBREITE=nan", 0},
+        {"FIXBREITE=inf", 0},
+        {"FIXBREITE=x", 0},
+        {"", 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ZQOpt_Size(QString::fromLatin1(c.options), u"FIXBREITE"_s), c.size) << c.options;
+
+    // A gap the server sets in any way is clamped where it is stored.
+    CZQCtrl_Frame_Props frame;
+    ZQOpt_FrameKeys(u"RANDABSTAND=2000000000"_s, frame);
+    EXPECT_EQ(frame.GetRandAbstand(), ZQ_MaxServerSize);
+    frame.SetRandAbstand(std::numeric_limits<int>::max());
+    EXPECT_EQ(frame.GetRandAbstand(), ZQ_MaxServerSize);
+}
+
+TEST(TextSize, FactorAbsoluteOrStandardWithinTheirRanges)
+{
+    struct Case {
+        const char* text;
+        double size;
+    };
+    const Case cases[] = {
+        {"1.5", 18},
+        {"1,5", 18},
+        {"-9", 9},
+        {"", 12},
+        {"0", 12},
+        {"x", 12},
+        {"0.9", 10.8},
+        // Non-finite values are not set; factors and points stay within their ranges.
+        {"nan", 12},
+        {"inf", 12},
+        {"-inf", 12},
+        {"1e308", 12 * ZQ_TextFactorMax},
+        {"0.001", 12 * ZQ_TextFactorMin},
+        {"-100000", ZQ_TextPointsMax},
+        {"-0.01", ZQ_TextPointsMin},
+    };
+    for (const Case& c : cases)
+        EXPECT_DOUBLE_EQ(ZQ_TextGroesse(QString::fromLatin1(c.text), 12), c.size) << c.text;
 }
 
 TEST(ObjOptions, FrameKeysAreAssignedWhenPresent)

@@ -18,17 +18,6 @@ namespace {
 
 using TextTest = BuiltInStyleTest;
 
-TEST(TextSize, FactorAbsoluteOrStandard)
-{
-    struct Case {
-        const char* text;
-        double size;
-    };
-    const Case cases[] = {{"1.5", 18}, {"1,5", 18}, {"-9", 9}, {"", 12}, {"0", 12}, {"x", 12}, {"0.9", 10.8}};
-    for (const Case& c : cases)
-        EXPECT_DOUBLE_EQ(ZQ_TextGroesse(QString::fromLatin1(c.text), 12), c.size) << c.text;
-}
-
 TEST_F(TextTest, TheStyleFillsWhatTheGroupLeavesOpen)
 {
     CZQText title;
