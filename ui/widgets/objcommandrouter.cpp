@@ -60,7 +60,10 @@ QString CZQObjCommandRouter::Route(const QString& command, const QStringList& da
     if (row && !row->Has(R::MainThread))
         return row->run(FController, data);
 
-    QString result = u"FEHLER:Objekt-Steuerungsbefehl '"_s + command + u"' nicht definiert!"_s;
+    // A known command whose hand-off never ran (the program ends meanwhile) says so; an
+    // unknown one is answered as unknown inside the hand-off as well.
+    QString result = row ? u"FEHLER:Session wird beendet!"_s
+                         : u"FEHLER:Objekt-Steuerungsbefehl '"_s + command + u"' nicht definiert!"_s;
     if (row && row->Has(R::ResetsKeepAlive) && FResetKeepAlive)
         FResetKeepAlive();
     const QPointer<CZQObjCtrl> controller(&FController);

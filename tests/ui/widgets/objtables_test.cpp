@@ -2,6 +2,8 @@
 // and every change key is reachable and behaves as its row says.
 
 #include "core/diagnostics/jumphistory.h"
+#include "core/tasks/tasks.h"
+#include "core/threading/mainthread.h"
 #include "protocol/wire.h"
 #include "tests/support/objctrlfixture.h"
 #include "ui/model/objoptions.h"
@@ -64,6 +66,32 @@ TEST_F(ObjTablesTest, EveryObjectCommandRunsWhereItsRowSays)
               u"FEHLER:Objekt-Steuerungsbefehl 'FENSTER_GIBTS_NICHT' nicht definiert!"_s);
     EXPECT_TRUE(
         ZQJumpH_DumpThread(u"GLOBAL"_s, false, true).contains(u"*S*CZQObjCtrl.TCPFunctions|FENSTER_GIBTS_NICHT"_s));
+}
+
+TEST_F(ObjTablesTest, ADroppedHandOffSaysTheSessionEndsNotThatTheCommandIsUnknown)
+{
+    makeWindows();
+    // The hand-off slot is taken and the task is told to end while it waits for it, as
+    // when the program ends under an exchange: the hand-off is dropped.
+    ASSERT_TRUE(ZQTask_TryTakeSyncBusy());
+    struct Case {
+        QString command;
+        QString reply;
+    };
+    const Case cases[] = {
+        {u"FENSTER_ANZEIGEN"_s, u"FEHLER:Session wird beendet!"_s},
+        {u"FENSTER_GIBTS_NICHT"_s, u"FEHLER:Objekt-Steuerungsbefehl 'FENSTER_GIBTS_NICHT' nicht definiert!"_s},
+    };
+    for (const Case& c : cases) {
+        QString reply;
+        ZQTaskRef task =
+            ZQTask_NeuerTask(u"Test.Dropped"_s, [&] { reply = FCtrl->TCPFunctions(c.command, {u"W"_s}); }, {}, true, 0);
+        pumpFor(50);
+        ZQTask_SetEnde(task);
+        ASSERT_TRUE(ZQTask_Warten(task, 5000));
+        EXPECT_EQ(reply, c.reply) << qPrintable(c.command);
+    }
+    ZQTask_ReleaseSyncBusy();
 }
 
 TEST_F(ObjTablesTest, EveryObjectTypeIsMadeWhereItsRowAllows)
