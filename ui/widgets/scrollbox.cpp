@@ -371,6 +371,12 @@ void CZQScrollbox::placeTopButton()
 
 // --- dragging ------------------------------------------------------------------------
 
+CZQScrollbox::~CZQScrollbox()
+{
+    if (currentDrag().box == this)
+        CZQScrollbox::ZQ_DragEnd();
+}
+
 bool CZQScrollbox::ZQ_DragStart(QPointF globalPos)
 {
     Drag& drag = currentDrag();

@@ -89,6 +89,8 @@ public:
     explicit CZQScrollbox(QWidget* parent = nullptr);
     // Takes a ready content panel (windows bring their own).
     CZQScrollbox(QWidget* parent, CZQCtrl_Base* content);
+    // Ends a drag of this box: the server may delete it while the mouse holds it.
+    ~CZQScrollbox() override;
 
     // How far the top button keeps from a focused child's bottom edge and the view's.
     static constexpr double InViewMargin = 25;

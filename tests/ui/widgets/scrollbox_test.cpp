@@ -181,6 +181,29 @@ TEST_F(ScrollboxTest, ADragAnInnerBoxCannotFollowMovesTheOuterOne)
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
+TEST_F(ScrollboxTest, ABoxDeletedWhileDraggedGivesTheCursorBack)
+{
+    for (const bool inner : {false, true}) {
+        Nested n = makeNested();
+        ASSERT_TRUE(n.innerBlock->ZQ_DragStart(QPointF(0, 0)));
+        ASSERT_NE(QApplication::overrideCursor(), nullptr);
+        EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::ClosedHandCursor);
+        // The server deletes the window (or the box) in the middle of the drag.
+        if (inner)
+            delete n.inner;
+        else
+            n.outer.reset();
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr) << (inner ? "inner" : "outer");
+        // A new drag starts afresh and ends with the cursor given back.
+        Fixture f = make(100, 100, 300);
+        ASSERT_TRUE(f.block->ZQ_DragStart(QPointF(0, 0)));
+        f.block->ZQ_DragMove(QPointF(0, -20));
+        EXPECT_DOUBLE_EQ(f.box->ViewportPosition().y(), 20);
+        f.block->ZQ_DragEnd();
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    }
+}
+
 TEST_F(ScrollboxTest, AWheelTurnAtTheLimitGoesToTheEnclosingBox)
 {
     Nested n = makeNested();
