@@ -143,6 +143,19 @@ void CZQText::SetLineLimitOverride(int lines)
     setState(TZQBaseState::tzqbs_needResize, true);
 }
 
+namespace {
+
+// A line ends where its text ends; its leading blanks are the server's indentation.
+QString withoutTrailingBlanks(const QString& line)
+{
+    qsizetype end = line.size();
+    while (end > 0 && line.at(end - 1).isSpace())
+        --end;
+    return line.left(end);
+}
+
+} // namespace
+
 CZQText::Lines CZQText::LayoutFor(double width) const
 {
     const int maxLines = FLimitOverride > 0 ? FLimitOverride : FMaxLines;
@@ -162,7 +175,7 @@ CZQText::Lines CZQText::LayoutFor(double width) const
         const TZQTextPasst passt = ZQ_TextPasstSchaetzung(FFont, paragraph, width);
         if (passt == TZQTextPasst::Ja ||
             (passt == TZQTextPasst::Messen && metrics.horizontalAdvance(paragraph) <= width)) {
-            result.lines.append(paragraph.trimmed());
+            result.lines.append(withoutTrailingBlanks(paragraph));
             continue;
         }
         QTextLayout layout(paragraph, FFont);
@@ -172,7 +185,7 @@ CZQText::Lines CZQText::LayoutFor(double width) const
         layout.beginLayout();
         for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
             line.setLineWidth(width);
-            result.lines.append(paragraph.mid(line.textStart(), line.textLength()).trimmed());
+            result.lines.append(withoutTrailingBlanks(paragraph.mid(line.textStart(), line.textLength())));
         }
         layout.endLayout();
     }

@@ -123,6 +123,24 @@ TEST_F(TextTest, LongWordsWrapToTheWidth)
     EXPECT_GT(narrow.height, wide.height);
 }
 
+TEST_F(TextTest, IndentedLinesKeepTheirLeadingBlanks)
+{
+    CZQText text;
+    const QChar lb(0x008A);
+    text.ZQ_Text().SetText(u"Summe:"_s + lb + u"    Posten 1   "_s + lb + u"    Posten 2 mit einem langen Namen"_s);
+    text.ZQ_ApplyChanges();
+    // Wide: every line as the server wrote it, trailing blanks aside.
+    const CZQText::Lines wide = text.LayoutFor(2000);
+    ASSERT_EQ(wide.lines.size(), 3);
+    EXPECT_EQ(wide.lines.at(1), u"    Posten 1"_s);
+    EXPECT_EQ(wide.lines.at(2), u"    Posten 2 mit einem langen Namen"_s);
+    // Narrow: a wrapped line keeps its indentation on its first line only.
+    const CZQText::Lines narrow = text.LayoutFor(120);
+    ASSERT_GT(narrow.lines.size(), 3);
+    EXPECT_TRUE(narrow.lines.at(2).startsWith(u"    Posten 2"_s)) << narrow.lines.at(2).toStdString();
+    EXPECT_FALSE(narrow.lines.last().startsWith(u' '));
+}
+
 TEST_F(TextTest, TheBottomLineStylePaintsWhiteOnGrey)
 {
     CZQText line;
