@@ -309,6 +309,7 @@ CZQBox::CZQBox(const QString& titel)
     FTimeoutLabel->ZQ_Text().SetAusrichtung(u"C"_s);
     FTimeoutLabel->ZQ_Text().SetVertAusrichtung(u"M"_s);
     FTimeoutLabel->ZQ_Text().SetZeilenBegrenzung(1);
+    FTimeoutLabel->SetTrimming(false);
     FTimeoutLabel->ZQ_Frame().Hide();
     FTimeoutLabel->hide();
 

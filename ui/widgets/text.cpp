@@ -156,6 +156,15 @@ QString withoutTrailingBlanks(const QString& line)
 
 } // namespace
 
+void CZQText::SetTrimming(bool on)
+{
+    if (on == FTrimming)
+        return;
+    FTrimming = on;
+    FLayoutCacheWidth = -1;
+    update();
+}
+
 CZQText::Lines CZQText::LayoutFor(double width) const
 {
     const int maxLines = FLimitOverride > 0 ? FLimitOverride : FMaxLines;
@@ -189,7 +198,9 @@ CZQText::Lines CZQText::LayoutFor(double width) const
         }
         layout.endLayout();
     }
-    if (maxLines > 0 && result.lines.size() > maxLines) {
+    if (maxLines > 0 && result.lines.size() > maxLines && !FTrimming) {
+        result.lines = result.lines.mid(0, maxLines);
+    } else if (maxLines > 0 && result.lines.size() > maxLines) {
         // The last line shown says that more follows, whether or not it is full.
         const QString ellipsis(QChar(0x2026));
         result.lines = result.lines.mid(0, maxLines);
@@ -198,7 +209,7 @@ CZQText::Lines CZQText::LayoutFor(double width) const
         if (!last.endsWith(ellipsis))
             last += ellipsis;
         result.lines.last() = last;
-    } else if (!wrap) {
+    } else if (!wrap && FTrimming) {
         for (QString& line : result.lines)
             line = metrics.elidedText(line, Qt::ElideRight, width);
     }

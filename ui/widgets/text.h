@@ -34,6 +34,9 @@ public:
     // Lays out with this line limit instead of the group's until set back to 0, without
     // touching the group (a button measures its caption on one line this way).
     void SetLineLimitOverride(int lines);
+    // Off: lines beyond the width or the line limit are cut off as they stand, without
+    // the ellipsis. On by default.
+    void SetTrimming(bool on);
 
     // What the text group and the style resolved to, for painting and tests.
     const QFont& TextFont() const { return FFont; }
@@ -57,6 +60,7 @@ private:
     QColor FColour;
     Qt::Alignment FAlignment = Qt::AlignLeft | Qt::AlignTop;
     int FMaxLines = 0;
+    bool FTrimming = true;
     int FLimitOverride = 0;
     // The height of FMaxLines lines; 0 without a limit.
     double FMaxTextHoehe = 0;

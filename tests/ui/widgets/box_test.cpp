@@ -178,6 +178,8 @@ TEST_F(BoxTest, CountdownShowsTheSecondsLeftAndAnswersTimeout)
             const QString text = box->TimeoutLabel()->ZQ_Text().GetText();
             if (seen.isEmpty() || seen.last() != text)
                 seen.append(text);
+            // One line, never cut short with an ellipsis, however narrow.
+            EXPECT_EQ(box->TimeoutLabel()->LayoutFor(20).lines, QStringList{text});
         }
         return q.Answer().has_value();
     }));
