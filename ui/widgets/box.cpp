@@ -379,7 +379,7 @@ CZQButton* CZQBox::NeuerFooterButton(const QString& kennung, const QString& text
     button->setObjectName(objectName() + u"_bt_"_s + kennung);
     button->setProperty("zqKennung", kennung);
     const QString caption = text == QString(BoxDefaultMarker) ? ZQSprache_GetText(kennung) : text;
-    button->ZQ_Text().SetText(caption.isEmpty() ? kennung : caption);
+    button->ZQ_Text().SetText(caption);
     button->setFocusPolicy(Qt::StrongFocus);
     button->OnButtonClick = [this, kennung](CZQButton*) { SetBoxAntwort(kennung); };
     button->show();

@@ -166,6 +166,22 @@ TEST_F(BoxTest, ReturnPressesTheFocusedButtonAndCustomKeysAnswer)
     }
 }
 
+TEST_F(BoxTest, CustomCaptionsStandAsTheServerWroteThem)
+{
+    Question q([] { return ZQBox_Meldung(u"T"_s, u"Text"_s, u"CUSTOM:BTN1=;BTN3=Weiter;"_s, 0, QString()); });
+    ASSERT_TRUE(drive([this] { return openBox() != nullptr; }));
+    auto* box = dynamic_cast<CZQMessageBox*>(openBox());
+    ASSERT_NE(box, nullptr);
+    ASSERT_NE(box->SlotButton(1), nullptr);
+    ASSERT_NE(box->SlotButton(3), nullptr);
+    // An empty caption is an empty button, never its key.
+    EXPECT_EQ(box->SlotButton(1)->ZQ_Text().GetText(), QString());
+    EXPECT_EQ(box->SlotButton(3)->ZQ_Text().GetText(), u"Weiter"_s);
+    key(Qt::Key_1, u"1"_s);
+    ASSERT_TRUE(drive([&q] { return q.Answer().has_value(); }));
+    EXPECT_EQ(*q.Answer(), u"BTN1"_s);
+}
+
 TEST_F(BoxTest, CountdownShowsTheSecondsLeftAndAnswersTimeout)
 {
     Question q([] { return ZQBox_Meldung(u"T"_s, u"Gleich vorbei"_s, u"YESNO,TIM=5"_s, 1, QString()); });
