@@ -80,8 +80,19 @@ StyleTable parse(const QString& name, const QByteArray& bytes)
     return table;
 }
 
+// A style's name becomes part of a file name: only a plain name, letters, digits, "_"
+// and "-" up to 64 characters, names one. It comes from the settings.
+bool plainName(const QString& name)
+{
+    return !name.isEmpty() && name.size() <= 64 && std::all_of(name.begin(), name.end(), [](QChar c) {
+        return (c.isLetterOrNumber() && c.unicode() < 128) || c == u'_' || c == u'-';
+    });
+}
+
 QString styleFile(const QString& name)
 {
+    if (!plainName(name))
+        return {};
     const QString folder = knownfolders::resourcesFolder();
     if (folder.isEmpty() || !QDir(folder).exists())
         return {};
@@ -111,7 +122,7 @@ std::shared_ptr<StyleTable> loadTable(const QString& name)
         }
     }
     QFile builtIn(u":/style/zqstyle_"_s + name.toLower() + u".style"_s);
-    if (builtIn.open(QIODevice::ReadOnly))
+    if (plainName(name) && builtIn.open(QIODevice::ReadOnly))
         *table = parse(name, builtIn.readAll());
     return table;
 }

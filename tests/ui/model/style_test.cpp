@@ -183,6 +183,33 @@ TEST_F(StyleTest, ReleasedFilesReplaceTheBuiltInStyleUnreleasedOnesDoNot)
     }
 }
 
+TEST_F(StyleTest, OnlyAPlainStyleNameNamesAFile)
+{
+    useResources();
+    // A released style file beside the Resources folder, which a name with a path would
+    // reach through a folder "zqstyle_" in it.
+    const QDir dir(FDir.path());
+    ASSERT_TRUE(dir.mkpath(u"res/zqstyle_"_s));
+    knownfolders::setResourcesFolder(FDir.path() + u"/res/"_s);
+    writeStyle(u"x"_s, "*STAND=X_1\nButton*..*.StyleAktiv=J\nButton*..*Frame_FuellFarbe=1 2 3\n");
+    const QByteArray outside = readStyle(u"x"_s);
+    for (const QString& name : {u"/../../zqstyle_x"_s, u"a/b"_s, u"a b"_s, QString(65, u'a')}) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_FALSE(Style_Laden(name));
+        // The standard style serves, and a miss writes no worksheet anywhere.
+        EXPECT_EQ(get(u"Button"_s, false, false, u"Frame_FuellFarbe"_s), u"255 255 255"_s);
+        EXPECT_EQ(Style_Wert(u"Button*..*GibtsNicht"_s, false), QString());
+        EXPECT_EQ(readStyle(u"x"_s), outside);
+    }
+    // Letters, digits, "_" and "-" make a plain name.
+    QFile plain(FDir.path() + u"/res/zqstyle_Firma_2-neu.style"_s);
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.write("*STAND=FIRMA_2-NEU_1\nButton*..*.StyleAktiv=J\nButton*..*Frame_FuellFarbe=4 5 6\n");
+    plain.close();
+    EXPECT_TRUE(Style_Laden(u"Firma_2-neu"_s));
+    EXPECT_EQ(get(u"Button"_s, false, false, u"Frame_FuellFarbe"_s), u"4 5 6"_s);
+}
+
 TEST_F(StyleTest, MissesAreRecordedIntoAnUnreleasedWorksheet)
 {
     useResources();
