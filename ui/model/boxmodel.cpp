@@ -3,6 +3,7 @@
 #include "core/diagnostics/language.h"
 #include "core/threading/clock.h"
 #include "protocol/wire.h"
+#include "ui/model/keys.h"
 
 #include <algorithm>
 #include <cmath>
@@ -96,19 +97,20 @@ RZQMessageBoxOptions ZQMessageBox_Options(const QString& options, int defBtn)
     return o;
 }
 
-bool ZQBox_IsCancelKey(int key)
+bool ZQBox_IsCancelKey(int virtualKey)
 {
-    return key == Qt::Key_Escape || key == Qt::Key_F4 || key == Qt::Key_Cancel || key == Qt::Key_Back;
+    return virtualKey == zqvk::Cancel || virtualKey == zqvk::Escape || virtualKey == zqvk::F4 ||
+           virtualKey == zqvk::HardwareBack;
 }
 
-QString ZQMessageBox_KeyAnswer(const std::array<RZQMessageBoxSlot, 3>& slots, int key, const QString& text,
+QString ZQMessageBox_KeyAnswer(const std::array<RZQMessageBoxSlot, 3>& slots, int virtualKey, const QString& text,
                                Qt::KeyboardModifiers modifiers)
 {
     const auto has = [&slots](const QString& k) {
         return std::any_of(slots.begin(), slots.end(), [&k](const RZQMessageBoxSlot& s) { return s.Kennung == k; });
     };
     const auto tryKey = [&has](const QString& k) { return has(k) ? k : QString(); };
-    if (ZQBox_IsCancelKey(key)) {
+    if (ZQBox_IsCancelKey(virtualKey)) {
         if (has(u"CANCEL"_s))
             return u"CANCEL"_s;
         return tryKey(u"OK"_s);

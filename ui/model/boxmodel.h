@@ -35,14 +35,14 @@ struct RZQMessageBoxOptions {
 RZQMessageBoxOptions ZQMessageBox_Options(const QString& options, int defBtn);
 
 // The answer a released key gives in a message box; empty when the key answers nothing
-// there. key is a Qt key code, text the character it typed.
-QString ZQMessageBox_KeyAnswer(const std::array<RZQMessageBoxSlot, 3>& slots, int key, const QString& text,
+// there. virtualKey is the key's number (ZQ_VirtualKey), text the character it typed.
+QString ZQMessageBox_KeyAnswer(const std::array<RZQMessageBoxSlot, 3>& slots, int virtualKey, const QString& text,
                                Qt::KeyboardModifiers modifiers);
 // The slot an arrow key moves the focus to: from current (2 when 0) one used slot
 // further in direction (-1 left, +1 right), without wrapping; current when there is none.
 int ZQMessageBox_NextSlot(const std::array<RZQMessageBoxSlot, 3>& slots, int current, int direction);
-// Escape, F4, Cancel and the hardware back key end a box.
-bool ZQBox_IsCancelKey(int key);
+// The key numbers 3 (cancel), 27 (Escape), 115 (F4) and 137 (hardware back) end a box.
+bool ZQBox_IsCancelKey(int virtualKey);
 
 // Seconds left of a countdown of timeout seconds after elapsed seconds (rounded to the
 // nearest second, ties to even).

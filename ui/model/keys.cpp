@@ -28,6 +28,8 @@ int ZQ_VirtualKey(int qtKey, Qt::KeyboardModifiers modifiers)
         return zqvk::Subtract;
     case Qt::Key_Back:
         return zqvk::HardwareBack;
+    case Qt::Key_Cancel:
+        return zqvk::Cancel;
     default:
         return 0;
     }

@@ -5,6 +5,8 @@
 // The key numbers the program's key rules speak in (the platform-neutral virtual keys
 // the server and the rules know), translated from the toolkit's keys in this one place.
 namespace zqvk {
+// Ctrl+Break, the "cancel" key.
+inline constexpr int Cancel = 3;
 inline constexpr int Return = 13;
 inline constexpr int Escape = 27;
 inline constexpr int Space = 32;

@@ -1,6 +1,7 @@
 #include "ui/widgets/eingabebox.h"
 
 #include "core/diagnostics/language.h"
+#include "ui/model/keys.h"
 #include "ui/widgets/eingabe.h"
 #include "ui/widgets/textfeld.h"
 
@@ -95,7 +96,7 @@ void CZQEingabeBox::Bestaetigen()
 
 bool CZQEingabeBox::BoxOnKeyUp(QKeyEvent* event)
 {
-    if (ZQBox_IsCancelKey(event->key())) {
+    if (ZQBox_IsCancelKey(ZQ_VirtualKey(event->key(), event->modifiers()))) {
         SetBoxAntwort(u"CANCEL"_s);
         return true;
     }

@@ -2,6 +2,7 @@
 
 #include "core/diagnostics/language.h"
 #include "core/tasks/shell.h"
+#include "ui/model/keys.h"
 
 #include <QKeyEvent>
 #include <QPainter>
@@ -111,21 +112,22 @@ void CZQMessageBox::focusSlot(int slot)
 
 bool CZQMessageBox::BoxOnKeyUp(QKeyEvent* event)
 {
-    const QString answer = ZQMessageBox_KeyAnswer(FOptions.Slots, event->key(), event->text(), event->modifiers());
+    const int key = ZQ_VirtualKey(event->key(), event->modifiers());
+    const QString answer = ZQMessageBox_KeyAnswer(FOptions.Slots, key, event->text(), event->modifiers());
     if (!answer.isEmpty()) {
         SetBoxAntwort(answer);
         return true;
     }
-    if (event->key() == Qt::Key_Left || event->key() == Qt::Key_Right) {
+    if (key == zqvk::Left || key == zqvk::Right) {
         // The focused button, where the user moved it with Tab, is where arrows start.
         for (int slot = 1; slot <= 3; ++slot)
             if (FButtons[slot - 1] && FButtons[slot - 1]->hasFocus())
                 msg_cur_btn = slot;
-        focusSlot(ZQMessageBox_NextSlot(FOptions.Slots, msg_cur_btn, event->key() == Qt::Key_Left ? -1 : 1));
+        focusSlot(ZQMessageBox_NextSlot(FOptions.Slots, msg_cur_btn, key == zqvk::Left ? -1 : 1));
         return true;
     }
     // A cancel key that answers nothing here is still the box's.
-    if (ZQBox_IsCancelKey(event->key()))
+    if (ZQBox_IsCancelKey(key))
         return true;
     return CZQBoxOverlayed::BoxOnKeyUp(event);
 }

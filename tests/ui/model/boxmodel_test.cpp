@@ -2,6 +2,7 @@
 
 #include "core/threading/clock.h"
 #include "tests/support/qtprint.h"
+#include "ui/model/keys.h"
 
 #include <gtest/gtest.h>
 
@@ -109,7 +110,8 @@ TEST(MessageBoxOptions, KeysAnswerOnlyWithAButtonOfThatKey)
         {"OK", Qt::Key_Return, u"\r"_s, Qt::NoModifier, QString()},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ZQMessageBox_KeyAnswer(slotsOf(c.options), c.key, c.text, c.modifiers), c.answer)
+        EXPECT_EQ(ZQMessageBox_KeyAnswer(slotsOf(c.options), ZQ_VirtualKey(c.key, c.modifiers), c.text, c.modifiers),
+                  c.answer)
             << c.options << " " << c.key;
 }
 

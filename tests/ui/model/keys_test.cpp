@@ -31,6 +31,7 @@ TEST(Keys, ToolkitKeysBecomeTheRulesKeyNumbers)
         // Beyond the twelve keys the rules know.
         {Qt::Key_F13, {}, 0, 0},
         {Qt::Key_Back, {}, 137, 0},
+        {Qt::Key_Cancel, {}, 3, 0},
         {Qt::Key_A, {}, 0, 0},
     };
     for (const Case& c : cases) {
