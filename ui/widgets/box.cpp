@@ -553,7 +553,10 @@ QString CZQBox::WarteAufBoxAntwort_Async(const QPointer<CZQBox>& self, const std
         if (self)
             self->ShowBox();
     });
-    ZQMain_SetStatus(QString());
+    // The box's own loading status goes; a status the user can still cancel (a location
+    // wait, a scan) stays with its button.
+    if (status || !ZQMain_HasStatusAction())
+        ZQMain_SetStatus(QString());
     shared->timeoutStart.store(ZQUtils_Laufzeit());
     for (;;) {
         if (giveUp())

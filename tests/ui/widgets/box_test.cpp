@@ -166,6 +166,32 @@ TEST_F(BoxTest, ReturnPressesTheFocusedButtonAndCustomKeysAnswer)
     }
 }
 
+TEST_F(BoxTest, AShownBoxKeepsAStatusThatCanBeCancelled)
+{
+    struct Case {
+        const char* title;
+        bool withAction;
+        QString statusAfter;
+    };
+    const Case cases[] = {
+        {"a plain status goes", false, QString()},
+        {"a running search with its cancel button stays", true, u"Suche läuft"_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        ZQMain_SetStatus(u"Suche läuft"_s, c.withAction ? u"Abbrechen"_s : QString(),
+                         c.withAction ? std::function<void()>([] {}) : std::function<void()>());
+        Question q([] { return ZQBox_Meldung(u"T"_s, u"Text"_s, u"OK"_s, 0, QString()); });
+        ASSERT_TRUE(drive([this] { return openBox() != nullptr && openBox()->BoxIsVisible(); }));
+        drive([] { return false; }, 200);
+        EXPECT_EQ(ZQMain_GetStatus().text, c.statusAfter);
+        EXPECT_EQ(ZQMain_HasStatusAction(), c.withAction);
+        key(Qt::Key_Return, u"\r"_s);
+        ASSERT_TRUE(drive([&q] { return q.Answer().has_value(); }));
+        ZQMain_SetStatus(QString());
+    }
+}
+
 TEST_F(BoxTest, CustomCaptionsStandAsTheServerWroteThem)
 {
     Question q([] { return ZQBox_Meldung(u"T"_s, u"Text"_s, u"CUSTOM:BTN1=;BTN3=Weiter;"_s, 0, QString()); });
