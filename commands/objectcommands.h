@@ -13,6 +13,9 @@ public:
     virtual QString TCPFunctions(const QString& command, const QStringList& data) = 0;
     // Drops every waiting event and releases an open box. Any thread.
     virtual void OC_ResetQueue() = 0;
+    // Numbered events still wait and the status addition is the queue's processing
+    // hint. Any thread.
+    virtual bool OC_ProcessingHintShown() = 0;
     // Main thread.
     virtual int Obj_Pro_Zeile() const = 0;
     virtual bool IsUserTyping() const = 0;

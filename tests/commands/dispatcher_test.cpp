@@ -166,6 +166,7 @@ protected:
             return u"OC:"_s + command;
         }
         void OC_ResetQueue() override { test.calls.append(u"ResetEventQueue"_s); }
+        bool OC_ProcessingHintShown() override { return test.hintShown; }
         int Obj_Pro_Zeile() const override { return 1; }
         bool IsUserTyping() const override { return false; }
         void Navi_Logout_Update() override {}
@@ -204,6 +205,7 @@ protected:
     bool kommuniziert = false;
     bool boxOpen = false;
     bool ping = false;
+    bool hintShown = false;
 };
 
 // --- Packets that are no command ------------------------------------------------------
@@ -261,6 +263,8 @@ struct IdleCase {
     bool ending;
     bool ping;
     bool zusatzCleared;
+    // The event queue holds numbered events and the addition is its processing hint.
+    bool hintShown;
 };
 
 void PrintTo(const IdleCase& c, std::ostream* os)
@@ -277,6 +281,7 @@ TEST_P(IdleReplyTest, ClearsTheStatusAdditionOnlyWhenNothingElseOwnsIt)
     boxOpen = c.boxOpen;
     kommuniziert = c.kommuniziert;
     ping = c.ping;
+    hintShown = c.hintShown;
     if (c.statusAction)
         ZQMain_SetStatus(u"Lade"_s, u"Abbrechen"_s, [] {});
     else
@@ -304,17 +309,22 @@ TEST_P(IdleReplyTest, ClearsTheStatusAdditionOnlyWhenNothingElseOwnsIt)
 
 INSTANTIATE_TEST_SUITE_P(Cases, IdleReplyTest,
                          ::testing::Values(
-                             // label, kind, processing, box, kommuniziert, action, ending, ping, cleared
-                             IdleCase{"Ign", u"Ign"_s, false, false, false, false, false, false, true},
-                             IdleCase{"IgnWhileCommandAndBox", u"Ign"_s, true, true, false, false, false, false, true},
-                             IdleCase{"Star", u"*"_s, false, false, false, false, false, false, true},
-                             IdleCase{"StarWhileCommand", u"*"_s, true, false, false, false, false, false, false},
-                             IdleCase{"StarWhileBox", u"*"_s, false, true, false, false, false, false, false},
+                             // label, kind, processing, box, kommuniziert, action, ending, ping, cleared, hint
+                             IdleCase{"Ign", u"Ign"_s, false, false, false, false, false, false, true, false},
+                             IdleCase{"IgnWhileCommandAndBox", u"Ign"_s, true, true, false, false, false, false, true, false},
+                             IdleCase{"Star", u"*"_s, false, false, false, false, false, false, true, false},
+                             IdleCase{"StarWhileCommand", u"*"_s, true, false, false, false, false, false, false, false},
+                             IdleCase{"StarWhileBox", u"*"_s, false, true, false, false, false, false, false, false},
                              IdleCase{"IgnWhileOtherOperation", u"Ign"_s, false, false, true, false, false, false,
-                                      false},
-                             IdleCase{"IgnWithStatusAction", u"Ign"_s, false, false, false, true, false, false, false},
-                             IdleCase{"IgnWhileEnding", u"Ign"_s, false, false, false, false, true, false, false},
-                             IdleCase{"PingKeepsItsTimer", u"Ign"_s, false, false, false, false, false, true, true}),
+                                      false, false},
+                             IdleCase{"IgnWithStatusAction", u"Ign"_s, false, false, false, true, false, false, false, false},
+                             IdleCase{"IgnWhileEnding", u"Ign"_s, false, false, false, false, true, false, false, false},
+                             IdleCase{"PingKeepsItsTimer", u"Ign"_s, false, false, false, false, false, true, true, false},
+                             // A burst of clicks still waits behind its hint: "Ign" leaves it.
+                             IdleCase{"IgnWhileEventsWait", u"Ign"_s, false, false, false, false, false, false, false,
+                                      true},
+                             IdleCase{"StarWhileEventsWait", u"*"_s, false, false, false, false, false, false, true,
+                                      true}),
                          [](const auto& info) { return std::string(info.param.label); });
 
 // --- Parameters -----------------------------------------------------------------------

@@ -135,6 +135,7 @@ public:
     // Any thread.
     void OC_DoTask(const CObj_OC_Event& e) { FEvents->OC_DoTask(e); }
     void OC_ResetQueue() override { FEvents->OC_ResetQueue(); }
+    bool OC_ProcessingHintShown() override { return FEvents->OC_ProcessingHintShown(); }
 
     // Seconds between two progress displays while objects are created.
     double CreateTickCheck() const { return FCreateTickCheck; }

@@ -118,6 +118,16 @@ void CZQObjEventQueue::OC_ResetQueue()
     });
 }
 
+bool CZQObjEventQueue::OC_ProcessingHintShown()
+{
+    bool shown = false;
+    const QPointer<CZQObjEventQueue> self(this);
+    ZQTask_SyncToMain(u"CZQObjCtrl.OC_ProcessingHintShown"_s, [self, &shown] {
+        shown = self && self->FOCQueue.Count() > 0 && ZQMain_GetStatus().zusatz == processingText();
+    });
+    return shown;
+}
+
 void CZQObjEventQueue::OC_DoTask(const CObj_OC_Event& e)
 {
     const QPointer<CZQObjEventQueue> self(this);

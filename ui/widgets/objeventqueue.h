@@ -44,6 +44,8 @@ public:
     void OC_DoTask(const CObj_OC_Event& e);
     // Any thread: drops every waiting event and releases an open box.
     void OC_ResetQueue();
+    // Numbered events still wait and the status addition is the processing hint.
+    bool OC_ProcessingHintShown();
 
 private:
     QWidget* activeWindow() const;

@@ -162,6 +162,8 @@ TEST_F(OCEventsTest, QuickClicksWaitInOrderAndTheSixthIsIgnored)
     EXPECT_EQ(FCtrl->OC_Queue().Count(), 5);
     // From the fourth event on, the user is told that the window lags behind.
     EXPECT_EQ(ZQMain_GetStatus().zusatz, u"Verarbeite Daten..."_s);
+    // What an "Ign" idle reply asks before it would clear the addition.
+    EXPECT_TRUE(FCtrl->OC_ProcessingHintShown());
     FServer.Hold(false);
     ASSERT_TRUE(drive([this] { return FServer.Sent().size() == 5 && FCtrl->OC_Queue().Count() == 0; }));
     settle();
@@ -171,6 +173,7 @@ TEST_F(OCEventsTest, QuickClicksWaitInOrderAndTheSixthIsIgnored)
     ASSERT_FALSE(FShownStatus.isEmpty());
     EXPECT_EQ(FShownStatus.last(), u"<line gone>"_s) << FShownStatus.join(u'|').toStdString();
     EXPECT_EQ(FCtrl->OC_GetLastOC().Kennung, u"1_5"_s);
+    EXPECT_FALSE(FCtrl->OC_ProcessingHintShown());
 }
 
 TEST_F(OCEventsTest, AResetDropsTheWaitingEventsAndRefusesUntilTheyEnded)
