@@ -359,6 +359,19 @@ TEST_F(CtrlBaseTest, LeavingIsConfirmedAfterTheDelay)
     ASSERT_EQ(clock->Timers(), 1);
     clock->Advance(CZQCtrl_Base::FocusDelayMs);
     ASSERT_TRUE(pumpUntil([&] { return control.exits == 2; }));
+
+    // A control deleted during the delay (its window went) takes the pending exit with
+    // it: nothing waits inside the focus handler, and nothing runs on a freed control.
+    auto* gone = new FocusProbe;
+    gone->FocusState().NoInternFocusOnEnter = true;
+    gone->FocusState().NeedExitDelay = true;
+    sendFocus(gone->edit, QEvent::FocusIn, Qt::TabFocusReason);
+    sendFocus(gone->edit, QEvent::FocusOut, Qt::TabFocusReason);
+    ASSERT_EQ(clock->Timers(), 1);
+    delete gone;
+    EXPECT_EQ(clock->Timers(), 0);
+    clock->Advance(CZQCtrl_Base::FocusDelayMs);
+    pumpFor(20);
 }
 
 // A list that stands at its top and scrolls by wheel.
