@@ -452,8 +452,12 @@ void TMain::UpdateBottomInfo()
 
 void TMain::RefreshScreen()
 {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 1000);
-    ZQTask_ServeSyncHandoff();
+    // What shows the status is painted now, without running the event loop: a status is
+    // set inside constructors, the session's reset and hand-offs, where queued jobs and
+    // input must not run in the middle.
+    for (QWidget* shown : {static_cast<QWidget*>(FRStart), static_cast<QWidget*>(FStatusBox.data())})
+        if (shown && shown->isVisible())
+            shown->repaint();
 }
 
 void TMain::SetNotifBadge(const QString& count)

@@ -10,6 +10,7 @@
 #include "core/storage/datenbank_sqlcipher.h"
 #include "core/storage/deployment.h"
 #include "core/tasks/shell.h"
+#include "core/threading/mainthread.h"
 #include "tests/support/demoserverprocess.h"
 #include "tests/support/shellfixture.h"
 #include "tests/support/stallingpeer.h"
@@ -544,6 +545,34 @@ TEST_F(MainWindowSessionTest, StatusTextShowsInDisplayFormAndClearsAfterTheStart
     ZQMain_SetStatus(QString());
     EXPECT_TRUE(FWindow->StartScreen()->isHidden());
     EXPECT_TRUE(FWindow->StartScreen()->statusText().isEmpty());
+}
+
+TEST_F(MainWindowSessionTest, AStatusShowsAtOnceWithoutRunningWhatWaitsForTheEventLoop)
+{
+    startUp(true);
+    for (const bool statusBox : {false, true}) {
+        SCOPED_TRACE(statusBox ? "status box" : "start screen");
+        // Past the start phase the start screen is gone and the status box shows; while
+        // the start screen shows (a session's end), it takes the status.
+        ZQMain_SetStatus(QString());
+        ASSERT_TRUE(FWindow->StartScreen()->isHidden());
+        if (!statusBox)
+            FWindow->StartScreen()->show();
+        // Queued work (input, a job of another task) must not run in the middle of
+        // whatever set the status: a constructor, the session's reset, a hand-off.
+        bool ran = false;
+        ASSERT_TRUE(ZQTask_PostToMain([&ran] { ran = true; }));
+        ZQMain_SetStatus(u"Bitte warten"_s);
+        EXPECT_FALSE(ran);
+        if (statusBox) {
+            ASSERT_NE(FWindow->StatusBox(), nullptr);
+            EXPECT_TRUE(FWindow->StatusBox()->isVisible());
+        } else {
+            EXPECT_EQ(FWindow->StartScreen()->statusText(), u"Bitte warten"_s);
+        }
+        ASSERT_TRUE(pumpUntil([&ran] { return ran; }));
+        FWindow->StartScreen()->hide();
+    }
 }
 
 TEST_F(MainWindowSessionTest, ASecondLineAloneGoesWithoutTakingTheStartScreenOrLeavingTheStatusBox)
