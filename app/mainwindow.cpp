@@ -39,6 +39,15 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 std::atomic<TMain*> mainInstance{nullptr};
+// Counts the main windows made: a job queued for one never reaches a later one.
+std::atomic<quint64> windowsMade{0};
+
+// The main window the job was queued for, if it is still the one.
+TMain* windowOf(quint64 generation)
+{
+    TMain* window = TMain::Instance();
+    return window && window->Generation() == generation ? window : nullptr;
+}
 
 const QString kPushServiceArgument = u"-StartAsPushService"_s;
 
@@ -54,6 +63,7 @@ TMain::TMain(const QStringList& arguments, TMainServices services)
       FSession(std::make_unique<CZQSessionLifecycle>(*FApp, static_cast<IZQAppWindow&>(*this)))
 {
     setObjectName(u"TMain"_s);
+    FGeneration = ++windowsMade;
     mainInstance.store(this);
 
     ZQJumpH_Enter(u"**APP**"_s);
@@ -502,15 +512,19 @@ void TMain::Beende_Session(const QString& titel, const QString& text, bool resta
     if (!CZQSessionLifecycle::ClaimEnd())
         return;
     ZQJumpScope scope(u"TMain.Beende_Session"_s);
+    // Always queued, also from the main thread: an end asked inside a hand-off (a failed
+    // creation's error report) must let that hand-off and its exchange finish and give up
+    // the line first, or the reset could not send RELEASE.
+    const quint64 generation = windowsMade.load();
     if (serviceMode) {
-        ZQTask_QueueToMain(u"TMain.Beende_Session|CloseService"_s, [] {
-            if (TMain* self = Instance())
+        ZQTask_QueueToMainLater(u"TMain.Beende_Session|CloseService"_s, [generation] {
+            if (TMain* self = windowOf(generation))
                 self->close();
         });
         return;
     }
-    ZQTask_QueueToMain(u"TMain.Beende_Session|Reset"_s, [titel, text, restart] {
-        if (TMain* self = Instance())
+    ZQTask_QueueToMainLater(u"TMain.Beende_Session|Reset"_s, [generation, titel, text, restart] {
+        if (TMain* self = windowOf(generation))
             self->FSession->ResetSession(titel, text, restart);
     });
 }

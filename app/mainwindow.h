@@ -34,6 +34,8 @@ public:
 
     // The main window, or null before creation and after destruction. Any thread.
     static TMain* Instance();
+    // Which of the main windows made in this process this one is, counted from 1.
+    quint64 Generation() const { return FGeneration; }
 
     void SetStatus(const QString& stxt, const QString& atxt);
     // A second status line that showed alone went away: the start screen keeps showing,
@@ -152,6 +154,7 @@ private:
     // The session's end and the next session's start.
     std::unique_ptr<CZQSessionLifecycle> FSession;
 
+    quint64 FGeneration = 0;
     bool FMain_Init = true;
     bool FDestroyed = false;
     ZQDebugPanelZustand FDebugZustand;

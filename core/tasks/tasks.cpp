@@ -273,6 +273,21 @@ void ZQTask_SyncToMainOrQueue(const QString& origin, const ZQProc& proc)
         ZQTask_QueueToMain(origin, proc);
 }
 
+namespace {
+
+void queueToMain(const QString& origin, ZQProc proc, ZQErrorProc proc_on_err, bool ignore_error)
+{
+    ZQJumpScope scope(u"Queue to Main-Thread (*QT*"_s + origin + u")"_s);
+    scope.setLeaveWithoutHistory();
+    ZQTask_PostToMain([origin, proc = std::move(proc), proc_on_err = std::move(proc_on_err), ignore_error] {
+        const QString marked = u"*QT*"_s + origin;
+        ZQJumpScope bodyScope(marked);
+        ZQTask_Envelope(marked, proc, proc_on_err, ignore_error);
+    });
+}
+
+} // namespace
+
 void ZQTask_QueueToMain(const QString& origin, ZQProc proc, ZQErrorProc proc_on_err, bool ignore_error)
 {
     if (ZQTask_IsMainThread()) {
@@ -281,13 +296,12 @@ void ZQTask_QueueToMain(const QString& origin, ZQProc proc, ZQErrorProc proc_on_
         ZQTask_Envelope(marked, proc, proc_on_err, ignore_error);
         return;
     }
-    ZQJumpScope scope(u"Queue to Main-Thread (*QT*"_s + origin + u")"_s);
-    scope.setLeaveWithoutHistory();
-    ZQTask_PostToMain([origin, proc = std::move(proc), proc_on_err = std::move(proc_on_err), ignore_error] {
-        const QString marked = u"*QT*"_s + origin;
-        ZQJumpScope bodyScope(marked);
-        ZQTask_Envelope(marked, proc, proc_on_err, ignore_error);
-    });
+    queueToMain(origin, std::move(proc), std::move(proc_on_err), ignore_error);
+}
+
+void ZQTask_QueueToMainLater(const QString& origin, ZQProc proc)
+{
+    queueToMain(origin, std::move(proc), {}, false);
 }
 
 void ZQTask_RunDelayed(const QString& origin, ZQProc proc, int millisek)

@@ -111,6 +111,10 @@ void ZQTask_SyncToMainOrQueue(const QString& origin, const ZQProc& proc);
 // Any thread. Runs proc on the main thread; from another thread returns at once.
 void ZQTask_QueueToMain(const QString& origin, ZQProc proc, ZQErrorProc proc_on_err = {}, bool ignore_error = false);
 
+// Any thread, the main thread too: queues proc for the main thread behind what waits
+// there, and returns at once. For work that must not run inside whatever the caller is
+// in the middle of (a hand-off whose task holds the line, a constructor).
+void ZQTask_QueueToMainLater(const QString& origin, ZQProc proc);
 // Any thread. Runs proc on the main thread later (from the main thread after millisek,
 // 0 meaning 50; from another thread queued without delay).
 void ZQTask_RunDelayed(const QString& origin, ZQProc proc, int millisek);

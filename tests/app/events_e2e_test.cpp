@@ -253,6 +253,26 @@ TEST_F(EventsEndToEndTest, ResizesAreAnnouncedOnceAfterTheySettle)
     EXPECT_TRUE(FServer.Events(u"scenario-fail"_s).isEmpty()) << transcript();
 }
 
+TEST_F(EventsEndToEndTest, AFailedObjectCreationEndsTheSessionWithAPromptRelease)
+{
+    // A group box's end without its group box fails the creation: the error report ends
+    // the session inside the creation's hand-off, the exchange gives up the line, and the
+    // resumable session is released on the server at once.
+    start(u"expect INIT{02}pelmora{02}\nsettings\n"
+          "send FUNK{02}FENSTER_ERSTELLEN{02}W1{03}Erstes{03}{03}{02}\n"
+          "expect FUNK{02}FENSTER_ERSTELLEN{02}OK{02}\n"
+          "send FUNK{02}FENSTER_OBJEKTE_ERSTELLEN{02}"
+          "W1{04}TEXT{04}t1{04}vorher{04}{03}"
+          "W1{04}GRUPPEBOX_ENDE{04}ge{04}{03}{02}\n"
+          "expect RELEASE\n"_s);
+    ASSERT_TRUE(waitForSent(u"send FUNK{02}FENSTER_OBJEKTE_ERSTELLEN{02}"_s, 1)) << noWindow();
+    QElapsedTimer sinceFailure;
+    sinceFailure.start();
+    ASSERT_TRUE(waitFor(u"RELEASE"_s, 1, 20000)) << transcript();
+    EXPECT_LT(sinceFailure.elapsed(), 4000) << transcript();
+    EXPECT_TRUE(FServer.Events(u"scenario-fail"_s).isEmpty()) << transcript();
+}
+
 TEST_F(EventsEndToEndTest, WithoutResumptionLeavingSendsNoRelease)
 {
     // The session's settings without a secure id: nothing to release on the server.
