@@ -16,7 +16,7 @@ import subprocess
 import sys
 
 ROOT = os.path.realpath(os.path.join(os.path.dirname(__file__), ".."))
-SOURCES = re.compile(re.escape(ROOT) + r"/(app|core|net|commands|protocol|platform|server|ui)/.*\.cpp$")
+SOURCES = re.compile(re.escape(ROOT) + r"/(app|core|net|commands|protocol|platform|server|ui|fuzz)/.*\.cpp$")
 
 
 def tool(*names):

@@ -307,25 +307,23 @@ TEST_P(IdleReplyTest, ClearsTheStatusAdditionOnlyWhenNothingElseOwnsIt)
     EXPECT_TRUE(reports().isEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, IdleReplyTest,
-                         ::testing::Values(
-                             // label, kind, processing, box, kommuniziert, action, ending, ping, cleared, hint
-                             IdleCase{"Ign", u"Ign"_s, false, false, false, false, false, false, true, false},
-                             IdleCase{"IgnWhileCommandAndBox", u"Ign"_s, true, true, false, false, false, false, true, false},
-                             IdleCase{"Star", u"*"_s, false, false, false, false, false, false, true, false},
-                             IdleCase{"StarWhileCommand", u"*"_s, true, false, false, false, false, false, false, false},
-                             IdleCase{"StarWhileBox", u"*"_s, false, true, false, false, false, false, false, false},
-                             IdleCase{"IgnWhileOtherOperation", u"Ign"_s, false, false, true, false, false, false,
-                                      false, false},
-                             IdleCase{"IgnWithStatusAction", u"Ign"_s, false, false, false, true, false, false, false, false},
-                             IdleCase{"IgnWhileEnding", u"Ign"_s, false, false, false, false, true, false, false, false},
-                             IdleCase{"PingKeepsItsTimer", u"Ign"_s, false, false, false, false, false, true, true, false},
-                             // A burst of clicks still waits behind its hint: "Ign" leaves it.
-                             IdleCase{"IgnWhileEventsWait", u"Ign"_s, false, false, false, false, false, false, false,
-                                      true},
-                             IdleCase{"StarWhileEventsWait", u"*"_s, false, false, false, false, false, false, true,
-                                      true}),
-                         [](const auto& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, IdleReplyTest,
+    ::testing::Values(
+        // label, kind, processing, box, kommuniziert, action, ending, ping, cleared, hint
+        IdleCase{"Ign", u"Ign"_s, false, false, false, false, false, false, true, false},
+        IdleCase{"IgnWhileCommandAndBox", u"Ign"_s, true, true, false, false, false, false, true, false},
+        IdleCase{"Star", u"*"_s, false, false, false, false, false, false, true, false},
+        IdleCase{"StarWhileCommand", u"*"_s, true, false, false, false, false, false, false, false},
+        IdleCase{"StarWhileBox", u"*"_s, false, true, false, false, false, false, false, false},
+        IdleCase{"IgnWhileOtherOperation", u"Ign"_s, false, false, true, false, false, false, false, false},
+        IdleCase{"IgnWithStatusAction", u"Ign"_s, false, false, false, true, false, false, false, false},
+        IdleCase{"IgnWhileEnding", u"Ign"_s, false, false, false, false, true, false, false, false},
+        IdleCase{"PingKeepsItsTimer", u"Ign"_s, false, false, false, false, false, true, true, false},
+        // A burst of clicks still waits behind its hint: "Ign" leaves it.
+        IdleCase{"IgnWhileEventsWait", u"Ign"_s, false, false, false, false, false, false, false, true},
+        IdleCase{"StarWhileEventsWait", u"*"_s, false, false, false, false, false, false, true, true}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 // --- Parameters -----------------------------------------------------------------------
 

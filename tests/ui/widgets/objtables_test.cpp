@@ -84,8 +84,8 @@ TEST_F(ObjTablesTest, ADroppedHandOffSaysTheSessionEndsNotThatTheCommandIsUnknow
     };
     for (const Case& c : cases) {
         QString reply;
-        ZQTaskRef task =
-            ZQTask_NeuerTask(u"Test.Dropped"_s, [&] { reply = FCtrl->TCPFunctions(c.command, {u"W"_s}); }, {}, true, 0);
+        ZQTaskRef task = ZQTask_NeuerTask(
+            u"Test.Dropped"_s, [&] { reply = FCtrl->TCPFunctions(c.command, {u"W"_s}); }, {}, true, 0);
         pumpFor(50);
         ZQTask_SetEnde(task);
         ASSERT_TRUE(ZQTask_Warten(task, 5000));
