@@ -8,11 +8,13 @@
 #include "core/diagnostics/language.h"
 #include "core/storage/settings.h"
 #include "core/tasks/shell.h"
+#include "core/threading/mainthread.h"
 #include "core/threading/threads.h"
 #include "ui/model/ctrlprops.h"
 #include "ui/model/style.h"
 #include "ui/widgets/box.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QRandomGenerator>
 
@@ -171,9 +173,13 @@ void CZQAppServices::StartObjCtrl(ZQObjCtrlServices window)
         if (FDeviceInfo)
             FDeviceInfo->SetEntry(key, value);
     };
-    // Called on an event's task; the session client is made once, before any window.
-    services.sendEvent = [this](const QString& message) {
-        return FSessionClient && FSessionClient->SendEvent(message);
+    // Called on an event's task, which may still run when the program ends: it uses
+    // the session client (made once, before any window) only inside the gate.
+    services.sendEvent = [this, gate = FEventGate](const QString& message) {
+        ++gate->inside;
+        const bool sent = !gate->closed && FSessionClient && FSessionClient->SendEvent(message);
+        --gate->inside;
+        return sent;
     };
     // The logout countdown reaches the open box (the main menu joins when it exists).
     services.logoutDisplay = [](const QString& text) { ZQBox_LogoutUpdate(text); };
@@ -219,8 +225,23 @@ void CZQAppServices::StartSessionClient(std::function<QSize()> mainWindowSize)
     FSessionClient = FFactories.createSessionClient(std::move(session));
 }
 
+void CZQAppServices::closeEventGate()
+{
+    FEventGate->closed = true;
+    if (FEventGate->inside == 0)
+        return;
+    ZQDebug_Write(QString(), u"TMain.Main_Destroy"_s, u"**Warte auf laufende Ereignisse (OC_DoTask)...**"_s);
+    QElapsedTimer waited;
+    waited.start();
+    // The events' exchanges end at their next check (the program is ending); their
+    // hand-offs to the main thread are served meanwhile.
+    while (FEventGate->inside > 0 && waited.elapsed() < EventsEndWaitMillis)
+        ZQTask_ServeMainThreadWork(10, false);
+}
+
 void CZQAppServices::EndSessionServices()
 {
+    closeEventGate();
     FSessionClient.reset();
     FObjCtrl.reset();
     FDeviceInfo.reset();

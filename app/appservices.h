@@ -6,6 +6,7 @@
 
 #include <QSize>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -79,9 +80,22 @@ public:
     // The boxes that ask the user, or null.
     const std::shared_ptr<IZQBoxes>& Boxes() const { return FFactories.boxes; }
 
+    // How long the end waits for events still on their way to the server.
+    static constexpr int EventsEndWaitMillis = 5000;
+
 private:
+    // The events' way to the session client: an event's task passes it while it uses
+    // the client; the end closes it and waits for those inside before the client goes.
+    // Shared with the tasks, which may outlive these services.
+    struct EventGate {
+        std::atomic<int> inside{0};
+        std::atomic<bool> closed{false};
+    };
     // Crash reports name what is there so far: the system, the windows.
     void updateCrashSources() const;
+    // Closes the events' way and waits, serving the main thread, until no event uses
+    // the session client any more.
+    void closeEventGate();
 
     TMainServices FFactories;
     std::unique_ptr<CFileCtrl> FFileCtrl;
@@ -90,4 +104,5 @@ private:
     std::unique_ptr<CTCP_vantor_Client> FSessionClient;
     std::unique_ptr<CZQDebug> FDebug;
     std::unique_ptr<IZQDatenbank> FDatenbank;
+    std::shared_ptr<EventGate> FEventGate = std::make_shared<EventGate>();
 };

@@ -11,6 +11,7 @@
 #include "core/storage/deployment.h"
 #include "core/tasks/shell.h"
 #include "core/threading/mainthread.h"
+#include "protocol/wire.h"
 #include "tests/support/demoserverprocess.h"
 #include "tests/support/shellfixture.h"
 #include "tests/support/stallingpeer.h"
@@ -535,6 +536,25 @@ protected:
 
     demoserver::ServerProcess FServer;
 };
+
+TEST_F(MainWindowSessionTest, ClosingTheWindowDuringABurstOfClicksWaitsForTheEventsOnTheLine)
+{
+    startUp(true);
+    CZQObjCtrl* ctrl = FWindow->ObjCtrl();
+    ASSERT_NE(ctrl, nullptr);
+    QWidget* button = CZQObjCtrl::GetObjektByName(u"Start_kunden"_s, ctrl->GetActiveWindow());
+    ASSERT_NE(button, nullptr);
+    // A burst: the first event goes on the line, the rest wait their turn.
+    for (int i = 0; i < 4; ++i)
+        ctrl->Ctrl_SendOnChangeEvent(button, button->objectName() + QString(wire::FieldSep));
+    ASSERT_TRUE(pumpUntil([&] { return !FServer.RawTranscript().filter(u" recv OC"_s).isEmpty(); }, 10000))
+        << ctrl->OC_Queue().Count() << " "
+        << FServer.RawTranscript().mid(FServer.RawTranscript().size() - 8).join(u"\n"_s).toStdString();
+    // The window goes while events are under way: the session client must outlive every
+    // event that reached it (ThreadSanitizer and AddressSanitizer watch this).
+    FWindow.reset();
+    EXPECT_EQ(TMain::Instance(), nullptr);
+}
 
 TEST_F(MainWindowSessionTest, StatusTextShowsInDisplayFormAndClearsAfterTheStartPhase)
 {
