@@ -13,9 +13,11 @@
 // header rows and columns splits into its four parts. Widget-free.
 
 // The most columns and cells a table takes: beyond them the server's request fails
-// like any faulty description instead of exhausting memory.
+// like any faulty description instead of exhausting memory. Each cell is an object of
+// its own: an empty table of the most cells builds in about two seconds and holds about
+// 360 MB, far above the tables real applications send.
 inline constexpr int ZQGrid_MaxSpalten = 1000;
-inline constexpr qint64 ZQGrid_MaxZellen = 1000000;
+inline constexpr qint64 ZQGrid_MaxZellen = 200000;
 // Width of a column splitter and the least content a column keeps besides its two.
 inline constexpr double ZQGrid_SplitterBreite = 8;
 inline constexpr double ZQGrid_MinInhalt = 32;

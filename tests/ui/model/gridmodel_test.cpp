@@ -232,10 +232,14 @@ TEST(FixedPartsTest, CountsAreNormalised)
 
 TEST(FixedPartsTest, HugeTablesAreRefused)
 {
-    EXPECT_NO_THROW(ZQGrid_PruefeGroesse(1000, 1000));
-    EXPECT_NO_THROW(ZQGrid_PruefeGroesse(1000000, 0));
+    EXPECT_NO_THROW(ZQGrid_PruefeGroesse(200, 1000));
+    EXPECT_NO_THROW(ZQGrid_PruefeGroesse(200000, 1));
+    EXPECT_NO_THROW(ZQGrid_PruefeGroesse(200000, 0));
     EXPECT_THROW(ZQGrid_PruefeGroesse(1, 1001), EZQException);
-    EXPECT_THROW(ZQGrid_PruefeGroesse(1001, 1000), EZQException);
+    EXPECT_THROW(ZQGrid_PruefeGroesse(201, 1000), EZQException);
+    // A short command for a million cells: about two million objects before.
+    EXPECT_THROW(ZQGrid_PruefeGroesse(1000, 1000), EZQException);
+    EXPECT_THROW(ZQGrid_PruefeGroesse(200001, 0), EZQException);
 }
 
 TEST(FixedPartsTest, SharesCapTheFixedColumnsAndGiveTheirParts)
