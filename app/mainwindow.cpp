@@ -523,9 +523,9 @@ void TMain::Beende_Session(const QString& titel, const QString& text, bool resta
         });
         return;
     }
-    ZQTask_QueueToMainLater(u"TMain.Beende_Session|Reset"_s, [generation, titel, text, restart] {
+    ZQTask_QueueToMainLater(u"TMain.Beende_Session|Reset"_s, [generation, titel, text] {
         if (TMain* self = windowOf(generation))
-            self->FSession->ResetSession(titel, text, restart);
+            self->FSession->ResetSession(titel, text);
     });
 }
 

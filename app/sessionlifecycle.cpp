@@ -49,17 +49,14 @@ bool CZQSessionLifecycle::ClaimEnd()
     return ending.compare_exchange_strong(expected, true);
 }
 
-void CZQSessionLifecycle::ResetSession(const QString& titel, const QString& text, bool restart)
+void CZQSessionLifecycle::ResetSession(const QString& titel, const QString& text)
 {
-    FBeenden_Meldung_Titel = titel;
-    FBeenden_Meldung_Text = text;
-    FSessionRestart = restart;
-    // After any session end in normal mode the welcome step stops the program.
+    // After any session end in normal mode the welcome step stops the program, whatever
+    // restart the end asked for.
     FSessionRestart = false;
 
     ZQJumpScope scope(u"TMain.ResetSession"_s);
-    logPlain(u"Sitzung wird beendet... (T: "_s + FBeenden_Meldung_Titel + u" - Txt: "_s + FBeenden_Meldung_Text +
-             u")"_s);
+    logPlain(u"Sitzung wird beendet... (T: "_s + titel + u" - Txt: "_s + text + u")"_s);
     if (FServices.ObjCtrl())
         FServices.ObjCtrl()->Window_Hide();
     ZQSprache_Laden(ZQSprache_SystemSprache());
@@ -82,13 +79,12 @@ void CZQSessionLifecycle::ResetSession(const QString& titel, const QString& text
     ZQMain_SetStatus((wasLoggedIn ? ZQSprache_GetText(u"LOGOUT_SUCC"_s) + appinfo::LineMarker : QString()) + u" "_s);
     shellvalues::SetUserLoggedIn(QString());
 
-    if (!FBeenden_Meldung_Titel.isEmpty() && !FBeenden_Meldung_Text.isEmpty()) {
+    if (!titel.isEmpty() && !text.isEmpty()) {
         ZQTask_Beenden(FTask_ReleaseMeld, 0);
         const std::shared_ptr<IZQBoxes> boxes = FServices.Boxes();
         FTask_ReleaseMeld = ZQTask_NeuerTask(
             u"TMain.ResetSession|ReleaseMeldung"_s,
-            [this, alive = std::weak_ptr<char>(FAlive), titel = FBeenden_Meldung_Titel, text = FBeenden_Meldung_Text,
-             boxes] {
+            [this, alive = std::weak_ptr<char>(FAlive), titel, text, boxes] {
                 logPlain(u"-> BeendenMeldung"_s);
                 if (boxes)
                     boxes->Meldung(
@@ -124,8 +120,6 @@ void CZQSessionLifecycle::GoToLogin()
     ZQJumpScope scope(u"TMain.GoToLogin"_s);
     ZQMain_SetVertProg(u"GoToLogin"_s);
     ending.store(false);
-    FBeenden_Meldung_Titel.clear();
-    FBeenden_Meldung_Text.clear();
     if (FSystemError) {
         ZQMain_Beende_Session(
             u"Systemfehler(SF)"_s,

@@ -28,8 +28,8 @@ public:
     static bool ClaimEnd();
 
     // The claimed end on the main thread: the services reset, the end's message (when
-    // it has a title and a text), then the welcome.
-    void ResetSession(const QString& titel, const QString& text, bool restart);
+    // it has a title and a text), then the welcome, which ends the program.
+    void ResetSession(const QString& titel, const QString& text);
     // The session's first step: logs in again, or ends the program after a session end
     // that asked for no restart.
     void WillkommenShow();
@@ -47,8 +47,6 @@ private:
     IZQAppWindow& FWindow;
     bool FSessionRestart = true;
     bool FSystemError = false;
-    QString FBeenden_Meldung_Titel;
-    QString FBeenden_Meldung_Text;
     ZQTaskRef FTask_ReleaseMeld;
     // Expires with this object: a welcome queued by the end's message task finds it gone.
     std::shared_ptr<char> FAlive = std::make_shared<char>();

@@ -1,8 +1,9 @@
 // libFuzzer target for the server's window and object commands. An input is a sequence
-// of packets, each ended by U+0001 as on the wire, each byte a character U+0000–U+00FF: the real dispatcher
-// hands them, on a pool task as a send operation does, to the object controller over an
-// offscreen stand-in main window, while the main thread serves the hand-offs. Boxes
-// answer at once. Every input starts with no windows: the controller is reset after it.
+// of packets, each ended by U+0001 as on the wire, each byte a character U+0000–U+00FF:
+// the real dispatcher hands them, on a pool task as a send operation does, to the object
+// controller over an offscreen stand-in main window, while the main thread serves the
+// hand-offs. Boxes answer at once. Every input starts with no windows: the controller is
+// reset after it.
 
 #include "commands/boxes.h"
 #include "commands/dispatcher.h"
@@ -91,8 +92,9 @@ public:
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         // The reports of this input are not needed any more.
-        QDir(FErrors.path()).removeRecursively();
-        QDir().mkpath(FErrors.path());
+        QDir errors(FErrors.path());
+        for (const QString& report : errors.entryList(QDir::Files))
+            errors.remove(report);
     }
 
 private:

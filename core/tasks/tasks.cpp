@@ -35,6 +35,16 @@ QString taskText(const IZQTask* task)
     return ZQDebug_TaskText(QString(), task);
 }
 
+// Runs proc here in the error envelope, named in the jump history by the kind of hand-off
+// ("*S*", "*Q*", "*QT*") and its origin.
+void runMarked(const QString& kind, const QString& origin, const ZQProc& proc, const ZQErrorProc& proc_on_err,
+               bool ignore_error)
+{
+    const QString marked = kind + origin;
+    ZQJumpScope scope(marked);
+    ZQTask_Envelope(marked, proc, proc_on_err, ignore_error);
+}
+
 void logTask(const QString& caller, const QString& text)
 {
     ZQDebug_Write(u"TASK"_s, caller, text, false);
@@ -232,9 +242,7 @@ ZQTaskRef ZQTask_NeuerTask(const QString& origin, ZQProc proc, ZQErrorProc proc_
 void ZQTask_SyncToMain(const QString& origin, ZQProc proc, ZQErrorProc proc_on_err, bool ignore_error)
 {
     if (ZQTask_IsMainThread()) {
-        const QString marked = u"*S*"_s + origin;
-        ZQJumpScope scope(marked);
-        ZQTask_Envelope(marked, proc, proc_on_err, ignore_error);
+        runMarked(u"*S*"_s, origin, proc, proc_on_err, ignore_error);
         return;
     }
     zqlock::AssertNoneHeld("blocking hand-off to the main thread");
@@ -280,9 +288,7 @@ void queueToMain(const QString& origin, ZQProc proc, ZQErrorProc proc_on_err, bo
     ZQJumpScope scope(u"Queue to Main-Thread (*QT*"_s + origin + u")"_s);
     scope.setLeaveWithoutHistory();
     ZQTask_PostToMain([origin, proc = std::move(proc), proc_on_err = std::move(proc_on_err), ignore_error] {
-        const QString marked = u"*QT*"_s + origin;
-        ZQJumpScope bodyScope(marked);
-        ZQTask_Envelope(marked, proc, proc_on_err, ignore_error);
+        runMarked(u"*QT*"_s, origin, proc, proc_on_err, ignore_error);
     });
 }
 
@@ -291,9 +297,7 @@ void queueToMain(const QString& origin, ZQProc proc, ZQErrorProc proc_on_err, bo
 void ZQTask_QueueToMain(const QString& origin, ZQProc proc, ZQErrorProc proc_on_err, bool ignore_error)
 {
     if (ZQTask_IsMainThread()) {
-        const QString marked = u"*Q*"_s + origin;
-        ZQJumpScope scope(marked);
-        ZQTask_Envelope(marked, proc, proc_on_err, ignore_error);
+        runMarked(u"*Q*"_s, origin, proc, proc_on_err, ignore_error);
         return;
     }
     queueToMain(origin, std::move(proc), std::move(proc_on_err), ignore_error);

@@ -198,17 +198,17 @@ CZQText::Lines CZQText::LayoutFor(double width) const
         }
         layout.endLayout();
     }
-    if (maxLines > 0 && result.lines.size() > maxLines && !FTrimming) {
+    if (maxLines > 0 && result.lines.size() > maxLines) {
         result.lines = result.lines.mid(0, maxLines);
-    } else if (maxLines > 0 && result.lines.size() > maxLines) {
         // The last line shown says that more follows, whether or not it is full.
-        const QString ellipsis(QChar(0x2026));
-        result.lines = result.lines.mid(0, maxLines);
-        QString last = metrics.elidedText(result.lines.last(), Qt::ElideRight,
-                                          std::max(0.0, width - metrics.horizontalAdvance(ellipsis)));
-        if (!last.endsWith(ellipsis))
-            last += ellipsis;
-        result.lines.last() = last;
+        if (FTrimming) {
+            const QString ellipsis(QChar(0x2026));
+            QString last = metrics.elidedText(result.lines.last(), Qt::ElideRight,
+                                              std::max(0.0, width - metrics.horizontalAdvance(ellipsis)));
+            if (!last.endsWith(ellipsis))
+                last += ellipsis;
+            result.lines.last() = last;
+        }
     } else if (!wrap && FTrimming) {
         for (QString& line : result.lines)
             line = metrics.elidedText(line, Qt::ElideRight, width);
