@@ -86,12 +86,16 @@ std::variant<Scenario, QString> ParseScenario(const QString& text)
         step.line = lineNumber;
         step.number = static_cast<int>(scenario.steps.size()) + 1;
 
-        if (keyword == u"expect"_s || keyword == u"expect-prefix"_s || keyword == u"send"_s) {
-            step.kind = keyword == u"send"_s     ? ScenarioStep::Kind::Send
-                        : keyword == u"expect"_s ? ScenarioStep::Kind::Expect
-                                                 : ScenarioStep::Kind::ExpectPrefix;
+        if (keyword == u"expect"_s || keyword == u"expect-prefix"_s || keyword == u"send"_s ||
+            keyword == u"idle-reply"_s) {
+            step.kind = keyword == u"send"_s         ? ScenarioStep::Kind::Send
+                        : keyword == u"idle-reply"_s ? ScenarioStep::Kind::IdleReply
+                        : keyword == u"expect"_s     ? ScenarioStep::Kind::Expect
+                                                     : ScenarioStep::Kind::ExpectPrefix;
+            const bool expected =
+                step.kind == ScenarioStep::Kind::Expect || step.kind == ScenarioStep::Kind::ExpectPrefix;
             QString reason;
-            if (!unescape(argument, step.kind != ScenarioStep::Kind::Send, &step.text, &reason))
+            if (!unescape(argument, expected, &step.text, &reason))
                 return lineError(lineNumber, keyword + u": "_s + reason);
         } else if (keyword == u"cut"_s || keyword == u"settings"_s) {
             step.kind = keyword == u"cut"_s ? ScenarioStep::Kind::Cut : ScenarioStep::Kind::Settings;
@@ -142,6 +146,8 @@ QString ScenarioStepText(const ScenarioStep& step)
         return u"cut"_s;
     case ScenarioStep::Kind::Wait:
         return u"wait "_s + QString::number(step.ms);
+    case ScenarioStep::Kind::IdleReply:
+        return u"idle-reply "_s + step.text;
     }
     return {};
 }

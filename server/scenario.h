@@ -16,6 +16,7 @@
 //                       sent once the previous one has been answered
 //   cut                 ends the connection without a word; the session stays resumable
 //   wait MS             pauses the session
+//   idle-reply TEXT     answers the polls that follow with TEXT instead of "*" {02} "0"
 //
 // A poll ("*" {02} ...) is answered with the idle reply on the script's behalf unless the
 // expectation waiting for it starts with "*" {02} itself. A repeated request ("REPEAT"
@@ -26,9 +27,9 @@
 namespace demo {
 
 struct ScenarioStep {
-    enum class Kind { Expect, ExpectPrefix, Send, Settings, Cut, Wait };
+    enum class Kind { Expect, ExpectPrefix, Send, Settings, Cut, Wait, IdleReply };
     Kind kind = Kind::Send;
-    QString text;   // Expect, ExpectPrefix, Send: escapes resolved
+    QString text;   // Expect, ExpectPrefix, Send, IdleReply: escapes resolved
     int ms = 0;     // Wait
     int number = 0; // counts steps from 1, skipping comments and blank lines
     int line = 0;   // in the file, from 1

@@ -46,7 +46,7 @@ ScenarioRunner::Result ScenarioRunner::OnRequest(const QString& message, const Q
     const bool poll = IsPoll(request);
     const bool waitsForIt = expected && IsPoll(expected->text) && (expected->MetBy(request) || IsResizePoll(request));
     if (poll && !waitsForIt) {
-        host.Send(IdleReply());
+        host.Send(FIdleReply);
         return Result::Waiting;
     }
     if (expected) {
@@ -87,6 +87,9 @@ ScenarioRunner::Result ScenarioRunner::run(IScenarioHost& host)
         }
         case ScenarioStep::Kind::Send:
             host.Send(step.text);
+            break;
+        case ScenarioStep::Kind::IdleReply:
+            FIdleReply = step.text;
             break;
         case ScenarioStep::Kind::Cut:
             ++FPos;

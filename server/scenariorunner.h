@@ -1,5 +1,6 @@
 #pragma once
 
+#include "server/packets.h"
 #include "server/scenario.h"
 
 #include <QString>
@@ -59,7 +60,8 @@ private:
     // The commands of the settings step at FPos and how many of them went out.
     QStringList FSettings;
     qsizetype FSettingsSent = 0;
-    int FReported = 0; // the step number last recorded as reached
+    int FReported = 0;                // the step number last recorded as reached
+    QString FIdleReply = IdleReply(); // what a poll the script does not wait for receives
 };
 
 } // namespace demo

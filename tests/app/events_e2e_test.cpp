@@ -203,6 +203,38 @@ TEST_F(EventsEndToEndTest, QuickClicksQueueInOrderUntilTheProcessingHintStopsThe
     EXPECT_TRUE(FServer.Events(u"scenario-fail"_s).isEmpty()) << transcript();
 }
 
+TEST_F(EventsEndToEndTest, AnIgnoredPollInTheMiddleOfABurstKeepsTheProcessingHint)
+{
+    // The server answers polls and events with "Ign"; the first exchange is held while
+    // the user clicks on, though not long enough for the client to show the wait.
+    QString rest = u"idle-reply Ign{02}0{02}\n"_s;
+    for (int i = 0; i < 4; ++i)
+        rest += u"expect OC{02}W1_b1{02}{02}\n"_s + (i == 0 ? u"wait 2500\n"_s : QString()) + u"send Ign{02}0{02}\n"_s;
+    start(upToTheFocusedButton() + rest + idle(6));
+    const std::optional<QRect> button = clickTheFocusedButton(5);
+    ASSERT_TRUE(button) << noWindow();
+    // A held mouse button keeps the waiting events back, so the line falls idle and the
+    // client polls while three events still wait: the "Ign" answers leave the hint over
+    // the window.
+    const QPoint empty(500, 500);
+    run(u"xdotool"_s, {u"mousemove"_s, u"--window"_s, window, u"400"_s, u"400"_s}, FDisplay);
+    run(u"xdotool"_s, {u"mousedown"_s, u"1"_s}, FDisplay);
+    ASSERT_TRUE(waitFor(u"OC{02}W1_b1{02}{02}"_s, 1, 20000)) << transcript();
+    const qsizetype before = polls();
+    const bool polled = waitFor(u"*{02}"_s, static_cast<int>(before) + 2, 20000);
+    QThread::msleep(800);
+    const QColor held(screenshot(u"root"_s).pixel(empty));
+    run(u"xdotool"_s, {u"mouseup"_s, u"1"_s}, FDisplay);
+    ASSERT_TRUE(polled) << transcript();
+    EXPECT_EQ(received(u"OC{02}"_s).size(), 1) << "the events did not wait for the mouse button";
+    EXPECT_NE(held, QColor(Qt::white)) << "an Ign poll took the hint away while events waited";
+    ASSERT_TRUE(waitFor(u"OC{02}W1_b1{02}{02}"_s, 4, 30000)) << transcript();
+    EXPECT_EQ(settledCount(u"OC{02}"_s), 4) << transcript();
+    // The last "Ign" found no event waiting and took the hint away.
+    EXPECT_EQ(QColor(screenshot(u"root"_s).pixel(empty)), QColor(Qt::white));
+    EXPECT_TRUE(FServer.Events(u"scenario-fail"_s).isEmpty()) << transcript();
+}
+
 TEST_F(EventsEndToEndTest, ShowingAWindowDropsTheWaitingEvents)
 {
     start(upToTheFocusedButton() +

@@ -250,6 +250,35 @@ TEST(DemoScenario, AnExpectationOfAPollReceivesThePollInsteadOfTheIdleReply)
     ASSERT_TRUE(server->WaitForEvent(u"scenario-done"_s));
 }
 
+TEST(DemoScenario, AnIdleReplyStepChangesWhatThePollsThatFollowReceive)
+{
+    auto server = startWithScript(u"expect INIT{02}pelmora{02}\n"
+                                  u"send *{02}0{02}\n"
+                                  u"idle-reply Ign{02}0{02}\n"
+                                  u"expect OC{02}a{02}\n"
+                                  u"send Ign{02}0{02}\n"
+                                  u"expect OC{02}b{02}\n"_s);
+    ASSERT_TRUE(server);
+    TlsClient client;
+    ASSERT_TRUE(client.Connect(server->Port(0)));
+    ASSERT_TRUE(client.SendSpelled(u"INIT{02}pelmora{02}"_s));
+    EXPECT_EQ(client.NextSpelled(), kIdle);
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(client.SendSpelled(u"*{02}0{02}"_s));
+        EXPECT_EQ(client.NextSpelled(), u"Ign{02}0{02}"_s);
+    }
+    ASSERT_TRUE(client.SendSpelled(u"OC{02}a{02}"_s));
+    EXPECT_EQ(client.NextSpelled(), u"Ign{02}0{02}"_s);
+    ASSERT_TRUE(client.SendSpelled(u"*{02}0{02}"_s));
+    EXPECT_EQ(client.NextSpelled(), u"Ign{02}0{02}"_s);
+    // Past the script the session serves like any other.
+    ASSERT_TRUE(client.SendSpelled(u"OC{02}b{02}"_s));
+    ASSERT_TRUE(server->WaitForEvent(u"scenario-done"_s));
+    ASSERT_TRUE(client.SendSpelled(u"*{02}0{02}"_s));
+    EXPECT_EQ(client.NextSpelled(), kIdle);
+    EXPECT_TRUE(server->Events(u"scenario-fail"_s).isEmpty());
+}
+
 TEST(DemoScenario, ARequestTheScriptDidNotExpectEndsConnectionAndSessionOnRecord)
 {
     struct Case {
@@ -356,6 +385,7 @@ TEST(DemoScenarioFile, AScriptThatCannotRunIsACommandLineErrorNamingTheLine)
         {"cut with an argument", "cut now\n", "line 1: cut takes nothing after it"},
         {"settings with an argument", "settings 3\n", "line 1: settings takes nothing after it"},
         {"expect without text", "expect\n", "line 1: expect: needs a text"},
+        {"idle reply without text", "idle-reply\n", "line 1: idle-reply: needs a text"},
         {"expectation holding the end mark", "expect A{01}B\n",
          "line 1: expect: an expected request never contains {01}"},
         {"character beyond one byte", "send \xE2\x82\xAC 5\n", "line 1: send: U+20AC cannot travel on the wire"},
