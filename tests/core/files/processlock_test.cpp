@@ -25,6 +25,18 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
+// Counts the events that reach it and touches nothing of them: the event is made on
+// another thread and handed over inside Qt, where ThreadSanitizer cannot see the lock.
+class EventSink : public QObject {
+public:
+    std::atomic<bool> ran{false};
+    bool event(QEvent*) override
+    {
+        ran = true;
+        return true;
+    }
+};
+
 // Whether another process could take the lock right now.
 bool otherCouldLock(const QString& path, int operation)
 {
@@ -99,7 +111,7 @@ TEST_P(ProcessLockWait, KeepsTheWindowAliveAndEndsWithTheOtherClientOrTheProgram
     std::atomic<bool> handoffServed{false};
     std::atomic<bool> eventServed{false};
     std::atomic<bool> handoffRan{false};
-    std::atomic<bool> eventRan{false};
+    EventSink sink;
     std::atomic<bool> handoffDone{false};
     std::atomic<bool> returned{false};
     std::thread handoff;
@@ -112,9 +124,8 @@ TEST_P(ProcessLockWait, KeepsTheWindowAliveAndEndsWithTheOtherClientOrTheProgram
         });
         handoffServed = eventually([&] { return handoffRan.load(); });
         // An ordinary event of the window: painting, input, a queued job.
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [&] { eventRan = true; }, Qt::QueuedConnection);
-        eventServed = eventually([&] { return eventRan.load(); });
+        QCoreApplication::postEvent(&sink, new QEvent(QEvent::User));
+        eventServed = eventually([&] { return sink.ran.load(); });
         if (c.end == WaitEnd::OtherReleases) {
             other.stop();
         } else {
