@@ -350,17 +350,24 @@ bool CTCP_vantor_SendeVorgang::sendRound(bool& wiederholung)
         if (timer)
             ZQTask_QueueToMain(kCaller + u".Sende|PingStop"_s, [timer] { timer->Stop(); });
         sleepMillis(WaitStepMillis);
-        if (connected(Typ::tstConnect))
+        // A request that found the line down never touched it: the line is already being
+        // resumed, and closing it now would break the resume's own new connection.
+        const bool mayHaveReached = FMayHaveReached;
+        if (mayHaveReached && connected(Typ::tstConnect))
             FSession.Disconnect();
         if (!FSession.GetTryReconnect())
             return false;
         while (!connected() && !ZQMain_Beenden())
             sleepMillis(WaitStepMillis);
-        log(u" >> Connected again >> Send REPEAT"_s);
+        log(mayHaveReached ? u" >> Connected again >> Send REPEAT"_s : u" >> Connected again >> Send"_s);
         if (!connected())
             return false;
-        sleepMillis(PauseBeforeRepeatMillis);
-        send_data = wire::RepeatText(send_data);
+        // Only what the server may have seen goes as a repeat: the server answers that
+        // from what it did, and takes anything else as new.
+        if (mayHaveReached) {
+            sleepMillis(PauseBeforeRepeatMillis);
+            send_data = wire::RepeatText(send_data);
+        }
         wiederholung = true;
         ++FWiederholungen;
     }

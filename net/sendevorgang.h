@@ -179,6 +179,9 @@ private:
     // send_data is the secure id: logged masked.
     bool FDatenGeheim = false;
     int FWiederholungen = 0;
+    // Some of send_data went to the line in its last write: the server may have it. A
+    // request that never left waits for the line and goes as it is, not as a repeat.
+    bool FMayHaveReached = false;
     qint64 FDownloadGesamt = 0;
     bool FBlockLesen = true;
     qint64 FEmpfangen = 0;

@@ -48,6 +48,7 @@ bool CTCP_vantor_SendeVorgang::tcp_write()
     send_was_stream = false;
     send_state = u"SendV_send"_s;
     fehler = false;
+    FMayHaveReached = false;
     log(DebugBez() + u"C-->S "_s + maskedForLog(send_data));
     if (!connected()) {
         setError(u"Keine Verbindung"_s);
@@ -99,7 +100,7 @@ bool CTCP_vantor_SendeVorgang::tcp_write()
             qint64 chunkLen = 0;
             if (upload) {
                 if (!startWritten) {
-                    begonnen = true;
+                    begonnen = FMayHaveReached = true;
                     batch = wire::Encode(wire::UploadStartMessage());
                     startWritten = true;
                 }
@@ -132,7 +133,7 @@ bool CTCP_vantor_SendeVorgang::tcp_write()
                 break;
             p += chunkLen;
             pacer.Count(chunkLen);
-            begonnen = true;
+            begonnen = FMayHaveReached = true;
             if (upload && batch.size() < UploadBatchChars && p <= size)
                 continue;
             const double t0 = ZQUtils_Laufzeit();

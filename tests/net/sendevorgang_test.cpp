@@ -610,6 +610,37 @@ TEST_F(SendeVorgangTest, BrokenExchangeWaitsForTheResumeAndRepeatsItsRequest)
     EXPECT_TRUE(sessionEnds().isEmpty());
 }
 
+TEST_F(SendeVorgangTest, AnEventThatFindsTheLineDownWaitsForTheResumeAndGoesOnceWithoutRepeat)
+{
+    struct Case {
+        const char* name;
+        bool lineUp; // the new line is there, the server has not yet accepted the resume
+    };
+    for (const Case& c : {Case{"line down", false}, Case{"resume under way", true}}) {
+        SCOPED_TRACE(c.name);
+        FSession.SetReconnect(u"SEC"_s);
+        FSession.connected = c.lineUp;
+        FSession.reconnected = false;
+        FSession.disconnects = 0;
+        FSession.peer.Reopen();
+        const qsizetype before = FSession.peer.Requests().size();
+        // The resume finishes a moment after the user's event was made.
+        std::thread resume([this] {
+            QThread::msleep(300);
+            FSession.connected = true;
+            FSession.reconnected = true;
+        });
+        const bool ok = send(u"OC"_s + S + u"1"_s + S, Typ::tstOCDaten);
+        resume.join();
+        ASSERT_TRUE(ok);
+        // Nothing of it reached the server before, so it is no repeat; and the resume's
+        // new line was left alone.
+        EXPECT_EQ(FSession.peer.Requests().mid(before), QStringList{u"OC"_s + S + u"1"_s + S});
+        EXPECT_EQ(FSession.disconnects.load(), 0);
+    }
+    EXPECT_TRUE(sessionEnds().isEmpty());
+}
+
 TEST_F(SendeVorgangTest, BrokenExchangeWithoutResumptionEndsTheSessionWithTheError)
 {
     FSession.peer.onRequest = [](const QString&) -> std::optional<QByteArray> { return std::nullopt; };
