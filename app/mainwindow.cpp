@@ -50,6 +50,9 @@ TMain* windowOf(quint64 generation)
 }
 
 const QString kPushServiceArgument = u"-StartAsPushService"_s;
+// The banner's fill: amber while the session is being resumed, green once it is back.
+const QString kBannerWaitColour = u"RGB:176 096 000"_s;
+const QString kBannerDoneColour = u"RGB:030 126 052"_s;
 
 void logPlain(const QString& caller, const QString& text)
 {
@@ -113,9 +116,9 @@ void TMain::InstallHooks()
     auto hooks = std::make_shared<ZQShellHooks>();
     const QPointer<TMain> self(this);
     hooks->OnBeendeSession = &TMain::Beende_Session;
-    hooks->OnSetStatus = [self](const QString& stxt, const QString& atxt) {
+    hooks->OnSetStatus = [self](const QString& stxt, const QString& atxt, const ZQStatusBanner& banner) {
         if (self)
-            self->SetStatus(stxt, atxt);
+            self->SetStatus(stxt, atxt, banner);
     };
     hooks->OnStatusZusatzCleared = [self] {
         if (self)
@@ -242,6 +245,12 @@ void TMain::PlaceChildren()
     }
     if (FRStart)
         FRStart->setGeometry(ClientRect());
+    if (FBanner && !FBanner->isHidden()) {
+        const int lineHeight = static_cast<int>(std::ceil(FBanner->ZQ_Resize(width(), -1)));
+        const int top = FBottomInfo ? bottom : height() - lineHeight;
+        FBanner->setGeometry(0, top, width(), FBottomInfo ? height() - bottom : lineHeight);
+        FBanner->raise();
+    }
     PlaceNaviTop();
 }
 
@@ -364,17 +373,26 @@ ZQObjCtrlServices TMain::ObjCtrlWindowServices()
     return services;
 }
 
-void TMain::SetStatus(const QString& stxt, const QString& atxt)
+void TMain::SetStatus(const QString& stxt, const QString& atxt, const ZQStatusBanner& banner)
 {
     if (!FRStart)
         return;
     ZQJumpScope scope(u"TMain.SetStatus"_s, true);
     ZQJumpH_Info(stxt);
 
+    const bool ending = Beenden();
+    const bool overWindow = !stxt.isEmpty() && !ending && !shellvalues::StartPhase() && FRStart->isHidden();
+    if (overWindow && banner.shown) {
+        // The user goes on working: the keyboard stays and nothing covers the window.
+        if (FStatusBox)
+            FStatusBox->SetStatus(QString(), QString());
+        ShowBanner(stxt, banner);
+        return;
+    }
+    HideBanner();
     if (QInputMethod* input = QGuiApplication::inputMethod(); input && input->isVisible())
         input->hide();
 
-    const bool ending = Beenden();
     if (!stxt.isEmpty() || ending || shellvalues::StartPhase()) {
         if (ending) {
             FRStart->show();
@@ -403,6 +421,37 @@ void TMain::SetStatus(const QString& stxt, const QString& atxt)
     }
     if (FStatusBox)
         FStatusBox->SetStatus(QString(), QString());
+}
+
+void TMain::ShowBanner(const QString& stxt, const ZQStatusBanner& banner)
+{
+    if (!FBanner) {
+        FBanner = new CZQText(this);
+        FBanner->setObjectName(u"StatusBanner"_s);
+        FBanner->ZQ_SetStyleName(u"Navi"_s);
+        FBanner->ZQ_Text().SetGroesse(u"0.8"_s);
+        FBanner->SetTrimming(true);
+    }
+    // One line over the bottom line, so the windows keep their size: the steps of the
+    // resume follow each other on it.
+    FBanner->ZQ_Frame().SetFuellFarbe(banner.clearAfterMs > 0 ? kBannerDoneColour : kBannerWaitColour);
+    FBanner->ZQ_Text().SetText(QString(stxt).replace(appinfo::LineMarker, u"   \u00B7   "_s));
+    FBanner->ZQ_NeedResize();
+    FBanner->show();
+    PlaceChildren();
+    if (banner.clearAfterMs > 0) {
+        FBannerClear.CallOnce(u"TMain.BannerClear"_s, banner.clearAfterMs,
+                              [serial = banner.serial] { ZQMain_ClearStatusBanner(serial); });
+    } else {
+        FBannerClear.Cancel();
+    }
+}
+
+void TMain::HideBanner()
+{
+    FBannerClear.Cancel();
+    if (FBanner)
+        FBanner->hide();
 }
 
 void TMain::StatusZusatzCleared()

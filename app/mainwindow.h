@@ -37,7 +37,8 @@ public:
     // Which of the main windows made in this process this one is, counted from 1.
     quint64 Generation() const { return FGeneration; }
 
-    void SetStatus(const QString& stxt, const QString& atxt);
+    // banner.shown: the status shows over the bottom line and the window stays usable.
+    void SetStatus(const QString& stxt, const QString& atxt, const ZQStatusBanner& banner = {});
     // A second status line that showed alone went away: the start screen keeps showing,
     // without the line; the status box goes.
     void StatusZusatzCleared();
@@ -71,6 +72,8 @@ public:
     // Where the server's windows go: everything above the bottom line.
     QRect ClientRect() const;
     CZQText* BottomInfo() const { return FBottomInfo; }
+    // The status that leaves the window usable, when one shows.
+    CZQText* Banner() const { return FBanner; }
     // The status box, once a status showed after the start screen was gone.
     CZQStatusBox* StatusBox() const { return FStatusBox; }
     bool Main_Init() const { return FMain_Init; }
@@ -121,6 +124,8 @@ private:
     // Main_Destroy's line for a delay that is a timer: it is cancelled, nothing waits.
     void CancelTimer(const QString& logText, CZQTimer& timer);
     void PlaceChildren();
+    void ShowBanner(const QString& stxt, const ZQStatusBanner& banner);
+    void HideBanner();
     void Main_Resize();
     void GoForResize();
     // A key the focused control let pass (zoom keys); true when consumed.
@@ -164,11 +169,13 @@ private:
     CZQTimer FTask_Start;
     CZQTimer FTask_Resize;
     CZQTimer FKeyboardHide;
+    CZQTimer FBannerClear;
     ZQTaskRef FTask_BeendenFrage;
     ZQTaskRef FTask_NotifRcv;
 
     RStart* FRStart = nullptr;
     CZQText* FBottomInfo = nullptr;
+    QPointer<CZQText> FBanner;
     QPointer<CZQStatusBox> FStatusBox;
     QPointer<CZQNaviTop> FNaviTop;
     QPointer<CZQDebugPanel> FDebugPanel;

@@ -484,7 +484,7 @@ bool CTCP_vantor_SendeVorgang::tcp_read()
             }
             case wire::ResumeReplyKind::Ok:
                 releaseSlot();
-                ZQMain_SetStatus(ZQSprache_GetText(u"RECOVERED"_s, u"SESSION"_s));
+                ZQMain_SetStatusBanner(ZQSprache_GetText(u"RECOVERED"_s, u"SESSION"_s), RecoveredShownMillis);
                 FSession.SetReconnect(reply.text);
                 return true;
             case wire::ResumeReplyKind::Release:

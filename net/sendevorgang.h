@@ -70,6 +70,8 @@ public:
     static constexpr double ProgressAfterEmptyStatus = 3.0;
     static constexpr double ProgressAfterStatus = 10.0;
     static constexpr double ProgressInterval = CZQBlockPacer::ProgressInterval;
+    // How long "session resumed" stays in its banner.
+    static constexpr int RecoveredShownMillis = 2000;
     static constexpr int ReadTimeout = 30;
     static constexpr int ReadTimeoutAfterUpload = 90;
     static constexpr int ReadTimeoutResume = 180;

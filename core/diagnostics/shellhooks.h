@@ -17,9 +17,19 @@ struct CZQDebug_Option {
     bool Aktiv = false;
 };
 
+// A status that leaves the window usable: it shows as a banner at the window's edge
+// instead of the box that takes every key and click until it goes (the session's
+// resume). With clearAfterMs it goes by itself unless another status replaced it;
+// serial tells which status it is.
+struct ZQStatusBanner {
+    bool shown = false;
+    int clearAfterMs = 0;
+    quint64 serial = 0;
+};
+
 struct ZQShellHooks {
     std::function<void(const QString& titel, const QString& text, bool restart)> OnBeendeSession;
-    std::function<void(const QString& stxt, const QString& atxt)> OnSetStatus;
+    std::function<void(const QString& stxt, const QString& atxt, const ZQStatusBanner& banner)> OnSetStatus;
     // A second status line that showed alone went away. Not a cleared status: the start
     // screen stays, only what showed the line lets it go.
     std::function<void()> OnStatusZusatzCleared;

@@ -6,6 +6,7 @@
 #include "core/threading/projectlock.h"
 #include "core/threading/threads.h"
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <shared_mutex>
@@ -18,6 +19,7 @@ namespace {
 struct StatusState {
     ZQSharedMutex statusLock;
     RECM_StatusData status;
+    quint64 lastSerial = 0;
 };
 
 StatusState& state()
@@ -49,7 +51,7 @@ void sendStatusToGui(bool lineGoneAlone = false)
         if (current.ZusatzZeigt())
             display += (current.text.isEmpty() ? QString() : QString(appinfo::LineMarker)) + current.zusatz;
         if (hooks->OnSetStatus)
-            hooks->OnSetStatus(display, current.action_text);
+            hooks->OnSetStatus(display, current.action_text, current.Shown());
     });
     if (ZQTask_IsMainThread())
         ZQMain_RefreshGUI();
@@ -71,7 +73,9 @@ void storeValue(const QString& origin, void (*store)(const QString&), const QStr
 
 } // namespace
 
-void ZQMain_SetStatus(const QString& stxt, const QString& atxt, std::function<void()> action_cb)
+namespace {
+
+void setStatus(const QString& stxt, const QString& atxt, std::function<void()> action_cb, ZQStatusBanner banner)
 {
     if (ZQDebug_Enabled(u"STATUS"_s)) {
         const RECM_StatusData old = ZQMain_GetStatus();
@@ -91,6 +95,9 @@ void ZQMain_SetStatus(const QString& stxt, const QString& atxt, std::function<vo
             // The replaced callback may own objects; let it go outside the lock.
             dropped = std::exchange(state().status.action_cb, std::move(action_cb));
             state().status.zusatz.clear();
+            state().status.zusatzHaeltAuf = false;
+            banner.serial = ++state().lastSerial;
+            state().status.banner = banner;
             changed = true;
         }
     }
@@ -98,18 +105,47 @@ void ZQMain_SetStatus(const QString& stxt, const QString& atxt, std::function<vo
         sendStatusToGui();
 }
 
-void ZQMain_SetStatusZusatz(const QString& z)
+} // namespace
+
+void ZQMain_SetStatus(const QString& stxt, const QString& atxt, std::function<void()> action_cb)
+{
+    setStatus(stxt, atxt, std::move(action_cb), {});
+}
+
+void ZQMain_SetStatusBanner(const QString& stxt, int clearAfterMs)
+{
+    setStatus(stxt, QString(), {}, {.shown = true, .clearAfterMs = std::max(clearAfterMs, 0), .serial = 0});
+}
+
+void ZQMain_ClearStatusBanner(quint64 serial)
+{
+    std::function<void()> dropped;
+    {
+        std::unique_lock lock(state().statusLock);
+        RECM_StatusData& current = state().status;
+        // Another status came meanwhile: it stays.
+        if (!current.banner.shown || current.banner.serial != serial)
+            return;
+        dropped = std::exchange(current.action_cb, {});
+        current = RECM_StatusData();
+    }
+    sendStatusToGui();
+}
+
+void ZQMain_SetStatusZusatz(const QString& z, bool haeltAuf)
 {
     bool changed = false;
     bool goneAlone = false;
     {
         std::unique_lock lock(state().statusLock);
-        if (z != state().status.zusatz) {
+        const bool haelt = haeltAuf && z != u"*"_s && !z.isEmpty();
+        if (z != state().status.zusatz || haelt != state().status.zusatzHaeltAuf) {
             changed = z != u"*"_s || !state().status.text.isEmpty();
             // A line that showed without a status text is no status change, but the window
             // still shows it: left there, the status box stays and takes every click.
             goneAlone = !changed && state().status.ZusatzZeigt();
             state().status.zusatz = z;
+            state().status.zusatzHaeltAuf = haelt;
         }
     }
     if (changed || goneAlone)

@@ -10,6 +10,7 @@
 #include "core/storage/datenbank_sqlcipher.h"
 #include "core/storage/deployment.h"
 #include "core/tasks/shell.h"
+#include "core/threading/clock.h"
 #include "core/threading/mainthread.h"
 #include "protocol/wire.h"
 #include "tests/support/demoserverprocess.h"
@@ -565,6 +566,56 @@ TEST_F(MainWindowSessionTest, StatusTextShowsInDisplayFormAndClearsAfterTheStart
     ZQMain_SetStatus(QString());
     EXPECT_TRUE(FWindow->StartScreen()->isHidden());
     EXPECT_TRUE(FWindow->StartScreen()->statusText().isEmpty());
+}
+
+TEST_F(MainWindowSessionTest, TheResumesBannerLeavesTheWindowUsableAndItsEndGoesAfterTwoSeconds)
+{
+    startUp(true);
+    CZQManualClock clock;
+    ZQClock_Install(&clock);
+    const auto fillOf = [&](const QWidget* w) {
+        const QImage shot = FWindow->grab().toImage();
+        return QColor(shot.pixel(w->geometry().left() + 2, w->geometry().center().y()));
+    };
+    const auto coveredByTheBox = [&] { return FWindow->StatusBox() && FWindow->StatusBox()->isVisible(); };
+
+    ZQMain_SetStatusBanner(u"Sitzung wird wiederhergestellt..."_s);
+    ZQMain_SetStatusZusatz(u"Verbindung wird hergestellt"_s);
+    ASSERT_NE(FWindow->Banner(), nullptr);
+    EXPECT_TRUE(FWindow->Banner()->isVisible());
+    EXPECT_FALSE(coveredByTheBox());
+    // Over the bottom line: the windows keep their room.
+    ASSERT_NE(FWindow->BottomInfo(), nullptr);
+    EXPECT_EQ(FWindow->Banner()->geometry(), FWindow->BottomInfo()->geometry());
+    EXPECT_EQ(fillOf(FWindow->Banner()), QColor(176, 96, 0));
+
+    // Events piling up ask the user to wait: the box takes over.
+    ZQMain_SetStatusZusatz(u"Verarbeite Daten..."_s, true);
+    EXPECT_TRUE(coveredByTheBox());
+    EXPECT_FALSE(FWindow->Banner()->isVisible());
+
+    ZQMain_SetStatusBanner(u"Sitzung wurde erfolgreich wiederhergestellt."_s, 2000);
+    EXPECT_FALSE(coveredByTheBox());
+    EXPECT_TRUE(FWindow->Banner()->isVisible());
+    EXPECT_EQ(fillOf(FWindow->Banner()), QColor(30, 126, 52));
+    clock.Advance(1999);
+    EXPECT_TRUE(FWindow->Banner()->isVisible());
+    clock.Advance(1);
+    EXPECT_FALSE(FWindow->Banner()->isVisible());
+    EXPECT_TRUE(ZQMain_GetStatus().text.isEmpty());
+
+    // A status that came before its time stays.
+    ZQMain_SetStatusBanner(u"Sitzung wurde erfolgreich wiederhergestellt."_s, 2000);
+    clock.Advance(1000);
+    ZQMain_SetStatus(u"Vom Server"_s);
+    clock.Advance(2000);
+    EXPECT_EQ(ZQMain_GetStatus().text, u"Vom Server"_s);
+    EXPECT_TRUE(coveredByTheBox());
+    EXPECT_FALSE(FWindow->Banner()->isVisible());
+
+    // The window's timers belong to the clock: both go before it.
+    FWindow.reset();
+    ZQClock_Install(nullptr);
 }
 
 TEST_F(MainWindowSessionTest, AStatusShowsAtOnceWithoutRunningWhatWaitsForTheEventLoop)

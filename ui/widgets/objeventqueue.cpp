@@ -100,7 +100,9 @@ bool CZQObjEventQueue::OC_SetProcOC(const CObj_OC_Event& e, const CObj_OC_Event&
 
 void CZQObjEventQueue::OC_ShowHinweis()
 {
-    ZQMain_SetStatusZusatz(processingText());
+    // The hint takes the input, also over a banner: events beyond the queue's limit
+    // would be refused.
+    ZQMain_SetStatusZusatz(processingText(), true);
     if (QWidget* focused = QApplication::focusWidget();
         focused && FServices.host && FServices.host->isAncestorOf(focused))
         focused->clearFocus();

@@ -46,7 +46,9 @@ class FileOpsTest : public ShellFixture {
 protected:
     void customiseHooks(ZQShellHooks& hooks) override
     {
-        hooks.OnSetStatus = [this](const QString& stxt, const QString&) { FStatusShown.append(stxt); };
+        hooks.OnSetStatus = [this](const QString& stxt, const QString&, const ZQStatusBanner&) {
+            FStatusShown.append(stxt);
+        };
     }
 
     void SetUp() override

@@ -88,7 +88,7 @@ protected:
 
     void customiseHooks(ZQShellHooks& hooks) override
     {
-        hooks.OnSetStatus = [this](const QString& text, const QString&) { FShown.append(text); };
+        hooks.OnSetStatus = [this](const QString& text, const QString&, const ZQStatusBanner&) { FShown.append(text); };
     }
 
     QString lockFile() const { return FWork.path() + u"/appprocess.lock"_s; }

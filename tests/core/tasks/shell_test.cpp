@@ -20,12 +20,13 @@ protected:
         QString text;
         QString action;
         bool onMain;
+        ZQStatusBanner banner;
     };
 
     void customiseHooks(ZQShellHooks& hooks) override
     {
-        hooks.OnSetStatus = [this](const QString& stxt, const QString& atxt) {
-            FShown.append({stxt, atxt, ZQTask_IsMainThread()});
+        hooks.OnSetStatus = [this](const QString& stxt, const QString& atxt, const ZQStatusBanner& banner) {
+            FShown.append({stxt, atxt, ZQTask_IsMainThread(), banner});
         };
         hooks.OnStatusZusatzCleared = [this] { ++FLineGone; };
         hooks.OnUmgebungChanged = [this] {
@@ -75,6 +76,50 @@ TEST_F(StatusTest, ClearingAFilledRecordReachesTheWindowOnce)
     EXPECT_EQ(FShown.at(0).action, u"Abbruch"_s);
     EXPECT_TRUE(FShown.at(1).text.isEmpty());
     EXPECT_FALSE(ZQMain_HasStatusAction());
+}
+
+TEST_F(StatusTest, ABannerShowsAsSuchUntilAnotherStatusOrALineThatHoldsTheUserReplacesIt)
+{
+    ZQMain_SetStatusBanner(u"Wiederherstellen"_s);
+    // The connection's own progress joins the banner.
+    ZQMain_SetStatusZusatz(u"Verbinde"_s);
+    // Events piling up ask the user to wait: that line takes the input.
+    ZQMain_SetStatusZusatz(u"Verarbeite"_s, true);
+    ZQMain_SetStatusZusatz(u"*"_s);
+    ZQMain_SetStatus(u"Vom Server"_s);
+    ASSERT_EQ(FShown.size(), 5);
+    const bool banners[] = {true, true, false, true, false};
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(FShown.at(i).banner.shown, banners[i]);
+    }
+    EXPECT_EQ(FShown.at(1).text, u"Wiederherstellen"_s + appinfo::LineMarker + u"Verbinde"_s);
+    EXPECT_TRUE(FShown.at(0).action.isEmpty());
+    EXPECT_FALSE(ZQMain_GetStatus().banner.shown);
+}
+
+TEST_F(StatusTest, ABannerClearsOnlyWhileItIsStillTheStatusThatShows)
+{
+    ZQMain_SetStatusBanner(u"Wieder da"_s, 2000);
+    ASSERT_EQ(FShown.size(), 1);
+    const ZQStatusBanner first = FShown.at(0).banner;
+    EXPECT_EQ(first.clearAfterMs, 2000);
+    ZQMain_ClearStatusBanner(first.serial);
+    ASSERT_EQ(FShown.size(), 2);
+    EXPECT_TRUE(FShown.at(1).text.isEmpty());
+    EXPECT_FALSE(FShown.at(1).banner.shown);
+
+    // Replaced in the meantime, by the same text too: the newer status stays.
+    for (const bool sameText : {false, true}) {
+        SCOPED_TRACE(sameText);
+        ZQMain_SetStatusBanner(u"Wieder da"_s, 2000);
+        const quint64 serial = FShown.last().banner.serial;
+        sameText ? ZQMain_SetStatusBanner(u"Wieder da"_s, 2000) : ZQMain_SetStatus(u"Vom Server"_s);
+        const qsizetype shown = FShown.size();
+        ZQMain_ClearStatusBanner(serial);
+        EXPECT_EQ(FShown.size(), shown);
+        EXPECT_FALSE(ZQMain_GetStatus().text.isEmpty());
+    }
 }
 
 TEST_F(StatusTest, SecondLineFollowsTheTextAfterALineMarker)

@@ -97,7 +97,9 @@ protected:
 
     void customiseHooks(ZQShellHooks& hooks) override
     {
-        hooks.OnSetStatus = [this](const QString& stxt, const QString&) { FShownStatus.append(stxt); };
+        hooks.OnSetStatus = [this](const QString& stxt, const QString&, const ZQStatusBanner&) {
+            FShownStatus.append(stxt);
+        };
         hooks.OnStatusZusatzCleared = [this] { FShownStatus.append(u"<line gone>"_s); };
     }
 
