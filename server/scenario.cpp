@@ -101,13 +101,13 @@ std::variant<Scenario, QString> ParseScenario(const QString& text)
             step.kind = keyword == u"cut"_s ? ScenarioStep::Kind::Cut : ScenarioStep::Kind::Settings;
             if (!argument.isEmpty())
                 return lineError(lineNumber, keyword + u" takes nothing after it: "_s + argument);
-        } else if (keyword == u"wait"_s) {
-            step.kind = ScenarioStep::Kind::Wait;
+        } else if (keyword == u"wait"_s || keyword == u"hold-resume"_s) {
+            step.kind = keyword == u"wait"_s ? ScenarioStep::Kind::Wait : ScenarioStep::Kind::HoldResume;
             bool ok = false;
             step.ms = argument.toInt(&ok);
             if (!ok || step.ms < 0 || step.ms > kLongestWaitMs)
-                return lineError(lineNumber, u"wait needs milliseconds from 0 to "_s + QString::number(kLongestWaitMs) +
-                                                 u", got \""_s + argument + u'"');
+                return lineError(lineNumber, keyword + u" needs milliseconds from 0 to "_s +
+                                                 QString::number(kLongestWaitMs) + u", got \""_s + argument + u'"');
         } else {
             return lineError(lineNumber, u"unknown step \""_s + keyword + u'"');
         }
@@ -148,6 +148,8 @@ QString ScenarioStepText(const ScenarioStep& step)
         return u"wait "_s + QString::number(step.ms);
     case ScenarioStep::Kind::IdleReply:
         return u"idle-reply "_s + step.text;
+    case ScenarioStep::Kind::HoldResume:
+        return u"hold-resume "_s + QString::number(step.ms);
     }
     return {};
 }

@@ -17,6 +17,7 @@
 //   cut                 ends the connection without a word; the session stays resumable
 //   wait MS             pauses the session
 //   idle-reply TEXT     answers the polls that follow with TEXT instead of "*" {02} "0"
+//   hold-resume MS      the session's next resume is accepted MS later
 //
 // A poll ("*" {02} ...) is answered with the idle reply on the script's behalf unless the
 // expectation waiting for it starts with "*" {02} itself. A repeated request ("REPEAT"
@@ -27,10 +28,10 @@
 namespace demo {
 
 struct ScenarioStep {
-    enum class Kind { Expect, ExpectPrefix, Send, Settings, Cut, Wait, IdleReply };
+    enum class Kind { Expect, ExpectPrefix, Send, Settings, Cut, Wait, IdleReply, HoldResume };
     Kind kind = Kind::Send;
     QString text;   // Expect, ExpectPrefix, Send, IdleReply: escapes resolved
-    int ms = 0;     // Wait
+    int ms = 0;     // Wait, HoldResume
     int number = 0; // counts steps from 1, skipping comments and blank lines
     int line = 0;   // in the file, from 1
 };

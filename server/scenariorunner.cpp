@@ -91,6 +91,9 @@ ScenarioRunner::Result ScenarioRunner::run(IScenarioHost& host)
         case ScenarioStep::Kind::IdleReply:
             FIdleReply = step.text;
             break;
+        case ScenarioStep::Kind::HoldResume:
+            FResumeHold = step.ms;
+            break;
         case ScenarioStep::Kind::Cut:
             ++FPos;
             return Result::Cut;

@@ -44,6 +44,8 @@ public:
     // expectation may be written either way.
     Result OnRequest(const QString& message, const QString& request, IScenarioHost& host);
     bool Finished() const { return FPos >= FScript->steps.size(); }
+    // How long the resume that now comes is to be held (once), in milliseconds.
+    int TakeResumeHold() { return std::exchange(FResumeHold, 0); }
 
 private:
     struct Expectation {
@@ -62,6 +64,7 @@ private:
     qsizetype FSettingsSent = 0;
     int FReported = 0;                // the step number last recorded as reached
     QString FIdleReply = IdleReply(); // what a poll the script does not wait for receives
+    int FResumeHold = 0;
 };
 
 } // namespace demo

@@ -93,6 +93,11 @@ bool Session::Resume(const QString& offeredSecureId, Connection& connection)
     if (FEnded || FSecureId.isEmpty() || offeredSecureId != FSecureId)
         return false;
     const Using use(FConnection, connection);
+    // A script may keep the client waiting for the acceptance, as a busy server does.
+    if (const int hold = FRunner ? FRunner->TakeResumeHold() : 0; hold > 0) {
+        Note(u"resume-held"_s, QString::number(hold));
+        Pause(hold);
+    }
     // A secure id opens the session once: whoever saw it cannot take the session later.
     FSecureId = SessionRegistry::NewSecureId();
     FOwner = connection.Id();

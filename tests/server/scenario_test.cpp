@@ -134,6 +134,54 @@ TEST(DemoScenario, ReplaysTheScriptAndGoesOnAfterACutOnTheResumedConnection)
     EXPECT_EQ(another.NextSpelled(), u"FUNK{02}SET_SETTINGS{02}ZQ_SESSION_ID{03}S-1{03}{02}"_s);
 }
 
+TEST(DemoScenario, AHeldResumeIsAcceptedLaterAndOnlyOnce)
+{
+    auto server = startWithScript(u"expect INIT{02}pelmora{02}\n"
+                                  u"send FUNK{02}SET_SETTINGS{02}TCP_RECONNECT{03}AKTIV{03}{03}SECRET-1{03}{02}\n"
+                                  u"expect FUNK{02}SET_SETTINGS{02}OK{02}\n"
+                                  u"send FUNK{02}SET_SETTINGS{02}ZQ_SESSION_ID{03}S-1{03}{02}\n"
+                                  u"expect FUNK{02}SET_SETTINGS{02}OK{02}\n"
+                                  u"hold-resume 300\n"
+                                  u"send *{02}0{02}\n"
+                                  u"expect OC{02}go{02}\n"
+                                  u"cut\n"
+                                  u"expect OC{02}go{02}\n"
+                                  u"cut\n"
+                                  u"expect OC{02}go{02}\n"
+                                  u"send *{02}0{02}\n"_s);
+    ASSERT_TRUE(server);
+    QString secureId = u"SECRET-1"_s;
+    {
+        TlsClient client;
+        ASSERT_TRUE(client.Connect(server->Port(0)));
+        ASSERT_TRUE(client.SendSpelled(u"INIT{02}pelmora{02}"_s));
+        client.NextSpelled();
+        ASSERT_TRUE(client.SendSpelled(u"FUNK{02}SET_SETTINGS{02}OK{02}"_s));
+        client.NextSpelled();
+        ASSERT_TRUE(client.SendSpelled(u"FUNK{02}SET_SETTINGS{02}OK{02}"_s));
+        EXPECT_EQ(client.NextSpelled(), kIdle);
+        ASSERT_TRUE(client.SendSpelled(u"OC{02}go{02}"_s));
+        EXPECT_TRUE(client.ClosedByPeer());
+    }
+    // Two cuts: the first resume is held, the second is not.
+    for (const QString& held : {u"300"_s, QString()}) {
+        SCOPED_TRACE(held.toStdString());
+        TlsClient client;
+        ASSERT_TRUE(client.Connect(server->Port(0)));
+        const QString reply = resume(client, u"S-1"_s, secureId);
+        ASSERT_TRUE(accepted(reply)) << reply.toStdString();
+        secureId = reply.mid(u"RECONNECT{02}OK{02}"_s.size());
+        EXPECT_EQ(server->Events(u"resume-held"_s), QStringList{u"300"_s});
+        ASSERT_TRUE(client.SendSpelled(u"REPEAT{02}OC{02}go{02}"_s));
+        if (held.isEmpty())
+            EXPECT_EQ(client.NextSpelled(), kIdle);
+        else
+            EXPECT_TRUE(client.ClosedByPeer());
+    }
+    ASSERT_TRUE(server->WaitForEvent(u"scenario-done"_s));
+    EXPECT_TRUE(server->Events(u"scenario-fail"_s).isEmpty());
+}
+
 TEST(DemoScenario, SettingsStepGivesTheSessionAnIdentityTheResumeChecks)
 {
     struct Case {
@@ -382,6 +430,7 @@ TEST(DemoScenarioFile, AScriptThatCannotRunIsACommandLineErrorNamingTheLine)
         {"brace at the end", "expect A{4\n", "line 1: expect: \"{\" must start {XX}"},
         {"wait without a number", "wait soon\n", "line 1: wait needs milliseconds"},
         {"negative wait", "send x\nwait -5\n", "line 2: wait needs milliseconds"},
+        {"held resume without a number", "hold-resume long\n", "line 1: hold-resume needs milliseconds"},
         {"cut with an argument", "cut now\n", "line 1: cut takes nothing after it"},
         {"settings with an argument", "settings 3\n", "line 1: settings takes nothing after it"},
         {"expect without text", "expect\n", "line 1: expect: needs a text"},
