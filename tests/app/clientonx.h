@@ -54,6 +54,35 @@ inline std::optional<QRect> boxOf(const QImage& image, QColor colour, int tolera
     return box;
 }
 
+// A script's session up to window W1 (a button b1, an input e1 holding "alt", a text t1
+// and a switch s1) shown with its button focused; settings are the session's settings (a
+// secure id among them unless told otherwise). The polls up to the window are answered.
+inline QString focusedButtonSession(const QString& settings = u"settings\n"_s)
+{
+    QString polls;
+    for (int i = 0; i < 3; ++i)
+        polls += u"expect-prefix *{02}\nsend *{02}0{02}\n"_s;
+    return u"expect INIT{02}pelmora{02}\n"_s + settings +
+           u"send FUNK{02}FENSTER_ERSTELLEN{02}W1{03}Erstes{03}{03}{02}\n"
+           "expect FUNK{02}FENSTER_ERSTELLEN{02}OK{02}\n"
+           "send FUNK{02}FENSTER_OBJEKTE_ERSTELLEN{02}"
+           "W1{04}BUTTON{04}b1{04}{04}Knopf{04}TAB{04}{03}"
+           "W1{04}EINGABE{04}e1{04}alt{04}{04}0{04}{03}"
+           "W1{04}TEXT{04}t1{04}vorher{04}{03}"
+           "W1{04}SWITCH{04}s1{04}Licht{04}{04}{04}{04}{04}N{04}{03}{02}\n"
+           "expect FUNK{02}FENSTER_OBJEKTE_ERSTELLEN{02}OK{02}\n"
+           "send *{02}0{02}\n"_s +
+           polls +
+           u"expect-prefix *{02}\n"
+           // The session's start is over: the start screen goes.
+           "send FUNK{02}STATUS{02}{03}{02}\n"
+           "send FUNK{02}FENSTER_ANZEIGEN{02}W1{03}{02}\n"
+           "expect FUNK{02}FENSTER_ANZEIGEN{02}OK{02}\n"
+           "send FUNK{02}OBJEKT_SET_FOKUS{02}W1{03}b1{03}{02}\n"
+           "expect FUNK{02}OBJEKT_SET_FOKUS{02}OK{02}\n"
+           "send *{02}0{02}\n"_s;
+}
+
 class ClientOnXTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -188,6 +217,33 @@ protected:
         return lines;
     }
 
+    // Shows the client's window once the server focused the button, and lets it settle;
+    // false when the window or the focus never came.
+    bool showFocusedWindow(int settleMillis = 500)
+    {
+        window = placeWindow();
+        if (window.isEmpty() || !waitFor(u"OBJEKT_SET_FOKUS{02}OK"_s, 1))
+            return false;
+        QThread::msleep(settleMillis);
+        return true;
+    }
+    qsizetype polls() const { return received(u"*{02}"_s).size(); }
+    // Waits a while for more of text to arrive and returns how many there are.
+    qsizetype settledCount(const QString& text, int quietMillis = 2500) const
+    {
+        qsizetype count = received(text).size();
+        QElapsedTimer quiet;
+        quiet.start();
+        while (quiet.elapsed() < quietMillis) {
+            QThread::msleep(100);
+            if (received(text).size() != count) {
+                count = received(text).size();
+                quiet.restart();
+            }
+        }
+        return count;
+    }
+
     // Waits until the server received count answers containing text.
     bool waitFor(const QString& text, int count, int maxMillis = 60000) const
     {
@@ -226,6 +282,8 @@ protected:
 
     QTemporaryDir FHome;
     QString FDisplay;
+    // The client's window, once showFocusedWindow found it.
+    QString window;
     QProcess FXvfb;
     demoserver::ServerProcess FServer;
     QProcess FClient;

@@ -9,30 +9,8 @@ namespace {
 
 using namespace clientonx;
 
-const QString kWindow = u"send FUNK{02}FENSTER_ERSTELLEN{02}W1{03}Erstes{03}{03}{02}\n"
-                        "expect FUNK{02}FENSTER_ERSTELLEN{02}OK{02}\n"
-                        "send FUNK{02}FENSTER_OBJEKTE_ERSTELLEN{02}"
-                        "W1{04}BUTTON{04}b1{04}{04}Knopf{04}TAB{04}{03}"
-                        "W1{04}EINGABE{04}e1{04}alt{04}{04}0{04}{03}"
-                        "W1{04}TEXT{04}t1{04}vorher{04}{03}"
-                        "W1{04}SWITCH{04}s1{04}Licht{04}{04}{04}{04}{04}N{04}{03}{02}\n"
-                        "expect FUNK{02}FENSTER_OBJEKTE_ERSTELLEN{02}OK{02}\n"
-                        "send *{02}0{02}\n"_s;
-
 class EventsEndToEndTest : public ClientOnXTest {
 protected:
-    QString window;
-
-    // Shows the client's window once the server focused the button, and lets it settle;
-    // false when the window or the focus never came.
-    bool showFocusedWindow(int settleMillis = 500)
-    {
-        window = placeWindow();
-        if (window.isEmpty() || !waitFor(u"OBJEKT_SET_FOKUS{02}OK"_s, 1))
-            return false;
-        QThread::msleep(settleMillis);
-        return true;
-    }
     // Escape opens the end question, key answers it.
     void answerEndQuestion(const QString& key)
     {
@@ -40,21 +18,6 @@ protected:
         QThread::msleep(800);
         keys(window, {key});
     }
-    // The session up to window W1 shown with its button focused; settings are the
-    // session's settings (a secure id among them unless told otherwise).
-    static QString upToTheFocusedButton(const QString& settings = u"settings\n"_s)
-    {
-        return u"expect INIT{02}pelmora{02}\n"_s + settings + kWindow + idle(3) +
-               u"expect-prefix *{02}\n"
-               // The session's start is over: the start screen goes.
-               "send FUNK{02}STATUS{02}{03}{02}\n"
-               "send FUNK{02}FENSTER_ANZEIGEN{02}W1{03}{02}\n"
-               "expect FUNK{02}FENSTER_ANZEIGEN{02}OK{02}\n"
-               "send FUNK{02}OBJEKT_SET_FOKUS{02}W1{03}b1{03}{02}\n"
-               "expect FUNK{02}OBJEKT_SET_FOKUS{02}OK{02}\n"
-               "send *{02}0{02}\n"_s;
-    }
-    qsizetype polls() const { return received(u"*{02}"_s).size(); }
 
     // Shows the window, finds the button the server focused by its focus fill in the
     // built-in style and clicks it; its place on screen, or none when it never showed.
@@ -76,26 +39,11 @@ protected:
         run(u"xdotool"_s, {u"click"_s, u"--repeat"_s, QString::number(times), u"--delay"_s, u"200"_s, u"1"_s},
             FDisplay);
     }
-    // Waits a while for more of text to arrive and returns how many there are.
-    qsizetype settledCount(const QString& text, int quietMillis = 2500) const
-    {
-        qsizetype count = received(text).size();
-        QElapsedTimer quiet;
-        quiet.start();
-        while (quiet.elapsed() < quietMillis) {
-            QThread::msleep(100);
-            if (received(text).size() != count) {
-                count = received(text).size();
-                quiet.restart();
-            }
-        }
-        return count;
-    }
 };
 
 TEST_F(EventsEndToEndTest, ClicksKeysAndBackReachTheServerAndLeavingAsks)
 {
-    start(upToTheFocusedButton() +
+    start(focusedButtonSession() +
           // Return on the focused button: its event; the server changes the window.
           u"expect OC{02}W1_b1{02}{02}\n"
           "send FUNK{02}OBJEKT_AENDERN{02}W1{03}t1{03}INHALT{05}nachher{06}{03}{02}\n"
@@ -153,7 +101,7 @@ TEST_F(EventsEndToEndTest, ClicksKeysAndBackReachTheServerAndLeavingAsks)
 
 TEST_F(EventsEndToEndTest, TheServersBoxClosesTheEndQuestionAndItsReleaseEndsWithItsMessage)
 {
-    start(upToTheFocusedButton() +
+    start(focusedButtonSession() +
           // Meanwhile the user opens the end question.
           idle(3) +
           u"expect-prefix *{02}\n"
@@ -189,7 +137,7 @@ TEST_F(EventsEndToEndTest, QuickClicksQueueInOrderUntilTheProcessingHintStopsThe
             "send *{02}0{02}\n"_s;
     for (int i = 0; i < 3; ++i)
         rest += u"expect OC{02}W1_b1{02}{02}\nsend *{02}0{02}\n"_s;
-    start(upToTheFocusedButton() + rest + idle(6));
+    start(focusedButtonSession() + rest + idle(6));
     const std::optional<QRect> button = clickTheFocusedButton(6);
     ASSERT_TRUE(button) << noWindow();
     // The fourth event brought "Verarbeite Daten..." in the status box, which dims the
@@ -210,7 +158,7 @@ TEST_F(EventsEndToEndTest, AnIgnoredPollInTheMiddleOfABurstKeepsTheProcessingHin
     QString rest = u"idle-reply Ign{02}0{02}\n"_s;
     for (int i = 0; i < 4; ++i)
         rest += u"expect OC{02}W1_b1{02}{02}\n"_s + (i == 0 ? u"wait 2500\n"_s : QString()) + u"send Ign{02}0{02}\n"_s;
-    start(upToTheFocusedButton() + rest + idle(6));
+    start(focusedButtonSession() + rest + idle(6));
     const std::optional<QRect> button = clickTheFocusedButton(5);
     ASSERT_TRUE(button) << noWindow();
     // A held mouse button keeps the waiting events back, so the line falls idle and the
@@ -237,7 +185,7 @@ TEST_F(EventsEndToEndTest, AnIgnoredPollInTheMiddleOfABurstKeepsTheProcessingHin
 
 TEST_F(EventsEndToEndTest, ShowingAWindowDropsTheWaitingEvents)
 {
-    start(upToTheFocusedButton() +
+    start(focusedButtonSession() +
           // While the first click's exchange runs, the server shows the window anew: the
           // clicks waiting behind it are dropped.
           u"expect OC{02}W1_b1{02}{02}\n"
@@ -262,7 +210,7 @@ TEST_F(EventsEndToEndTest, ShowingAWindowDropsTheWaitingEvents)
 
 TEST_F(EventsEndToEndTest, ResizesAreAnnouncedOnceAfterTheySettle)
 {
-    start(upToTheFocusedButton() +
+    start(focusedButtonSession() +
           // The idle polls pass while the test drags the window's size back and forth.
           u"expect-prefix *{02}RESIZE_\n"
           "send FUNK{02}GET_SETTINGS{02}RESIZE_INFOS{03}{02}\n"
@@ -308,7 +256,7 @@ TEST_F(EventsEndToEndTest, AFailedObjectCreationEndsTheSessionWithAPromptRelease
 TEST_F(EventsEndToEndTest, WithoutResumptionLeavingSendsNoRelease)
 {
     // The session's settings without a secure id: nothing to release on the server.
-    start(upToTheFocusedButton(u"send FUNK{02}SET_SETTINGS{02}ZQ_SESSION_ID{03}S-OHNE{03}{02}\n"
+    start(focusedButtonSession(u"send FUNK{02}SET_SETTINGS{02}ZQ_SESSION_ID{03}S-OHNE{03}{02}\n"
                                "expect FUNK{02}SET_SETTINGS{02}OK{02}\n"
                                "send FUNK{02}SET_SETTINGS{02}ZQ_SESSION_TIMEOUT{03}600{03}{02}\n"
                                "expect FUNK{02}SET_SETTINGS{02}OK{02}\n"
