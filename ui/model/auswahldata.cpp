@@ -199,13 +199,10 @@ void ZQAuswahlFilter::SetText(const QString& text)
     FWoerter = text.toLower().split(u' ', Qt::SkipEmptyParts);
 }
 
-bool ZQAuswahlFilter::Passt(const ZQAuswahlEintrag& eintrag) const
+bool ZQAuswahlFilter::PasstText(const QString& suchText) const
 {
-    if (FWoerter.isEmpty())
-        return true;
-    const QString haystack = eintrag.SuchText();
     return std::all_of(FWoerter.cbegin(), FWoerter.cend(),
-                       [&haystack](const QString& word) { return haystack.contains(word); });
+                       [&suchText](const QString& word) { return suchText.contains(word); });
 }
 
 QList<qsizetype> ZQAuswahl_Update(ZQAuswahlDaten& daten, const QString& update)

@@ -81,7 +81,9 @@ public:
     void SetText(const QString& text);
     QString Text() const { return FText; }
     bool Aktiv() const { return !FWoerter.isEmpty(); }
-    bool Passt(const ZQAuswahlEintrag& eintrag) const;
+    bool Passt(const ZQAuswahlEintrag& eintrag) const { return PasstText(eintrag.SuchText()); }
+    // suchText: the entry's SuchText, made once for a long list.
+    bool PasstText(const QString& suchText) const;
 
 private:
     QString FText;
