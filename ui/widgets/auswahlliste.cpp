@@ -49,7 +49,7 @@ void CZQAuswahlModel::SetDaten(ZQAuswahlDaten daten)
     endResetModel();
 }
 
-void CZQAuswahlModel::Update(const QString& update)
+QList<qsizetype> CZQAuswahlModel::Update(const QString& update)
 {
     // Merged into a copy first: rows that come must be announced before they exist.
     ZQAuswahlDaten next = FDaten;
@@ -67,6 +67,7 @@ void CZQAuswahlModel::Update(const QString& update)
     for (const qsizetype row : changed)
         if (row < before)
             Q_EMIT dataChanged(index(static_cast<int>(row)), index(static_cast<int>(row)));
+    return changed;
 }
 
 int CZQAuswahlModel::rowCount(const QModelIndex& parent) const

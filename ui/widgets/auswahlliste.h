@@ -26,7 +26,8 @@ public:
     void SetDaten(ZQAuswahlDaten daten);
     const ZQAuswahlDaten& Daten() const { return FDaten; }
     // Merges an update (see ZQAuswahl_Update); changed rows are redrawn, new ones added.
-    void Update(const QString& update);
+    // The source rows that changed or came.
+    QList<qsizetype> Update(const QString& update);
     const ZQAuswahlEintrag& Eintrag(int row) const { return FDaten.eintraege.at(row); }
     // The lower-cased text the search looks in, made once per entry.
     const QString& SuchText(int row) const { return FSuchTexte.at(row); }

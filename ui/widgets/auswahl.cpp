@@ -1,0 +1,472 @@
+// The selection control: its displays, its data and value, the search and the rules of
+// choosing.
+
+#include "ui/widgets/auswahl.h"
+
+#include "core/diagnostics/language.h"
+#include "protocol/wire.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+
+#include <cmath>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// The share of the window's height a list without a limit may take.
+constexpr double kMaxHoeheAnteil = 0.8;
+
+void place(QWidget* widget, double scale, double x, double y, double w, double h)
+{
+    const auto px = [scale](double v) { return static_cast<int>(std::lround(v * scale)); };
+    const QRect geometry(px(x), px(y), px(w), px(h));
+    if (widget->geometry() != geometry)
+        widget->setGeometry(geometry);
+}
+
+bool choosableKey(const QString& key)
+{
+    return std::none_of(key.cbegin(), key.cend(), [](QChar c) { return c.unicode() <= 0x0005; });
+}
+
+} // namespace
+
+CZQAuswahl::CZQAuswahl(QWidget* parent) : CZQCtrl_Base(parent), FQueryButton(new CZQButton(this))
+{
+    ZQ_SetStyleName(u"Auswahl"_s);
+    // Moving between the parts (search field, list) is no leaving.
+    FZQFocus.NeedExitDelay = true;
+    FQueryButton->SetIgnoreMinHoehe(true);
+    FQueryButton->ZQ_SetAlign(TZQAlign::Top);
+    FQueryButton->setFocusPolicy(Qt::ClickFocus);
+    FQueryButton->ZQ_Text().SetAusrichtung(u"L"_s);
+    FQueryButton->OnButtonClick = [this](CZQButton*) {
+        if (OnQueryPressed)
+            OnQueryPressed(this);
+    };
+    ZQ_AddChild(FQueryButton);
+    connect(this, &QObject::objectNameChanged, this, [this](const QString& name) {
+        FQueryButton->setObjectName(name + u"_querybt"_s);
+        if (FListView)
+            FListView->setObjectName(name + u"_liste"_s);
+    });
+    ZQ_NeedApplyChanges();
+}
+
+CZQAuswahl::~CZQAuswahl() = default;
+
+// --- data and value ---------------------------------------------------------------------
+
+void CZQAuswahl::SetZQ_Data(const QString& data)
+{
+    ZQ_Data_Set_Liste(wire::SplitFields(wire::DecodeParameterBlock(data)));
+}
+
+void CZQAuswahl::ZQ_Data_Set_Liste(const QStringList& entries)
+{
+    // Read first: a list that cannot be read leaves the control as it was.
+    ZQAuswahlDaten daten = ZQAuswahl_FromEntries(entries);
+    FDaten = std::move(daten);
+    FDataChanged = true;
+    FValueChanged = true;
+    FWartetAufDaten = false;
+    ZQ_NeedApplyChanges();
+    ZQ_NeedResize();
+}
+
+QString CZQAuswahl::ZQ_Data() const
+{
+    return FDaten.Text();
+}
+
+const ZQAuswahlDaten& CZQAuswahl::Daten() const
+{
+    return FDaten;
+}
+
+void CZQAuswahl::ZQ_Data_Update(const QString& update)
+{
+    if (FListView && !FDataChanged) {
+        const QList<qsizetype> changed = FListView->Quelle()->Update(update);
+        FListView->Delegate()->Vergessen(changed);
+        FDaten = FListView->Quelle()->Daten();
+    } else {
+        ZQAuswahl_Update(FDaten, update);
+    }
+    // The chosen entry's text may be among them.
+    FValueChanged = true;
+    ZQ_NeedApplyChanges();
+    ZQ_NeedResize();
+}
+
+void CZQAuswahl::SetZQ_Value(const QString& value)
+{
+    if (value == FValue && !FValueChanged)
+        return;
+    FValue = value;
+    FValueChanged = true;
+    ZQ_NeedApplyChanges();
+    if (FECAuswahl.AnzeigeArt == TZQAuswahl_AnzeigeArt::Automatic)
+        ZQ_NeedResize();
+}
+
+// --- displays ---------------------------------------------------------------------------
+
+void CZQAuswahl::SetZQ_AuswahlAnzeige(const QString& art)
+{
+    const QString upper = art.toUpper();
+    FECAuswahl.AnzeigeArt = upper == u"LISTE"_s  ? TZQAuswahl_AnzeigeArt::Liste
+                            : upper == u"AUTO"_s ? TZQAuswahl_AnzeigeArt::Automatic
+                                                 : TZQAuswahl_AnzeigeArt::Query;
+    FDataChanged = true;
+    FValueChanged = true;
+    ZQ_NeedApplyChanges();
+    ZQ_NeedResize();
+}
+
+bool CZQAuswahl::ListeAngezeigt() const
+{
+    switch (FECAuswahl.AnzeigeArt) {
+    case TZQAuswahl_AnzeigeArt::Liste:
+        return true;
+    case TZQAuswahl_AnzeigeArt::Automatic:
+        return FValue.isEmpty();
+    case TZQAuswahl_AnzeigeArt::Query:
+        break;
+    }
+    return false;
+}
+
+void CZQAuswahl::SetQueryText(const QString& text)
+{
+    FECAuswahl.QueryText = text;
+    FValueChanged = true;
+    ZQ_NeedApplyChanges();
+}
+
+void CZQAuswahl::SetQueryBild(const QString& bild)
+{
+    FECAuswahl.QueryBild = bild;
+    FValueChanged = true;
+    ZQ_NeedApplyChanges();
+}
+
+QString CZQAuswahl::queryText() const
+{
+    return FECAuswahl.QueryText.isEmpty() ? ZQSprache_GetText(u"AUSWAHL_QUERY"_s) : FECAuswahl.QueryText;
+}
+
+void CZQAuswahl::ensureListe()
+{
+    if (FListView)
+        return;
+    FSuchEingabe = new QLineEdit(this);
+    FSuchEingabe->setObjectName(objectName() + u"_suche"_s);
+    FSuchEingabe->setPlaceholderText(ZQSprache_GetText(u"SEARCH_PLS"_s));
+    FSuchEingabe->hide();
+    FListView = new TListView_Wrapper(this);
+    FListView->setObjectName(objectName() + u"_liste"_s);
+    FListView->hide();
+    FListView->SearchBox = FSuchEingabe;
+    FListView->SearchBoxShown = [this] { return FSuchfeldSichtbar; };
+    FListView->FOnItemSelected = [this](const QString& key) { Waehle(key); };
+    FListView->OnLeave = [this](bool forwards) { ZQ_Focus_Next(forwards); };
+    ZQ_AddChild(FSuchEingabe);
+    ZQ_AddChild(FListView);
+    connect(FSuchEingabe, &QLineEdit::textEdited, this, [this](const QString& text) { sucheGeaendert(text); });
+}
+
+void CZQAuswahl::zeigeAnzeige()
+{
+    const bool liste = ListeAngezeigt();
+    if (liste)
+        ensureListe();
+    QWidget* neu = liste ? static_cast<QWidget*>(FListView) : FQueryButton;
+    if (neu == FAnzeigeCtrl)
+        return;
+    const bool hadFocus = EU_Ctrl_FocusedChild(this) != nullptr;
+    FQueryButton->setVisible(!liste);
+    if (FListView) {
+        FListView->setVisible(liste);
+        if (!liste)
+            FSuchEingabe->hide();
+    }
+    // The query button fills the control; the list keeps the frame's gap.
+    ZQ_Frame().SetRandAbstand(liste ? -1 : 0);
+    FAnzeigeCtrl = neu;
+    FDataChanged = true;
+    FValueChanged = true;
+    ZQ_NeedResize();
+    if (hadFocus)
+        EU_Ctrl_Focus(u"|CZQAuswahl.zeigeAnzeige"_s, neu);
+}
+
+void CZQAuswahl::ZQ_ApplyChanges()
+{
+    CZQCtrl_Base::ZQ_ApplyChanges();
+}
+
+void CZQAuswahl::ZQ_ValueApplyChanges()
+{
+    zeigeAnzeige();
+    if (FDataChanged && ListeAngezeigt())
+        ladeListe();
+    if (FValueChanged)
+        zeigeWert();
+}
+
+void CZQAuswahl::ladeListe()
+{
+    ZQAuswahlFarben farben;
+    farben.text = ZQStyle_Farbe(ZQ_StyleGet(u"Text_Farbe"_s, u"000 000 000"_s, false));
+    farben.headerText = ZQStyle_Farbe(ZQ_StyleGet(u"HeaderText_Farbe"_s, u"31 187 166"_s, false));
+    farben.fill = ZQStyle_Farbe(ZQ_StyleGet(u"Item_FuellFarbe"_s, u"255 255 220"_s, false));
+    farben.fill2 = ZQStyle_Farbe(ZQ_StyleGet(u"Item_FuellFarbe2"_s, u"255 255 250"_s, false));
+    FListView->Delegate()->SetFarben(farben);
+    FListView->Quelle()->SetDaten(FDaten);
+    if (!ServerSucht())
+        FListView->Filter()->SetSuche(FSuchEingabe->text());
+    FListView->scrollToTop();
+    FDataChanged = false;
+    FValueChanged = true;
+}
+
+void CZQAuswahl::zeigeWert()
+{
+    FValueChanged = false;
+    const qsizetype at = FDaten.IndexOf(FValue);
+    if (ServerSucht() && at >= 0)
+        FSearchEintrag = FDaten.eintraege.at(at).raw + wire::ListEntrySep;
+    if (!ListeAngezeigt()) {
+        FQueryButton->SetZQ_Value(ZQAuswahl_AnzeigeText(FDaten, FValue, FECAuswahl.QueryBild, queryText()));
+        return;
+    }
+    // The chosen row must be there to be marked.
+    if (!FValue.isEmpty() && !ServerSucht())
+        ResetFilter();
+    if (!FListView->MarkiereKey(FValue.isEmpty() ? AuswahlNoValueKey : FValue))
+        FListView->Markiere(-1);
+}
+
+// --- layout -----------------------------------------------------------------------------
+
+double CZQAuswahl::verfuegbareHoehe() const
+{
+    // A height the parent decides is the limit; in a flow the control takes what it needs.
+    if (ZQ_ParentDecidesHeight() && FZQBase.ResizeHoehe > 0)
+        return FZQBase.ResizeHoehe;
+    if (FECAuswahl.MaxHoehe && window())
+        return kMaxHoeheAnteil * window()->height() / ZQ_Scale();
+    return 0;
+}
+
+bool CZQAuswahl::suchfeldZeigen(double zeilenHoehe) const
+{
+    if (SucheImmerSichtbar || ServerSucht())
+        return true;
+    const double verfuegbar = verfuegbareHoehe();
+    return verfuegbar > 0 && zeilenHoehe > verfuegbar;
+}
+
+double CZQAuswahl::ZQ_DoResize()
+{
+    const double scale = ZQ_Scale();
+    const QMarginsF m = ZQ_Padding();
+    const double inner = EU_Ctrl_InnerWidth(this, FZQBase.ResizeBreite);
+    if (!ListeAngezeigt()) {
+        const double h = FQueryButton->ZQ_Resize(inner, -1);
+        FQueryButton->ZQ_Move(m.left(), m.top());
+        FQueryButton->ZQ_SetSize(inner, h);
+        return m.top() + h + m.bottom();
+    }
+    // The rows wrap at the list's width: it takes that width before they are measured.
+    place(FListView, scale, m.left(), m.top(), inner, std::max(1.0, FListView->height() / scale));
+    const double rand = m.top() + m.bottom();
+    const double zeilen = FWartetAufDaten ? 0 : FListView->ZeilenHoehe() / scale;
+    FSuchfeldSichtbar = suchfeldZeigen(rand + zeilen);
+    const double suche = FSuchfeldSichtbar ? FSuchEingabe->sizeHint().height() / scale : 0;
+    FSuchEingabe->setVisible(FSuchfeldSichtbar);
+    if (!FSuchfeldSichtbar)
+        FSuchEingabe->clear();
+    double hoehe = rand + suche + zeilen;
+    if (const double verfuegbar = verfuegbareHoehe(); verfuegbar > 0)
+        hoehe = std::min(hoehe, verfuegbar);
+    if (FSuchfeldSichtbar)
+        place(FSuchEingabe, scale, m.left(), m.top(), inner, suche);
+    place(FListView, scale, m.left(), m.top() + suche, inner, std::max(0.0, hoehe - rand - suche));
+    return hoehe;
+}
+
+// --- search -----------------------------------------------------------------------------
+
+bool CZQAuswahl::ZQ_Suche_Sichtbar() const
+{
+    return FSuchfeldSichtbar;
+}
+
+void CZQAuswahl::SetZQ_Suche_Sichtbar(bool visible)
+{
+    SetSucheImmerSichtbar(visible);
+}
+
+void CZQAuswahl::SetSucheImmerSichtbar(bool on)
+{
+    SucheImmerSichtbar = on;
+    ZQ_NeedResize();
+}
+
+QString CZQAuswahl::ZQ_Suche_Text() const
+{
+    return FSuchEingabe ? FSuchEingabe->text() : QString();
+}
+
+void CZQAuswahl::SetZQ_Suche_Text(const QString& text)
+{
+    ensureListe();
+    FSuchEingabe->setText(FSuchfeldSichtbar || SucheImmerSichtbar || ServerSucht() ? text : QString());
+    if (!ServerSucht())
+        FListView->Filter()->SetSuche(FSuchEingabe->text());
+    FSearchValue = FSuchEingabe->text();
+    FValueChanged = true;
+    ZQ_NeedApplyChanges();
+    ZQ_NeedResize();
+}
+
+void CZQAuswahl::ResetFilter()
+{
+    if (!FListView)
+        return;
+    if (!ServerSucht())
+        FSuchEingabe->clear();
+    FListView->Filter()->SetSuche(QString());
+    ZQ_NeedResize();
+}
+
+void CZQAuswahl::SetZQ_OnSearchChanged(std::function<void(CZQAuswahl*, const QString&)> callback)
+{
+    FEC_OnSearchChanged = std::move(callback);
+    if (FEC_OnSearchChanged) {
+        SucheImmerSichtbar = true;
+        FSnap_AuswahlPopUp = true;
+    }
+    ZQ_NeedResize();
+}
+
+void CZQAuswahl::SetAuswInBox(bool on)
+{
+    FAuswInBox = on;
+    FZQFocus.FocusNextDisabled = on;
+}
+
+void CZQAuswahl::sucheGeaendert(const QString& text)
+{
+    FListView->Markiere(-1);
+    if (!ServerSucht()) {
+        FListView->Filter()->SetSuche(text);
+        ZQ_NeedResize();
+        return;
+    }
+    // The list waits for the server's rows; until then only the search field shows.
+    FSearchValue = text;
+    FWartetAufDaten = true;
+    ZQ_NeedResize();
+    FTaskSearchChanged.CallOnce(u"CZQAuswahl.SearchChanged"_s, SucheNachAenderungMs, [this] { sucheSenden(); });
+}
+
+void CZQAuswahl::sucheSenden()
+{
+    if (FEC_OnSearchChanged)
+        FEC_OnSearchChanged(this, ZQAuswahl_SuchText(FSearchValue));
+}
+
+bool CZQAuswahl::suchfeldTaste(QKeyEvent* event)
+{
+    if (!FSuchfeldSichtbar)
+        return true;
+    if (event->type() != QEvent::KeyRelease)
+        return false;
+    // A released key brings a waiting server search closer.
+    if (FTaskSearchChanged.IsActive())
+        FTaskSearchChanged.CallOnce(u"CZQAuswahl.SearchChanged"_s, SucheNachTasteMs, [this] { sucheSenden(); });
+    const int key = event->key();
+    const bool intoList = key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_PageDown ||
+                          key == Qt::Key_End || key == Qt::Key_Down;
+    if (!intoList || !ListeAngezeigt() || FListView->Filter()->rowCount() == 0)
+        return false;
+    FListView->setFocus(Qt::OtherFocusReason);
+    if (FListView->Markiert() < 0 && !FListView->MarkiereKey(FValue))
+        FListView->Markiere(FListView->ErsteWaehlbare());
+    return true;
+}
+
+// --- choosing and focus -----------------------------------------------------------------
+
+void CZQAuswahl::Waehle(const QString& key)
+{
+    if (key == AuswahlHeaderKey || key == AuswahlNoResultsKey || !choosableKey(key))
+        return;
+    const QString value = key == AuswahlNoValueKey ? QString() : key;
+    const QPointer<CZQAuswahl> self(this);
+    if (!FECAuswahl.AutoReset) {
+        FValue = value;
+        FValueChanged = true;
+        if (ServerSucht() && !FAuswInBox)
+            zeigeWert();
+    }
+    ZQ_ApplyChanges();
+    if (HasState(TZQBaseState::tzqbs_needResize))
+        ZQ_ResizeNow(false);
+    if (!FAuswInBox)
+        ZQ_Focus_Next(true);
+    if (self && ZQ_OnValueChanged)
+        ZQ_OnValueChanged(this, value);
+}
+
+void CZQAuswahl::ZQ_DoFocus()
+{
+    if (HasState(TZQBaseState::tzqbs_NeedApplyChanges))
+        ZQ_ApplyChanges();
+    if (FSuchEingabe)
+        FSuchEingabe->setReadOnly(false);
+    QWidget* target = FLetzterTeil;
+    if (!target || !target->isVisible()) {
+        const bool suche = FSearchFirstFokus && ListeAngezeigt() && FSuchfeldSichtbar;
+        target = suche ? static_cast<QWidget*>(FSuchEingabe) : FAnzeigeCtrl.data();
+    }
+    if (!target)
+        return;
+    if (target == FSuchEingabe) {
+        FSuchEingabe->deselect();
+        FSuchEingabe->setCursorPosition(static_cast<int>(FSuchEingabe->text().size()));
+    } else if (target == FListView && !FListView->hasFocus() && FListView->Markiert() < 0) {
+        if (!FListView->MarkiereKey(FValue))
+            FListView->Markiere(FListView->ErsteWaehlbare());
+    }
+    EU_Ctrl_Focus(u"|CZQAuswahl.ZQ_DoFocus"_s, target);
+}
+
+void CZQAuswahl::ZQ_DoExit(QObject*)
+{
+    if (FSuchEingabe)
+        FSuchEingabe->setReadOnly(true);
+    if (ListeAngezeigt() && FValue.isEmpty() && FListView)
+        FListView->Markiere(-1);
+    // What the server found stays only with the chosen entry.
+    if (ServerSucht() && !FAuswInBox && !FSearchEintrag.isEmpty() && FSearchEintrag != FDaten.Text())
+        ZQ_Data_Set_Liste(wire::SplitFields(FSearchEintrag));
+}
+
+bool CZQAuswahl::eventFilter(QObject* watched, QEvent* event)
+{
+    const bool part = watched == FSuchEingabe || watched == FListView;
+    if (part && event->type() == QEvent::FocusIn)
+        FLetzterTeil = static_cast<QWidget*>(watched);
+    if (watched == FSuchEingabe && (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) &&
+        suchfeldTaste(static_cast<QKeyEvent*>(event))) {
+        event->accept();
+        return true;
+    }
+    return CZQCtrl_Base::eventFilter(watched, event);
+}

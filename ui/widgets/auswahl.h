@@ -1,0 +1,137 @@
+#pragma once
+
+#include "ui/widgets/auswahlliste.h"
+#include "ui/widgets/button.h"
+
+#include <QPointer>
+
+#include <functional>
+
+class QLineEdit;
+
+// The selection control: the user picks one entry of a list the server supplies, from a
+// button that carries the choice (query display) or from the list itself with a search
+// field (list display). The search filters locally, or hands the typed text to the
+// server when the server searches itself. Main thread.
+
+enum class TZQAuswahl_AnzeigeArt { Query, Liste, Automatic };
+
+struct RZQAuswahl {
+    TZQAuswahl_AnzeigeArt AnzeigeArt = TZQAuswahl_AnzeigeArt::Query;
+    QString QueryBild = QStringLiteral("IP_32_LIST");
+    QString QueryText; // empty: the language text "AUSWAHL_QUERY"
+    // A choice is reported but not kept: the control acts as a menu.
+    bool AutoReset = false;
+    // Without a height limit the list may take 80 % of the window's height.
+    bool MaxHoehe = false;
+};
+
+class CZQAuswahl : public CZQCtrl_Base, public IZQCtrl_Value {
+public:
+    explicit CZQAuswahl(QWidget* parent = nullptr);
+    ~CZQAuswahl() override;
+
+    // How long a search text waits before it goes to the server: after a change, and
+    // after the last key released in the search field.
+    static constexpr int SucheNachAenderungMs = 1000;
+    static constexpr int SucheNachTasteMs = 400;
+
+    // --- data and value --------------------------------------------------------------
+    // Selection data (see ZQAuswahl_Parse); throws for data that cannot be a list.
+    void SetZQ_Data(const QString& data);
+    // The entries, each followed by U+009B.
+    QString ZQ_Data() const;
+    void ZQ_Data_Set_Liste(const QStringList& entries);
+    // Replaces entries by key or appends them (KEY U+009C TEXT items).
+    void ZQ_Data_Update(const QString& update);
+    const ZQAuswahlDaten& Daten() const;
+
+    // The chosen key; setting another one shows it at the next application.
+    void SetZQ_Value(const QString& value) override;
+    QString GetZQ_Value() const override { return FValue; }
+
+    // "LISTE": list display, "AUTO": the list until something is chosen, else the query
+    // button.
+    void SetZQ_AuswahlAnzeige(const QString& art);
+    TZQAuswahl_AnzeigeArt AnzeigeArt() const { return FECAuswahl.AnzeigeArt; }
+    // The display in use now (the list in automatic display while nothing is chosen).
+    bool ListeAngezeigt() const;
+    RZQAuswahl& Einstellungen() { return FECAuswahl; }
+    void SetQueryText(const QString& text);
+    void SetQueryBild(const QString& bild);
+
+    // --- search ----------------------------------------------------------------------
+    bool ZQ_Suche_Sichtbar() const;
+    void SetZQ_Suche_Sichtbar(bool visible);
+    QString ZQ_Suche_Text() const;
+    // Setting the text while the field is hidden clears it; an empty text shows every row.
+    void SetZQ_Suche_Text(const QString& text);
+    // Clears the search text (unless the server searches) and shows every row.
+    void ResetFilter();
+    void SetSucheImmerSichtbar(bool on);
+    void SetSearchFirstFokus(bool on) { FSearchFirstFokus = on; }
+    void SetSnap_AuswahlPopUp(bool on) { FSnap_AuswahlPopUp = on; }
+    bool Snap_AuswahlPopUp() const { return FSnap_AuswahlPopUp; }
+    // The control lives in a selection box: no focus move after a choice.
+    void SetAuswInBox(bool on);
+
+    // The user chose an entry: (this, key); the empty key for "no value".
+    std::function<void(CZQAuswahl*, const QString& value)> ZQ_OnValueChanged;
+    // The server searches: (this, search text). Setting it keeps the search field shown
+    // and attaches the popup to the control.
+    void SetZQ_OnSearchChanged(std::function<void(CZQAuswahl*, const QString& text)> callback);
+    bool ServerSucht() const { return bool(FEC_OnSearchChanged); }
+    // The query button was pressed (the popup list opens there).
+    std::function<void(CZQAuswahl*)> OnQueryPressed;
+
+    // A key the list reported: the rules of choosing.
+    void Waehle(const QString& key);
+
+    // The parts, for the boxes and tests.
+    CZQButton* QueryButton() const { return FQueryButton; }
+    TListView_Wrapper* Liste() const { return FListView; }
+    QLineEdit* SuchFeld() const { return FSuchEingabe; }
+
+    void ZQ_ApplyChanges() override;
+
+protected:
+    double ZQ_DoResize() override;
+    void ZQ_DoFocus() override;
+    void ZQ_DoExit(QObject* sender) override;
+    void ZQ_ValueApplyChanges() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void ensureListe();
+    void zeigeAnzeige();
+    void ladeListe();
+    void zeigeWert();
+    void sucheGeaendert(const QString& text);
+    void sucheSenden();
+    bool suchfeldZeigen(double verfuegbar) const;
+    bool suchfeldTaste(QKeyEvent* event);
+    double verfuegbareHoehe() const;
+    QString queryText() const;
+
+    CZQButton* FQueryButton;
+    TListView_Wrapper* FListView = nullptr;
+    QLineEdit* FSuchEingabe = nullptr;
+    RZQAuswahl FECAuswahl;
+    ZQAuswahlDaten FDaten;
+    QString FValue;
+    bool FValueChanged = true;
+    bool FDataChanged = true;
+    bool FSuchfeldSichtbar = false;
+    bool SucheImmerSichtbar = false;
+    bool FSearchFirstFokus = true;
+    bool FSnap_AuswahlPopUp = false;
+    bool FAuswInBox = false;
+    bool FWartetAufDaten = false;
+    QString FSearchValue;
+    QString FSearchEintrag;
+    std::function<void(CZQAuswahl*, const QString&)> FEC_OnSearchChanged;
+    CZQTimer FTaskSearchChanged;
+    QPointer<QWidget> FAnzeigeCtrl;
+    // The part that had the focus last: it gets it again when the focus comes back.
+    QPointer<QWidget> FLetzterTeil;
+};
