@@ -95,6 +95,7 @@ private:
     struct AnswerAtOnce final : IZQBoxes {
         QString Meldung(const ZQMeldungRequest&) override { return QStringLiteral("YES"); }
         QString Eingabe(const ZQEingabeRequest&) override { return QStringLiteral("Bench"); }
+        QString Auswahl(const ZQAuswahlRequest&) override { return QStringLiteral("CANCEL"); }
         bool IsOpen() const override { return false; }
     } FBoxes;
     std::unique_ptr<CZQCommandDispatcher> FDispatcher;

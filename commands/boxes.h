@@ -24,6 +24,19 @@ struct ZQEingabeRequest {
     QString prompt;
 };
 
+// A selection box: the user picks one entry of a list.
+struct ZQAuswahlRequest {
+    QString titel;
+    // Selection data (entries followed by their separator, or "*ZQCOMP*" and its form).
+    QString liste;
+    // The key to mark.
+    QString eintrag;
+    // The search text to start with.
+    QString suche;
+    // "CANCEL_TEXT" and "SNAP_CTRL" as an option string.
+    QString spezial;
+};
+
 // The boxes that ask the user, as the layers below the user interface reach them. Each
 // question blocks until the user answered and returns the answer text; it is asked on a
 // task, never on the main thread.
@@ -34,6 +47,8 @@ public:
     virtual QString Meldung(const ZQMeldungRequest& request) = 0;
     // The typed value, "CANCEL" or "!RELEASE!".
     virtual QString Eingabe(const ZQEingabeRequest& request) = 0;
+    // The chosen key, "*AC_NO_VALUE*", "CANCEL" or "!RELEASE!".
+    virtual QString Auswahl(const ZQAuswahlRequest& request) = 0;
     // A box waits for the user. Any thread.
     virtual bool IsOpen() const = 0;
 };

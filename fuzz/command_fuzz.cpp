@@ -11,6 +11,7 @@
 #include "core/tasks/shell.h"
 #include "core/tasks/tasks.h"
 #include "protocol/wire.h"
+#include "ui/model/auswahldata.h"
 #include "ui/model/style.h"
 #include "ui/widgets/objctrl.h"
 
@@ -38,6 +39,13 @@ constexpr qsizetype kMaxPackets = 64;
 struct InstantBoxes final : IZQBoxes {
     QString Meldung(const ZQMeldungRequest&) override { return u"OK"_s; }
     QString Eingabe(const ZQEingabeRequest& request) override { return request.wert; }
+    // The list is read as the box would read it; a list it refuses fails the command.
+    QString Auswahl(const ZQAuswahlRequest& request) override
+    {
+        (void)ZQAuswahl_Parse(request.liste);
+        (void)ZQAuswahl_Spezial(request.spezial);
+        return request.eintrag;
+    }
     bool IsOpen() const override { return false; }
 };
 

@@ -185,6 +185,11 @@ protected:
             test.boxes.append({u"Eingabe"_s, {r.titel, r.text, r.format, r.wert, r.prompt}});
             return test.boxAnswer;
         }
+        QString Auswahl(const ZQAuswahlRequest& r) override
+        {
+            test.boxes.append({u"Auswahl"_s, {r.titel, r.liste, r.eintrag, r.suche, r.spezial}});
+            return test.boxAnswer;
+        }
         bool IsOpen() const override { return test.boxOpen; }
         DispatcherTest& test;
     };
@@ -777,29 +782,24 @@ INSTANTIATE_TEST_SUITE_P(Cases, MeldungTest,
                                                        {u"Titel"_s, u"Text"_s, u"JN"_s, u"1"_s, u"INFO"_s}}),
                          [](const auto& info) { return std::string(info.param.label); });
 
-TEST_F(DispatcherTest, TheInputBoxGetsFiveParametersInTheirOrder)
+TEST_F(DispatcherTest, TheInputAndSelectionBoxesGetFiveParametersInTheirOrderAfterTheEventsWereDropped)
 {
     const QStringList params{u"a"_s, u"b"_s, u"c"_s, u"d"_s, u"e"_s};
-    auto owner = makeDispatcher();
-    auto& d = *owner;
-    boxAnswer = u"Wert"_s;
-    const ZQDispatchResult r = d.Process(funk(u"EINGABE"_s, params));
-    EXPECT_EQ(r.Funktion_Antwort, u"Wert"_s);
-    ASSERT_EQ(boxes.size(), 1);
-    EXPECT_EQ(boxes.first().args, params);
-    EXPECT_EQ(calls,
-              (QStringList{u"Processing:true"_s, u"ResetEventQueue"_s, u"ResetKeepAlive"_s, u"Processing:false"_s}));
-}
-
-TEST_F(DispatcherTest, TheSelectionDropsTheWaitingEventsAndHasNoBoxYet)
-{
-    auto owner = makeDispatcher();
-    auto& d = *owner;
-    const ZQDispatchResult r = d.Process(funk(u"AUSWAHL"_s, {u"a"_s, u"b"_s, u"c"_s, u"d"_s, u"e"_s}));
-    EXPECT_EQ(r.Funktion_Antwort, dispatch::Fehler);
-    EXPECT_TRUE(boxes.isEmpty());
-    EXPECT_EQ(calls,
-              (QStringList{u"Processing:true"_s, u"ResetEventQueue"_s, u"ResetKeepAlive"_s, u"Processing:false"_s}));
+    for (const QString& command : {u"EINGABE"_s, u"AUSWAHL"_s}) {
+        SCOPED_TRACE(command.toStdString());
+        boxes.clear();
+        calls.clear();
+        auto owner = makeDispatcher();
+        auto& d = *owner;
+        boxAnswer = u"Wert"_s;
+        const ZQDispatchResult r = d.Process(funk(command, params));
+        EXPECT_EQ(r.Funktion_Antwort, u"Wert"_s);
+        ASSERT_EQ(boxes.size(), 1);
+        EXPECT_EQ(boxes.first().kind, command == u"EINGABE"_s ? u"Eingabe"_s : u"Auswahl"_s);
+        EXPECT_EQ(boxes.first().args, params);
+        EXPECT_EQ(calls, (QStringList{u"Processing:true"_s, u"ResetEventQueue"_s, u"ResetKeepAlive"_s,
+                                      u"Processing:false"_s}));
+    }
 }
 
 TEST_F(DispatcherTest, EmptyInputIsAnsweredAsLeer)

@@ -8,6 +8,7 @@
 struct FakeBoxes final : IZQBoxes {
     std::function<QString(const ZQMeldungRequest&)> onMeldung;
     std::function<QString(const ZQEingabeRequest&)> onEingabe;
+    std::function<QString(const ZQAuswahlRequest&)> onAuswahl;
     bool open = false;
 
     QString Meldung(const ZQMeldungRequest& request) override
@@ -17,6 +18,10 @@ struct FakeBoxes final : IZQBoxes {
     QString Eingabe(const ZQEingabeRequest& request) override
     {
         return onEingabe ? onEingabe(request) : QStringLiteral("OK");
+    }
+    QString Auswahl(const ZQAuswahlRequest& request) override
+    {
+        return onAuswahl ? onAuswahl(request) : QStringLiteral("CANCEL");
     }
     bool IsOpen() const override { return open; }
 };

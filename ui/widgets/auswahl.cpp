@@ -254,8 +254,9 @@ void CZQAuswahl::zeigeWert()
 
 double CZQAuswahl::verfuegbareHoehe() const
 {
-    // A height the parent decides is the limit; in a flow the control takes what it needs.
-    if (ZQ_ParentDecidesHeight() && FZQBase.ResizeHoehe > 0)
+    // A height the parent (or the box) decides is the limit; in a flow the control takes
+    // what it needs.
+    if ((ZQ_ParentDecidesHeight() || FAuswInBox) && FZQBase.ResizeHoehe > 0)
         return FZQBase.ResizeHoehe;
     if (FECAuswahl.MaxHoehe && window())
         return kMaxHoeheAnteil * window()->height() / ZQ_Scale();

@@ -1,5 +1,6 @@
 #include "ui/widgets/boxservice.h"
 
+#include "ui/widgets/auswahlbox.h"
 #include "ui/widgets/box.h"
 #include "ui/widgets/eingabebox.h"
 #include "ui/widgets/messagebox.h"
@@ -12,6 +13,11 @@ QString CZQBoxService::Meldung(const ZQMeldungRequest& request)
 QString CZQBoxService::Eingabe(const ZQEingabeRequest& request)
 {
     return ZQBox_Eingabe(request.titel, request.text, request.format, request.wert, request.prompt);
+}
+
+QString CZQBoxService::Auswahl(const ZQAuswahlRequest& request)
+{
+    return ZQBox_Auswahl(request.titel, request.liste, request.eintrag, request.suche, request.spezial);
 }
 
 bool CZQBoxService::IsOpen() const

@@ -8,6 +8,7 @@ public:
     // Worker thread only.
     QString Meldung(const ZQMeldungRequest& request) override;
     QString Eingabe(const ZQEingabeRequest& request) override;
+    QString Auswahl(const ZQAuswahlRequest& request) override;
     // Any thread.
     bool IsOpen() const override;
 };

@@ -1,5 +1,7 @@
 #include "ui/widgets/messagebox.h"
 
+#include "protocol/wire.h"
+#include "ui/widgets/auswahlbox.h"
 #include "ui/widgets/eingabe.h"
 #include "ui/widgets/eingabebox.h"
 
@@ -446,6 +448,93 @@ TEST_F(BoxTest, StatusBoxShowsTheStatusAndItsButtonRunsTheAction)
     EXPECT_FALSE(ZQStatusBox_Shown());
     EXPECT_FALSE(status.Indicator()->Animating());
     EXPECT_TRUE(drive([this] { return FInput->hasFocus(); }));
+}
+
+const QString kFruit = u"a"_s + wire::ListKeySep + u"Apfel"_s + wire::ListEntrySep + u"b"_s + wire::ListKeySep +
+                       u"Banane"_s + wire::ListEntrySep;
+
+TEST_F(BoxTest, TheSelectionBoxMarksTheValueFiltersAsTypedAndAnswersTheChosenKey)
+{
+    Question q([] { return ZQBox_Auswahl(u"Obst"_s, kFruit, u"b"_s, QString(), QString()); });
+    ASSERT_TRUE(drive([this] { return openBox() != nullptr; }));
+    auto* box = dynamic_cast<CZQAuswahlBox*>(openBox());
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(drive([box] { return box->AuswahlListe() && box->AuswahlListe()->SuchFeld(); }));
+    CZQAuswahl* auswahl = box->AuswahlListe();
+    TListView_Wrapper* list = auswahl->Liste();
+    EXPECT_EQ(list->KeyOf(list->Markiert()), u"b"_s);
+    EXPECT_EQ(box->AbbruchButton()->ZQ_Text().GetText(), u"Abbruch (F4)"_s);
+    ASSERT_TRUE(drive([auswahl] { return auswahl->SuchFeld()->hasFocus(); }));
+    const int height = box->BoxInhalt()->height();
+
+    auswahl->SuchFeld()->setText(u"ap"_s);
+    Q_EMIT auswahl->SuchFeld()->textEdited(u"ap"_s);
+    ASSERT_TRUE(drive([list] { return list->Filter()->rowCount() == 1; }));
+    // Filtering does not make the box jump.
+    drive([] { return false; }, 200);
+    EXPECT_EQ(box->BoxInhalt()->height(), height);
+    key(Qt::Key_Return, u"\r"_s);
+    ASSERT_TRUE(list->hasFocus());
+    EXPECT_EQ(list->KeyOf(list->Markiert()), u"a"_s);
+    EXPECT_FALSE(q.Answer().has_value());
+    key(Qt::Key_Return, u"\r"_s);
+    ASSERT_TRUE(drive([&q] { return q.Answer().has_value(); }));
+    EXPECT_EQ(*q.Answer(), u"a"_s);
+}
+
+TEST_F(BoxTest, TheSelectionBoxCancelsWithItsCaptionAndAnswersNoValue)
+{
+    struct Case {
+        const char* name;
+        QString titel;
+        QString liste;
+        QString spezial;
+        int key;
+        QString answer;
+        QString shownTitle;
+        QString cancelCaption;
+    };
+    const Case cases[] = {
+        {"Escape", u"Obst"_s, kFruit, QString(), Qt::Key_Escape, u"CANCEL"_s, u"Obst"_s, u"Abbruch (F4)"_s},
+        {"F4 with its own caption and no title", QString(), kFruit, u"CANCEL_TEXT=Zurück"_s, Qt::Key_F4, u"CANCEL"_s,
+         u"Bitte wählen Sie eine der folgenden Optionen aus:"_s, u"Zurück (F4)"_s},
+        {"the query header's row", u"Obst"_s, wire::ListKeySep + u"Keine Angabe"_s + wire::ListEntrySep + kFruit,
+         QString(), Qt::Key_Return, AuswahlNoValueKey, u"Obst"_s, u"Abbruch (F4)"_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Question q([&c] { return ZQBox_Auswahl(c.titel, c.liste, QString(), QString(), c.spezial); });
+        ASSERT_TRUE(drive([this] { return openBox() != nullptr; }));
+        auto* box = dynamic_cast<CZQAuswahlBox*>(openBox());
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->TitelLabel()->ZQ_Text().GetText(), c.shownTitle);
+        EXPECT_EQ(box->AbbruchButton()->ZQ_Text().GetText(), c.cancelCaption);
+        ASSERT_TRUE(drive([box] { return box->AuswahlListe() && box->AuswahlListe()->SuchFeld()->hasFocus(); }));
+        if (c.key == Qt::Key_Return) {
+            // Into the list: the first row, "no value", is marked; Return chooses it.
+            key(Qt::Key_Down);
+            key(Qt::Key_Return, u"\r"_s);
+        } else {
+            key(c.key);
+        }
+        ASSERT_TRUE(drive([&q] { return q.Answer().has_value(); }));
+        EXPECT_EQ(*q.Answer(), c.answer);
+    }
+}
+
+TEST_F(BoxTest, ALongSelectionListAnnouncesThatItIsBeingBuilt)
+{
+    QString liste;
+    for (int i = 0; i < 600; ++i)
+        liste += QString::number(i) + wire::ListEntrySep;
+    Question q([&liste] { return ZQBox_Auswahl(u"Lang"_s, liste, QString(), QString(), QString()); });
+    ASSERT_TRUE(drive([this] { return openBox() != nullptr; }));
+    auto* box = dynamic_cast<CZQAuswahlBox*>(openBox());
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->Eintraege(), 600);
+    EXPECT_TRUE(box->Shared()->showStatus.load());
+    key(Qt::Key_Escape);
+    ASSERT_TRUE(drive([&q] { return q.Answer().has_value(); }));
 }
 
 } // namespace

@@ -1,0 +1,100 @@
+#include "ui/widgets/auswahlbox.h"
+
+#include "core/diagnostics/language.h"
+#include "ui/model/auswahldata.h"
+#include "ui/model/keys.h"
+#include "ui/widgets/auswahl.h"
+
+#include <QKeyEvent>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// The cancel button is at most this wide.
+constexpr double kAbbruchBreite = 150;
+constexpr double kFooterHoehe = 32;
+
+} // namespace
+
+CZQAuswahlBox::CZQAuswahlBox(const QString& titel, const QString& liste, const QString& eintrag, const QString& suche,
+                             const QString& cancelText)
+    : CZQBoxOverlayed(titel.isEmpty() ? ZQSprache_GetText(u"CHOOSE_OPT"_s) + u':' : titel), FInhalt(liste),
+      FEintrag(eintrag), FSuche(suche)
+{
+    setObjectName(u"AuswahlBox"_s);
+    BoxArt = ZQSprache_GetText(u"AUSWAHLLISTE"_s);
+    // Read once here: a list that cannot be read fails before anything shows, and a long
+    // one (counted after expansion) announces that it is being built.
+    FEintraege = ZQAuswahl_Parse(liste).eintraege.size();
+    if (FEintraege >= ZQAuswahl_LadestatusAb)
+        SetShowStatus(true);
+    FAbbruchButton = NeuerFooterButton(
+        u"CANCEL"_s, (cancelText.isEmpty() ? ZQSprache_GetText(u"CANCEL"_s) : cancelText) + u" (F4)"_s);
+    FAbbruchButton->setFocusPolicy(Qt::NoFocus);
+    FAbbruchButton->ZQ_Text().SetAusrichtung(u"C"_s);
+    FAbbruchButton->ZQ_Text().SetZeilenBegrenzung(1);
+
+    OnFirstShow = [this] { ersteAnzeige(); };
+    OnBoxShown = [this] {
+        if (!FAuswahlListe)
+            return;
+        SetFirstFocus(FAuswahlListe);
+        FAuswahlListe->SetZQ_Suche_Text(FSuche);
+        FAuswahlListe->ZQ_ApplyChanges();
+    };
+    OnResizeInhalt = [this](double width, double available) {
+        if (!FAuswahlListe)
+            return 0.0;
+        const double h = FAuswahlListe->ZQ_Resize(width, available);
+        const QMarginsF pad = BoxInhalt()->ZQ_Padding();
+        FAuswahlListe->ZQ_Move(pad.left(), pad.top());
+        FAuswahlListe->ZQ_SetSize(width, h);
+        // Filtering must not make the box jump.
+        FLetzteHoehe = std::max(FLetzteHoehe, h);
+        return FLetzteHoehe;
+    };
+    OnResizeFooter = [this](double width) {
+        const double w = std::min(kAbbruchBreite, width);
+        FAbbruchButton->ZQ_Resize(w, kFooterHoehe);
+        FAbbruchButton->ZQ_SetSize(w, kFooterHoehe);
+        FAbbruchButton->ZQ_Move((width - w) / 2, 0);
+        return kFooterHoehe;
+    };
+}
+
+void CZQAuswahlBox::ersteAnzeige()
+{
+    auto* auswahl = new CZQAuswahl(BoxInhalt());
+    auswahl->setObjectName(objectName() + u"_Auswahl"_s);
+    auswahl->SetAuswInBox(true);
+    auswahl->SetZQ_Data(FInhalt);
+    auswahl->SetZQ_Value(FEintrag);
+    auswahl->SetZQ_AuswahlAnzeige(u"LISTE"_s);
+    auswahl->SetSucheImmerSichtbar(FSucheImmerSichtbar);
+    auswahl->ZQ_OnValueChanged = [this](CZQAuswahl*, const QString& key) {
+        SetBoxAntwort(key.isEmpty() ? AuswahlNoValueKey : key);
+    };
+    auswahl->show();
+    FAuswahlListe = auswahl;
+    // The text is kept by the control from here on.
+    FInhalt.clear();
+}
+
+bool CZQAuswahlBox::BoxOnKeyUp(QKeyEvent* event)
+{
+    if (ZQBox_IsCancelKey(ZQ_VirtualKey(event->key(), event->modifiers()))) {
+        SetBoxAntwort(u"CANCEL"_s);
+        return true;
+    }
+    return CZQBoxOverlayed::BoxOnKeyUp(event);
+}
+
+QString ZQBox_Auswahl(const QString& titel, const QString& liste, const QString& eintrag, const QString& suche,
+                      const QString& spezial)
+{
+    // The title's line markers become line breaks with the title's display text.
+    const ZQAuswahlSpezial options = ZQAuswahl_Spezial(spezial);
+    return ZQBox_Ask(u"ZQBox_Auswahl"_s,
+                     [&] { return new CZQAuswahlBox(titel, liste, eintrag, suche, options.cancelText); });
+}
