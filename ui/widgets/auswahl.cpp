@@ -5,6 +5,7 @@
 
 #include "core/diagnostics/language.h"
 #include "protocol/wire.h"
+#include "ui/widgets/auswahlbox.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -42,10 +43,7 @@ CZQAuswahl::CZQAuswahl(QWidget* parent) : CZQCtrl_Base(parent), FQueryButton(new
     FQueryButton->ZQ_SetAlign(TZQAlign::Top);
     FQueryButton->setFocusPolicy(Qt::ClickFocus);
     FQueryButton->ZQ_Text().SetAusrichtung(u"L"_s);
-    FQueryButton->OnButtonClick = [this](CZQButton*) {
-        if (OnQueryPressed)
-            OnQueryPressed(this);
-    };
+    FQueryButton->OnButtonClick = [this](CZQButton*) { openPopup(); };
     ZQ_AddChild(FQueryButton);
     connect(this, &QObject::objectNameChanged, this, [this](const QString& name) {
         FQueryButton->setObjectName(name + u"_querybt"_s);
@@ -55,7 +53,17 @@ CZQAuswahl::CZQAuswahl(QWidget* parent) : CZQCtrl_Base(parent), FQueryButton(new
     ZQ_NeedApplyChanges();
 }
 
-CZQAuswahl::~CZQAuswahl() = default;
+CZQAuswahl::~CZQAuswahl()
+{
+    // An open popup is answered and goes with its waiting task.
+    if (FQueryAuswahl)
+        FQueryAuswahl->SetBoxAntwort(u"!RELEASE!"_s);
+    ZQTask_Beenden(FTask_AuswahlPopup, PopupEndeMs);
+    if (FQueryAuswahl) {
+        FQueryAuswahl->DeleteBox();
+        delete FQueryAuswahl.data();
+    }
+}
 
 // --- data and value ---------------------------------------------------------------------
 
@@ -69,6 +77,9 @@ void CZQAuswahl::ZQ_Data_Set_Liste(const QStringList& entries)
     // Read first: a list that cannot be read leaves the control as it was.
     ZQAuswahlDaten daten = ZQAuswahl_FromEntries(entries);
     FDaten = std::move(daten);
+    // An open popup showed the old rows: it is answered, and its task lets it go.
+    if (FQueryAuswahl)
+        FQueryAuswahl->SetBoxAntwort(u"!RELEASE!"_s);
     FDataChanged = true;
     FValueChanged = true;
     FWartetAufDaten = false;
@@ -95,6 +106,8 @@ void CZQAuswahl::ZQ_Data_Update(const QString& update)
     } else {
         ZQAuswahl_Update(FDaten, update);
     }
+    if (FQueryAuswahl && FQueryAuswahl->AuswahlListe())
+        FQueryAuswahl->AuswahlListe()->ZQ_Data_Update(update);
     // The chosen entry's text may be among them.
     FValueChanged = true;
     ZQ_NeedApplyChanges();
@@ -243,6 +256,12 @@ void CZQAuswahl::zeigeWert()
         FQueryButton->SetZQ_Value(ZQAuswahl_AnzeigeText(FDaten, FValue, FECAuswahl.QueryBild, queryText()));
         return;
     }
+    // The list may not have been made or loaded yet (a choice before the first frame).
+    if (!FListView || FDataChanged) {
+        ensureListe();
+        ladeListe();
+        FValueChanged = false;
+    }
     // The chosen row must be there to be marked.
     if (!FValue.isEmpty() && !ServerSucht())
         ResetFilter();
@@ -378,8 +397,13 @@ void CZQAuswahl::sucheGeaendert(const QString& text)
 
 void CZQAuswahl::sucheSenden()
 {
+    SucheAnServer(FSearchValue);
+}
+
+void CZQAuswahl::SucheAnServer(const QString& text)
+{
     if (FEC_OnSearchChanged)
-        FEC_OnSearchChanged(this, ZQAuswahl_SuchText(FSearchValue));
+        FEC_OnSearchChanged(this, ZQAuswahl_SuchText(text));
 }
 
 bool CZQAuswahl::suchfeldTaste(QKeyEvent* event)
@@ -406,6 +430,11 @@ bool CZQAuswahl::suchfeldTaste(QKeyEvent* event)
 
 void CZQAuswahl::Waehle(const QString& key)
 {
+    waehle(key, !FAuswInBox);
+}
+
+void CZQAuswahl::waehle(const QString& key, bool fokusWeiter)
+{
     if (key == AuswahlHeaderKey || key == AuswahlNoResultsKey || !choosableKey(key))
         return;
     const QString value = key == AuswahlNoValueKey ? QString() : key;
@@ -414,12 +443,12 @@ void CZQAuswahl::Waehle(const QString& key)
         FValue = value;
         FValueChanged = true;
         if (ServerSucht() && !FAuswInBox)
-            zeigeWert();
+            ZQ_ValueApplyChanges();
     }
     ZQ_ApplyChanges();
     if (HasState(TZQBaseState::tzqbs_needResize))
         ZQ_ResizeNow(false);
-    if (!FAuswInBox)
+    if (fokusWeiter)
         ZQ_Focus_Next(true);
     if (self && ZQ_OnValueChanged)
         ZQ_OnValueChanged(this, value);
@@ -470,4 +499,71 @@ bool CZQAuswahl::eventFilter(QObject* watched, QEvent* event)
         return true;
     }
     return CZQCtrl_Base::eventFilter(watched, event);
+}
+
+// --- popup ------------------------------------------------------------------------------
+
+CZQAuswahlBox* CZQAuswahl::Popup() const
+{
+    return FQueryAuswahl;
+}
+
+void CZQAuswahl::SetZQ_QueryData(const QString& data)
+{
+    if (!FQueryAuswahl || !FQueryAuswahl->AuswahlListe())
+        return;
+    FQueryAuswahl->AuswahlListe()->SetZQ_Data(data);
+    FQueryAuswahl->ZQ_NeedResize();
+}
+
+void CZQAuswahl::openPopup()
+{
+    if (FQueryAuswahl)
+        return;
+    // With the server searching, the popup starts where the last search in it ended.
+    const bool frueher = ServerSucht() && !FSearchOrigData.isEmpty();
+    auto* box = new CZQAuswahlBox(queryText(), frueher ? FSearchOrigData : FDaten.Text(), FValue,
+                                  frueher ? FSearchValue : QString(), QString());
+    box->setObjectName(objectName() + u"_popup"_s);
+    if (FSnap_AuswahlPopUp)
+        box->SetSnapToCtrl(this);
+    FQueryAuswahl = box;
+    ZQTask_Beenden(FTask_AuswahlPopup, 10);
+    // Both held weakly: the control or the box may go while the task waits.
+    const QPointer<CZQAuswahl> self(this);
+    const QPointer<CZQBox> weakBox(box);
+    const std::shared_ptr<ZQBoxShared> shared = box->Shared();
+    FTask_AuswahlPopup = ZQTask_NeuerTask(
+        u"CZQAuswahl.AuswahlPopup"_s,
+        [self, weakBox, shared] {
+            const QString answer = CZQBox::WarteAufBoxAntwort_Async(weakBox, shared);
+            ZQTask_QueueToMain(u"CZQAuswahl.AuswahlPopup|Antwort"_s, [self, weakBox, answer] {
+                if (weakBox) {
+                    weakBox->DeleteBox();
+                    weakBox->deleteLater();
+                }
+                if (self)
+                    self->popupAntwort(answer);
+            });
+        },
+        {}, false, 0);
+}
+
+void CZQAuswahl::popupAntwort(const QString& answer)
+{
+    CZQAuswahlBox* box = FQueryAuswahl;
+    FQueryAuswahl = nullptr;
+    if (ServerSucht() && box && box->AuswahlListe()) {
+        FSearchValue = box->AuswahlListe()->ZQ_Suche_Text();
+        FSearchOrigData = box->AuswahlListe()->ZQ_Data();
+    }
+    if (answer == u"CANCEL"_s || answer == u"!RELEASE!"_s)
+        return;
+    if (ServerSucht() && !FSearchOrigData.isEmpty())
+        SetZQ_Data(FSearchOrigData);
+    // The focus moves on once, after the box gave it back.
+    const QPointer<CZQAuswahl> self(this);
+    waehle(answer, false);
+    if (self && !FAuswInBox)
+        FPopupFokus.CallOnce(u"CZQAuswahl.AuswahlPopup|Fokus"_s, PopupFokusMs, [this] { ZQ_Focus_Next(true); });
 }

@@ -7,6 +7,7 @@
 
 #include <functional>
 
+class CZQAuswahlBox;
 class QLineEdit;
 
 // The selection control: the user picks one entry of a list the server supplies, from a
@@ -35,6 +36,10 @@ public:
     // after the last key released in the search field.
     static constexpr int SucheNachAenderungMs = 1000;
     static constexpr int SucheNachTasteMs = 400;
+    // After a choice in the popup the focus moves on this much later; a destroyed control
+    // waits this long for its popup's task.
+    static constexpr int PopupFokusMs = 100;
+    static constexpr int PopupEndeMs = 500;
 
     // --- data and value --------------------------------------------------------------
     // Selection data (see ZQAuswahl_Parse); throws for data that cannot be a list.
@@ -81,8 +86,12 @@ public:
     // and attaches the popup to the control.
     void SetZQ_OnSearchChanged(std::function<void(CZQAuswahl*, const QString& text)> callback);
     bool ServerSucht() const { return bool(FEC_OnSearchChanged); }
-    // The query button was pressed (the popup list opens there).
-    std::function<void(CZQAuswahl*)> OnQueryPressed;
+    // Hands a search text to the server search callback now.
+    void SucheAnServer(const QString& text);
+    // The server's answer to a search in the popup: new rows for the popup's list.
+    void SetZQ_QueryData(const QString& data);
+    // The popup list the query button opened, while it is open.
+    CZQAuswahlBox* Popup() const;
 
     // A key the list reported: the rules of choosing.
     void Waehle(const QString& key);
@@ -95,6 +104,9 @@ public:
     void ZQ_ApplyChanges() override;
 
 protected:
+    void openPopup();
+    void waehle(const QString& key, bool fokusWeiter);
+    void popupAntwort(const QString& answer);
     double ZQ_DoResize() override;
     void ZQ_DoFocus() override;
     void ZQ_DoExit(QObject* sender) override;
@@ -129,8 +141,12 @@ private:
     bool FWartetAufDaten = false;
     QString FSearchValue;
     QString FSearchEintrag;
+    QString FSearchOrigData;
+    QPointer<CZQAuswahlBox> FQueryAuswahl;
+    ZQTaskRef FTask_AuswahlPopup;
     std::function<void(CZQAuswahl*, const QString&)> FEC_OnSearchChanged;
     CZQTimer FTaskSearchChanged;
+    CZQTimer FPopupFokus;
     QPointer<QWidget> FAnzeigeCtrl;
     // The part that had the focus last: it gets it again when the focus comes back.
     QPointer<QWidget> FLetzterTeil;

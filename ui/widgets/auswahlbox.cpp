@@ -75,10 +75,46 @@ void CZQAuswahlBox::ersteAnzeige()
     auswahl->ZQ_OnValueChanged = [this](CZQAuswahl*, const QString& key) {
         SetBoxAntwort(key.isEmpty() ? AuswahlNoValueKey : key);
     };
+    if (FAuswSnap) {
+        auswahl->SetZQ_OnSearchChanged([this](CZQAuswahl*, const QString& text) { sucheWeitergeben(text); });
+    }
     auswahl->show();
     FAuswahlListe = auswahl;
     // The text is kept by the control from here on.
     FInhalt.clear();
+}
+
+void CZQAuswahlBox::SetSnapToCtrl(QWidget* control)
+{
+    FSucheImmerSichtbar = false;
+    if (auto* auswahl = dynamic_cast<CZQAuswahl*>(control); auswahl && auswahl->ServerSucht()) {
+        FAuswSnap = auswahl;
+        return;
+    }
+    CZQBoxOverlayed::SetSnapToCtrl(control);
+}
+
+void CZQAuswahlBox::sucheWeitergeben(const QString& text)
+{
+    if (!FAuswSnap)
+        return;
+    FSuche = text;
+    // For the length of the call the control is named as the popup's list: the server
+    // reads the search as one from the popup and answers with its rows. The name comes
+    // back however the call ends.
+    const QPointer<CZQAuswahl> snap(FAuswSnap);
+    const QString name = snap->objectName();
+    struct NameBack {
+        QPointer<CZQAuswahl> control;
+        QString name;
+        ~NameBack()
+        {
+            if (control)
+                control->setObjectName(name);
+        }
+    } back{snap, name};
+    snap->setObjectName(u"AUSWBOX_"_s + name);
+    snap->SucheAnServer(text);
 }
 
 bool CZQAuswahlBox::BoxOnKeyUp(QKeyEvent* event)

@@ -23,9 +23,14 @@ public:
     qsizetype Eintraege() const { return FEintraege; }
 
     bool BoxOnKeyUp(QKeyEvent* event) override;
+    // A selection control whose server searches keeps the box where it is and gets the
+    // box's searches instead (AuswSnap).
+    void SetSnapToCtrl(QWidget* control) override;
+    CZQAuswahl* AuswSnap() const { return FAuswSnap; }
 
 private:
     void ersteAnzeige();
+    void sucheWeitergeben(const QString& text);
 
     QString FInhalt;
     QString FEintrag;
@@ -34,6 +39,7 @@ private:
     qsizetype FEintraege = 0;
     double FLetzteHoehe = 0;
     QPointer<CZQAuswahl> FAuswahlListe;
+    QPointer<CZQAuswahl> FAuswSnap;
     CZQButton* FAbbruchButton = nullptr;
 };
 

@@ -572,7 +572,7 @@ QString CZQObjCtrl::Objekt_Aendern(const QStringList& d)
         const QString key = at < 0 ? QString() : entry.left(at);
         const QString value = at < 0 ? entry : entry.mid(at + 1);
         if (const ZQChangeKeyRow* row = ZQChangeKey_Find(key))
-            row->set(c, value, FInChangeBatch);
+            row->set(c, value, {.inBatch = FInChangeBatch, .suchliste = auswBox});
         else if (!unknown.contains(key))
             unknown.append(key);
     }

@@ -8,6 +8,7 @@
 #include "ui/model/layout.h"
 #include "ui/model/objoptions.h"
 #include "ui/model/rowtable.h"
+#include "ui/widgets/auswahl.h"
 #include "ui/widgets/eingabe.h"
 #include "ui/widgets/gridfixed.h"
 #include "ui/widgets/objctrl.h"
@@ -194,6 +195,42 @@ QObject* makeEingabe(ZQ_Fenster* window, const QStringList& d)
     return e;
 }
 
+// "AUSWAHL": 3 selected value, 4 entries, 5 options; the options first, then the entries
+// and the value.
+QObject* makeAuswahl(ZQ_Fenster* window, const QStringList& d)
+{
+    auto* a = new CZQAuswahl;
+    const QString options = ZQ_Item(d, 5);
+    if (const QString art = ZQOpt_Value(options, u"ART"_s); !art.isEmpty())
+        a->SetZQ_AuswahlAnzeige(art);
+    a->Einstellungen().AutoReset = ZQOpt_Flag(options, u"AUTORESET"_s);
+    a->Einstellungen().MaxHoehe = ZQOpt_Flag(options, u"FULLSIZE"_s);
+    if (const QString bild = ZQOpt_Value(options, u"QUERY_BILD"_s); !bild.isEmpty())
+        a->SetQueryBild(bild);
+    if (const QString text = ZQOpt_Value(options, u"QUERY_TEXT"_s); !text.isEmpty())
+        a->SetQueryText(text);
+    a->SetSearchFirstFokus(!ZQOpt_Flag(options, u"SucheKeinFokus"_s));
+    if (ZQOpt_Flag(options, u"SEARCHLIST"_s)) {
+        // The name is read at the call: a search from the popup comes under its mark.
+        a->SetZQ_OnSearchChanged([](CZQAuswahl* c, const QString& text) {
+            ZQ_SendChangeEvent(c, u"**ACSEARCH**"_s + sep + c->objectName() + wire::ErrorSep + text + sep);
+        });
+    }
+    if (ZQOpt_Flag(options, u"SnapPopUp"_s))
+        a->SetSnap_AuswahlPopUp(true);
+    if (ZQOpt_Flag(options, u"DontSnapPopUp"_s))
+        a->SetSnap_AuswahlPopUp(false);
+    ZQOpt_FrameKeys(options, a->ZQ_Frame());
+    a->setFocusPolicy(Qt::StrongFocus);
+    a->ZQ_OnValueChanged = [](CZQAuswahl* c, const QString& value) {
+        ZQ_SendChangeEvent(c, c->objectName() + sep + value + sep);
+    };
+    attach(window, a, d, options, u"ZQ_Auswahl"_s);
+    a->SetZQ_Data(ZQ_Item(d, 4));
+    a->SetZQ_Value(ZQ_Item(d, 3));
+    return a;
+}
+
 // "SWITCH": as "TEXT"; item 8 is also the switch's value.
 QObject* makeSwitch(ZQ_Fenster* window, const QStringList& d)
 {
@@ -293,6 +330,7 @@ constexpr ZQObjTypeRow kTypes[] = {
     {u"EINGABE_FELD", [](const ZQObjMake& m) { return makeEingabe(m.window, m.d); }, 0},
     {u"BILD", [](const ZQObjMake& m) { return makeBild(m.window, m.d); }, 0},
     {u"SWITCH", [](const ZQObjMake& m) { return makeSwitch(m.window, m.d); }, 0},
+    {u"AUSWAHL", [](const ZQObjMake& m) { return makeAuswahl(m.window, m.d); }, 0},
     {u"KOORD_LAYOUT", makeContainer<ZQ_KoordLayout>, 0},
 };
 

@@ -7,6 +7,7 @@
 #include "protocol/wire.h"
 #include "tests/support/objctrlfixture.h"
 #include "ui/model/objoptions.h"
+#include "ui/widgets/auswahl.h"
 #include "ui/widgets/button.h"
 #include "ui/widgets/objchangekeys.h"
 #include "ui/widgets/objcommandrouter.h"
@@ -129,6 +130,7 @@ TEST_F(ObjTablesTest, EveryObjectTypeIsMadeWhereItsRowAllows)
         {u"BILD"_s, {u"IP_32_HELP"_s, QString()}, {}, true},
         {u"SWITCH"_s, {u"An"_s, QString(), QString(), QString(), QString(), u"J"_s}, {}, true},
         {u"KOORD_LAYOUT"_s, {u"1"_s, u"2"_s, u"30"_s, u"40"_s}, {}, true},
+        {u"AUSWAHL"_s, {u"b"_s, u"a\u009CApfel\u009Bb\u009CBanane\u009B"_s, u"ART=LISTE;"_s}, {}, true},
     };
     const auto expectOf = [&expects](const QString& type) -> const Expect* {
         for (const Expect& e : expects)
@@ -176,7 +178,6 @@ TEST_F(ObjTablesTest, EveryObjectTypeIsMadeWhereItsRowAllows)
             create({window, u"GRID_ENDE"_s, u"-"_s});
         }
     }
-    EXPECT_EQ(CZQObjFactory::Find(u"AUSWAHL"), nullptr) << "joins with the selection control";
     EXPECT_EQ(CZQObjFactory::Find(u"EINGABE_FEL"), nullptr);
     EXPECT_EQ(CZQObjFactory::Find(u"text"), nullptr);
 }
@@ -187,22 +188,28 @@ TEST_F(ObjTablesTest, EveryChangeKeyReachesItsSetter)
     struct Expect {
         QString key;
         QString value;
-        bool onButton;  // a button takes it
-        bool onPicture; // a picture takes it
-        bool throws;    // a type error for every control here
+        bool onButton;    // a button takes it
+        bool onPicture;   // a picture takes it
+        bool onSelection; // a selection control takes it
+        bool throws;      // a type error for every control but the selection
     };
     const QList<Expect> expects = {
-        {u"INHALT"_s, u"Neu"_s, true, false, false},        {u"BILD"_s, u"IP_32_LIST"_s, true, true, false},
-        {u"TEXTFARBE"_s, u"255 0 0"_s, true, false, false}, {u"BACKFARBE"_s, u"0 0 255"_s, true, true, false},
-        {u"BADGE"_s, u"7"_s, true, false, false},           {u"AC_WERTE"_s, u"a|"_s, false, false, true},
-        {u"AC_EINTRAG"_s, u"a|"_s, false, false, true},
+        {u"INHALT"_s, u"Neu"_s, true, false, true, false},
+        {u"BILD"_s, u"IP_32_LIST"_s, true, true, false, false},
+        {u"TEXTFARBE"_s, u"255 0 0"_s, true, false, false, false},
+        {u"BACKFARBE"_s, u"0 0 255"_s, true, true, true, false},
+        {u"BADGE"_s, u"7"_s, true, false, false, false},
+        {u"AC_WERTE"_s, u"a|"_s, false, false, true, true},
+        {u"AC_EINTRAG"_s, u"a\u009CApfel|"_s, false, false, true, true},
     };
     makeWindows();
     ASSERT_EQ(create({u"W"_s, u"BUTTON"_s, u"b"_s, QString(), u"Knopf"_s}), u"OK"_s);
     ASSERT_EQ(create({u"W"_s, u"BILD"_s, u"p"_s, u"IP_32_HELP"_s, QString()}), u"OK"_s);
+    ASSERT_EQ(create({u"W"_s, u"AUSWAHL"_s, u"s"_s, QString(), u"x|"_s, QString()}), u"OK"_s);
     auto* button = object<CZQButton>(u"W_b"_s);
     auto* picture = object<CZQBild>(u"W_p"_s);
-    ASSERT_TRUE(button && picture);
+    auto* selection = object<CZQAuswahl>(u"W_s"_s);
+    ASSERT_TRUE(button && picture && selection);
     for (const ZQChangeKeyRow& row : ZQChangeKeys()) {
         const QString key = row.key.toString();
         SCOPED_TRACE(qPrintable(key));
@@ -215,13 +222,13 @@ TEST_F(ObjTablesTest, EveryChangeKeyReachesItsSetter)
         const struct {
             const char* name;
             bool takes;
-        } targets[] = {{"b", e->onButton}, {"p", e->onPicture}};
+        } targets[] = {{"b", e->onButton}, {"p", e->onPicture}, {"s", e->onSelection}};
         for (const auto& t : targets) {
             const qsizetype before = reports().size();
             const QString entry = key + wire::KeyValueSep + e->value;
             const QString reply =
                 call(u"OBJEKT_AENDERN"_s, {u"W"_s, QString::fromLatin1(t.name), wire::JoinFields({entry}, u'~')});
-            if (e->throws) {
+            if (e->throws && !t.takes) {
                 EXPECT_TRUE(reply.startsWith(u"FEHLER:Ungültige Typumwandlung"_s)) << qPrintable(reply);
                 continue;
             }
@@ -234,7 +241,33 @@ TEST_F(ObjTablesTest, EveryChangeKeyReachesItsSetter)
     }
     EXPECT_EQ(button->ZQ_Text().GetText(), u"Neu"_s);
     EXPECT_EQ(button->Badge()->ShownText(), u"7"_s);
+    EXPECT_EQ(selection->GetZQ_Value(), u"Neu"_s);
+    // "AC_WERTE" made the entry "a"; "AC_EINTRAG" replaced it by key.
+    EXPECT_EQ(selection->ZQ_Data(), u"a\u009CApfel\u009B"_s);
     EXPECT_EQ(ZQChangeKey_Find(u"UNBEKANNT"), nullptr);
+}
+
+TEST_F(ObjTablesTest, TheSearchMarkSendsNewRowsToThePopupInsteadOfTheControl)
+{
+    makeWindows();
+    const QString fruit = u"a\u009CApfel\u009Bb\u009CBanane\u009B"_s;
+    ASSERT_EQ(create({u"W"_s, u"AUSWAHL"_s, u"s"_s, u"b"_s, fruit, u"ART=LISTE;AUTORESET;SEARCHLIST;"_s}), u"OK"_s);
+    auto* selection = object<CZQAuswahl>(u"W_s"_s);
+    ASSERT_NE(selection, nullptr);
+    EXPECT_EQ(selection->AnzeigeArt(), TZQAuswahl_AnzeigeArt::Liste);
+    EXPECT_TRUE(selection->Einstellungen().AutoReset);
+    EXPECT_TRUE(selection->ServerSucht());
+    EXPECT_EQ(selection->GetZQ_Value(), u"b"_s);
+    const auto change = [this](const QString& name, const QString& key, const QString& value) {
+        return call(u"OBJEKT_AENDERN"_s, {u"W"_s, name, wire::JoinFields({key + wire::KeyValueSep + value}, u'~')});
+    };
+    // No popup is open: the rows for it go nowhere, the control keeps its own.
+    EXPECT_EQ(change(u"AUSWBOX_s"_s, u"AC_WERTE"_s, u"c\u009CCidre\u009B"_s), u"OK"_s);
+    EXPECT_EQ(selection->ZQ_Data(), fruit);
+    EXPECT_EQ(change(u"s"_s, u"AC_EINTRAG"_s, u"b\u009CBirne\u009B"_s), u"OK"_s);
+    EXPECT_EQ(selection->Daten().eintraege.at(1).text, u"Birne"_s);
+    EXPECT_EQ(change(u"s"_s, u"AC_WERTE"_s, u"c\u009CCidre\u009B"_s), u"OK"_s);
+    EXPECT_EQ(selection->ZQ_Data(), u"c\u009CCidre\u009B"_s);
 }
 
 } // namespace

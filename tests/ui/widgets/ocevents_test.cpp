@@ -5,6 +5,7 @@
 #include "tests/support/builtinstyles.h"
 #include "tests/support/drivenclock.h"
 #include "tests/support/qtprint.h"
+#include "ui/widgets/auswahlbox.h"
 #include "ui/widgets/button.h"
 #include "ui/widgets/switch.h"
 
@@ -210,6 +211,37 @@ TEST_F(OCEventsTest, AnEventWhoseControlWentIsDropped)
     ASSERT_TRUE(drive([this] { return FCtrl->OC_Queue().Count() == 0; }));
     settle();
     EXPECT_EQ(FServer.Sent(), QStringList{oc(u"W1_b1"_s + sep)});
+}
+
+TEST_F(OCEventsTest, ASelectionSendsItsChoiceAndItsSearchesAlsoFromItsPopupUnderTheMark)
+{
+    const QString fruit = u"a\u009CApfel\u009Bb\u009CBanane\u009B"_s;
+    ASSERT_EQ(FCtrl->TCPFunctions(u"FENSTER_OBJEKTE_ERSTELLEN"_s, {fields({u"W1"_s, u"AUSWAHL"_s, u"a1"_s, QString(),
+                                                                           fruit, u"ART=LISTE;SEARCHLIST;"_s})}),
+              u"OK"_s);
+    auto* auswahl = dynamic_cast<CZQAuswahl*>(CZQObjCtrl::GetObjektByName(u"W1_a1"_s, windowNamed(u"W1"_s)));
+    ASSERT_NE(auswahl, nullptr);
+    auswahl->Waehle(u"b"_s);
+    ASSERT_TRUE(drive([this] { return FServer.Sent().size() == 1; }));
+    // A search text loses what would break the event.
+    auswahl->SucheAnServer(u"Ba"_s + QChar(1) + u"n"_s);
+    ASSERT_TRUE(drive([this] { return FServer.Sent().size() == 2; }));
+    // From the popup it comes under the mark, and the name is the control's again after.
+    ZQBox_SetHost(&FHost, [this] { return FHost.rect(); });
+    CZQAuswahlBox box(u"Obst"_s, fruit, QString(), QString(), QString());
+    box.SetSnapToCtrl(auswahl);
+    ASSERT_EQ(box.AuswSnap(), auswahl);
+    box.ShowBox();
+    ASSERT_NE(box.AuswahlListe(), nullptr);
+    box.AuswahlListe()->SucheAnServer(u"Kir"_s);
+    ASSERT_TRUE(drive([this] { return FServer.Sent().size() == 3; }));
+    EXPECT_EQ(auswahl->objectName(), u"W1_a1"_s);
+    const QChar e(wire::ErrorSep);
+    EXPECT_EQ(FServer.Sent(), (QStringList{oc(u"W1_a1"_s + sep + u"b"_s + sep),
+                                           oc(u"**ACSEARCH**"_s + sep + u"W1_a1"_s + e + u"Ban"_s + sep),
+                                           oc(u"**ACSEARCH**"_s + sep + u"AUSWBOX_W1_a1"_s + e + u"Kir"_s + sep)}));
+    box.DeleteBox();
+    ZQBox_SetHost(nullptr, {});
 }
 
 } // namespace
