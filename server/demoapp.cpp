@@ -7,6 +7,8 @@
 #include <QLocale>
 #include <QTime>
 
+#include <algorithm>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace demo {
@@ -37,6 +39,92 @@ QString button(const QString& window, const QString& name, const QString& pictur
     return Description({window, u"BUTTON"_s, name, picture, caption, options});
 }
 
+// A selection control: the value, the entries (a field list ending in U+009B), options.
+QString auswahl(const QString& window, const QString& name, const QString& value, const QStringList& entries,
+                const QString& options)
+{
+    return Description({window, u"AUSWAHL"_s, name, value, wire::JoinFields(entries, wire::ListEntrySep), options});
+}
+
+QString entry(const QString& key, const QString& text)
+{
+    return key + wire::ListKeySep + text;
+}
+
+const QStringList& firms()
+{
+    static const QStringList names{u"Weber GmbH"_s,      u"Schulz & Partner"_s, u"Nordlicht AG"_s,
+                                   u"Becker Logistik"_s, u"Hansen Bau"_s,       u"Krüger Elektro"_s,
+                                   u"Meyer & Söhne"_s,   u"Lindner IT"_s,       u"Vogt Maschinenbau"_s,
+                                   u"Brandt Feinkost"_s, u"Ostsee Reisen"_s,    u"Fischer Druck"_s};
+    return names;
+}
+
+const QStringList& cities()
+{
+    static const QStringList names{u"Hamburg"_s, u"Bremen"_s,    u"Kiel"_s,      u"Lübeck"_s,  u"Hannover"_s,
+                                   u"Rostock"_s, u"Flensburg"_s, u"Oldenburg"_s, u"Schwerin"_s};
+    return names;
+}
+
+// Customer r (1 to CustomerRows), made up but always the same.
+QString customerNumber(int r)
+{
+    return u"KD"_s + QString::number(4700 + r);
+}
+QString customerFirm(int r)
+{
+    return firms().at(r % firms().size()) +
+           (r > firms().size() ? u" "_s + QString::number(r / firms().size() + 1) : QString());
+}
+QString customerCity(int r)
+{
+    return cities().at((r * 5) % cities().size());
+}
+
+// The customers whose number, firm or city hold every word of the search, as entries
+// with the city as their second line; at most 50.
+QStringList customersMatching(const QString& search)
+{
+    const QStringList words = search.toLower().split(u' ', Qt::SkipEmptyParts);
+    QStringList found;
+    for (int r = 1; r <= CustomerRows && found.size() < 50; ++r) {
+        const QString haystack = (customerNumber(r) + u' ' + customerFirm(r) + u' ' + customerCity(r)).toLower();
+        if (std::all_of(words.cbegin(), words.cend(), [&haystack](const QString& w) { return haystack.contains(w); }))
+            found.append(entry(customerNumber(r), customerFirm(r) + QChar(0x008B) + customerCity(r)));
+    }
+    if (found.isEmpty())
+        found.append(entry(u"*AC_NO_RESULTS*"_s, u"Kein Kunde gefunden"_s));
+    return found;
+}
+
+// The product list: header rows per group, two-line entries with pictures and badges.
+QStringList products()
+{
+    const QChar detail(0x008B);
+    return {
+        entry(u"*AC_HEADER*"_s, u"Büro"_s),
+        entry(u"P100"_s, u"{IP_32_LIST}Ordner A4, blau"_s + detail + u"Karton mit 10 Stück"_s),
+        entry(u"P101"_s, u"{BADGE:2}{IP_32_LIST}Kopierpapier"_s + detail + u"500 Blatt, 80 g/m²"_s),
+        entry(u"P102"_s, u"{IP_32_LIST}Kugelschreiber"_s + detail + u"Packung mit 20 Stück"_s),
+        entry(u"*AC_HEADER*"_s, u"Technik"_s),
+        entry(u"P200"_s, u"{BADGE:5}{IP_32_INFORMATION}Dockingstation"_s + detail + u"USB-C, zwei Bildschirme"_s),
+        entry(u"P201"_s, u"{IP_32_INFORMATION}Headset"_s + detail + u"Kabellos, mit Ladeschale"_s),
+        entry(u"P202"_s, u"{IP_32_INFORMATION}Tastatur"_s + detail + u"Deutsches Layout"_s),
+        entry(u"*AC_HEADER*"_s, u"Service"_s),
+        entry(u"P300"_s, u"{IP_32_HELP}Einrichtung vor Ort"_s + detail + u"Pauschal, bis zwei Stunden"_s),
+        entry(u"P301"_s, u"{IP_32_HELP}Wartungsvertrag"_s + detail + u"Zwölf Monate"_s),
+    };
+}
+
+QString productName(const QString& key)
+{
+    for (const QString& e : products())
+        if (e.startsWith(key + wire::ListKeySep))
+            return e.section(wire::ListKeySep, 1).section(QChar(0x008B), 0, 0).section(u'}', -1);
+    return key;
+}
+
 } // namespace
 
 QString Description(const QStringList& items)
@@ -46,12 +134,6 @@ QString Description(const QStringList& items)
 
 QStringList CustomerTable(const QString& window)
 {
-    static const QStringList firms{u"Weber GmbH"_s,      u"Schulz & Partner"_s, u"Nordlicht AG"_s,
-                                   u"Becker Logistik"_s, u"Hansen Bau"_s,       u"Krüger Elektro"_s,
-                                   u"Meyer & Söhne"_s,   u"Lindner IT"_s,       u"Vogt Maschinenbau"_s,
-                                   u"Brandt Feinkost"_s, u"Ostsee Reisen"_s,    u"Fischer Druck"_s};
-    static const QStringList cities{u"Hamburg"_s, u"Bremen"_s,    u"Kiel"_s,      u"Lübeck"_s,  u"Hannover"_s,
-                                    u"Rostock"_s, u"Flensburg"_s, u"Oldenburg"_s, u"Schwerin"_s};
     static const QStringList people{u"E. Mustermann"_s, u"J. Petersen"_s, u"A. Yilmaz"_s, u"M. Nowak"_s};
     static const QStringList states{u"aktiv"_s, u"aktiv"_s, u"Angebot offen"_s, u"Rückruf"_s, u"ruht"_s};
     const QStringList headers{u"Kunde"_s,     u"Firma"_s, u"Ort"_s, u"Umsatz (EUR)"_s, u"Letzte Bestellung"_s,
@@ -68,11 +150,9 @@ QStringList CustomerTable(const QString& window)
         const int revenue = (r * 7919) % 250000 + 1200;
         const QString amount = QLocale(QLocale::German).toString(revenue) + u",00"_s;
         const QString date = QDate(2026, 1, 1).addDays((r * 37) % 340).toString(u"dd.MM.yyyy"_s);
-        d.append(text(window, row + u"nr"_s, u"KD"_s + QString::number(4700 + r), u"B"_s));
-        d.append(text(window, row + u"firma"_s,
-                      firms.at(r % firms.size()) +
-                          (r > firms.size() ? u" "_s + QString::number(r / firms.size() + 1) : QString())));
-        d.append(text(window, row + u"ort"_s, cities.at((r * 5) % cities.size())));
+        d.append(text(window, row + u"nr"_s, customerNumber(r), u"B"_s));
+        d.append(text(window, row + u"firma"_s, customerFirm(r)));
+        d.append(text(window, row + u"ort"_s, customerCity(r)));
         d.append(text(window, row + u"umsatz"_s, amount, u"R"_s));
         d.append(text(window, row + u"datum"_s, date, u"C"_s));
         d.append(text(window, row + u"betreuung"_s, people.at((r * 3) % people.size())));
@@ -125,6 +205,14 @@ QStringList DemoApplication()
         input(start, u"termin"_s, u"20261218"_s, u"DATUM"_s, u"TT.MM.JJJJ"_s),
         text(start, u"kunde_text"_s, u"Kundennummer"_s),
         input(start, u"kunde"_s, u"KD4711"_s, u"AA-0000"_s, u"Kundennummer"_s),
+        // The customer from the server's search: the popup shows the first ones and asks
+        // the server for every search typed in it.
+        text(start, u"kundenwahl_text"_s, u"Kunde"_s),
+        auswahl(start, u"kundenwahl"_s, QString(),
+                QStringList{wire::ListKeySep + u"{IP_32_LIST}Kunde suchen"_s} + customersMatching(QString()).mid(0, 20),
+                u"QUERY_TEXT=Kunde suchen;SEARCHLIST;"_s),
+        text(start, u"produkt_text"_s, u"Produkt"_s),
+        auswahl(start, u"produkt"_s, u"P101"_s, products(), u"ART=LISTE;"_s),
         text(start, u"notiz_text"_s, u"Lieferhinweis"_s),
         Description({start, u"EINGABE_FELD"_s, u"notiz"_s, u"Bitte vor 10 Uhr liefern"_s + lb + u"Tor 3"_s, QString(),
                      u"500"_s, u"Hinweis für den Fahrer"_s, QString(), QString(), QString(), QString(),
@@ -225,6 +313,21 @@ QStringList DemoEvent(const QString& daten)
     // Not every event text ends with the separator (a window's own events do not).
     const QStringList fields = daten.split(wire::FieldSep);
     const QString source = fields.value(0);
+    // A search typed into a selection's popup: "**ACSEARCH**" {02} name {03} text {02}.
+    if (source == u"**ACSEARCH**"_s) {
+        QString control = fields.value(1).section(wire::ErrorSep, 0, 0);
+        const QString search = fields.value(1).section(wire::ErrorSep, 1);
+        const bool popup = control.startsWith(u"AUSWBOX_"_s);
+        if (popup)
+            control.remove(0, 8);
+        if (control != u"Start_kundenwahl"_s)
+            return {};
+        const QString item = wire::JoinFields(
+            {u"AC_WERTE"_s + wire::KeyValueSep + wire::JoinFields(customersMatching(search), wire::ListEntrySep)},
+            QChar(0x0006));
+        return {CommandPacket(u"OBJEKT_AENDERN"_s,
+                              {u"Start"_s, (popup ? u"AUSWBOX_"_s : QString()) + u"kundenwahl"_s, item})};
+    }
     if (source.startsWith(u"FENSTER:"_s)) {
         const QString rest = source.mid(8);
         return windowEvent(rest.section(u':', 0, 0), rest.section(u':', 1));
@@ -254,6 +357,10 @@ QStringList DemoEvent(const QString& daten)
     if (name == u"name_aendern"_s)
         return {CommandPacket(u"EINGABE"_s,
                               {u"Rückfrage"_s, u"Wer hat den Auftrag angenommen?"_s, QString(), QString(), u"Name"_s})};
+    if (name == u"kundenwahl"_s && fields.size() >= 3)
+        return {show(u"echo"_s, value.isEmpty() ? u"Kein Kunde gewählt."_s : u"Kunde: "_s + value)};
+    if (name == u"produkt"_s && fields.size() >= 3)
+        return {show(u"echo"_s, u"Produkt: "_s + productName(value))};
     if (name == u"benachrichtigen"_s)
         return {
             show(u"echo"_s, value == u"1"_s ? u"Benachrichtigungen sind an."_s : u"Benachrichtigungen sind aus."_s)};

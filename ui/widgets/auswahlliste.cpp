@@ -22,7 +22,7 @@ constexpr int kClickSlop = 10;
 QFont rowFont(const QWidget* view, bool header)
 {
     QFont font = view->font();
-    font.setPointSizeF(header ? 13 : 12);
+    font.setPixelSize(header ? 13 : 12);
     font.setBold(header);
     return font;
 }

@@ -65,8 +65,9 @@ struct ZQAuswahlFarben {
 };
 
 // Draws a row: alternating fills, the picture with its badge, the text wrapped in size
-// 12 and its detail below; a header bold, size 13 and centred. A row is as high as its
-// wrapped text plus 8; the heights are measured once per loading and width.
+// 12 (pixels: about the kit's standard text) and its detail below; a header bold, size 13
+// and centred. A row is as high as its wrapped text plus 8; the heights are measured
+// once per loading and width.
 class CZQAuswahlDelegate : public QStyledItemDelegate {
 public:
     explicit CZQAuswahlDelegate(QListView* view);

@@ -180,7 +180,7 @@ TEST_F(AuswahlListeTest, RowsAreAsHighAsTheirWrappedTextAndPaintTheirFills)
     const int two = FList->visualRect(FList->Filter()->index(1, 0)).height();
     const QFont font = [&] {
         QFont f = FList->font();
-        f.setPointSizeF(12);
+        f.setPixelSize(12);
         return f;
     }();
     EXPECT_EQ(one, QFontMetrics(font).height() + 8);
