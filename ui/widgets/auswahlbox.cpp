@@ -4,6 +4,7 @@
 #include "ui/model/auswahldata.h"
 #include "ui/model/keys.h"
 #include "ui/widgets/auswahl.h"
+#include "ui/widgets/objctrl.h"
 
 #include <QKeyEvent>
 
@@ -131,6 +132,14 @@ QString ZQBox_Auswahl(const QString& titel, const QString& liste, const QString&
 {
     // The title's line markers become line breaks with the title's display text.
     const ZQAuswahlSpezial options = ZQAuswahl_Spezial(spezial);
-    return ZQBox_Ask(u"ZQBox_Auswahl"_s,
-                     [&] { return new CZQAuswahlBox(titel, liste, eintrag, suche, options.cancelText); });
+    return ZQBox_Ask(u"ZQBox_Auswahl"_s, [&] {
+        auto* box = new CZQAuswahlBox(titel, liste, eintrag, suche, options.cancelText);
+        // Only a control of the window the user sees can hold the box.
+        CZQObjCtrl* ctrl = CZQObjCtrl::Instance();
+        QWidget* active = ctrl ? ctrl->GetActiveWindow() : nullptr;
+        if (active && !options.snapCtrl.isEmpty() && options.snapCtrl.startsWith(active->objectName()))
+            if (QWidget* control = CZQObjCtrl::GetObjektByName(options.snapCtrl, active))
+                box->SetSnapToCtrl(control);
+        return box;
+    });
 }

@@ -15,8 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -241,6 +243,23 @@ TEST_F(OCEventsTest, ASelectionSendsItsChoiceAndItsSearchesAlsoFromItsPopupUnder
                                            oc(u"**ACSEARCH**"_s + sep + u"W1_a1"_s + e + u"Ban"_s + sep),
                                            oc(u"**ACSEARCH**"_s + sep + u"AUSWBOX_W1_a1"_s + e + u"Kir"_s + sep)}));
     box.DeleteBox();
+
+    // The server's AUSWAHL attaches its box to a control of the active window it names.
+    for (const QString& snap : {u"W1_a1"_s, u"W2_a1"_s, u"a1"_s}) {
+        SCOPED_TRACE(snap.toStdString());
+        std::atomic<bool> done{false};
+        std::thread asker([&] {
+            ZQBox_Auswahl(u"Obst"_s, fruit, QString(), QString(), u"SNAP_CTRL="_s + snap);
+            done = true;
+        });
+        ASSERT_TRUE(drive([] { return ZQBox_GetActive() != nullptr; }));
+        auto* asked = dynamic_cast<CZQAuswahlBox*>(ZQBox_GetActive());
+        ASSERT_NE(asked, nullptr);
+        EXPECT_EQ(asked->AuswSnap(), snap == u"W1_a1"_s ? auswahl : nullptr);
+        asked->SetBoxAntwort(u"CANCEL"_s);
+        EXPECT_TRUE(drive([&done] { return done.load(); }));
+        asker.join();
+    }
     ZQBox_SetHost(nullptr, {});
 }
 
