@@ -42,7 +42,6 @@ CZQAuswahl::CZQAuswahl(QWidget* parent) : CZQCtrl_Base(parent), FQueryButton(new
     FQueryButton->SetIgnoreMinHoehe(true);
     FQueryButton->ZQ_SetAlign(TZQAlign::Top);
     FQueryButton->setFocusPolicy(Qt::ClickFocus);
-    FQueryButton->ZQ_Text().SetAusrichtung(u"L"_s);
     FQueryButton->OnButtonClick = [this](CZQButton*) { openPopup(); };
     ZQ_AddChild(FQueryButton);
     connect(this, &QObject::objectNameChanged, this, [this](const QString& name) {
@@ -253,6 +252,14 @@ void CZQAuswahl::zeigeWert()
     if (ServerSucht() && at >= 0)
         FSearchEintrag = FDaten.eintraege.at(at).raw + wire::ListEntrySep;
     if (!ListeAngezeigt()) {
+        // A style with a look for query buttons gives it; else the caption reads from the left.
+        TZQStyleState query;
+        query.StyleName = u"Query_Button"_s;
+        ZQ_StyleUpdateState(query, false, false);
+        if (!query.StyleZusatz.isEmpty())
+            FQueryButton->ZQ_SetStyleName(query.StyleName);
+        else
+            FQueryButton->ZQ_Text().SetAusrichtung(u"L"_s);
         FQueryButton->SetZQ_Value(ZQAuswahl_AnzeigeText(FDaten, FValue, FECAuswahl.QueryBild, queryText()));
         return;
     }
