@@ -180,15 +180,17 @@ QString ZQAuswahlDaten::Text() const
 QString ZQAuswahl_AnzeigeText(const ZQAuswahlDaten& daten, const QString& value, const QString& queryBild,
                               const QString& queryText)
 {
+    const auto lines = [](QString text) { return text.replace(kDetailSep, wire::LineSep); };
     if (value.isEmpty()) {
         const QString bild = daten.hatQueryHeader && !daten.queryBild.isEmpty() ? daten.queryBild : queryBild;
         const QString text = daten.hatQueryHeader ? daten.queryText : queryText;
-        return (bild.isEmpty() ? QString() : u'{' + bild + u'}') + text;
+        return lines((bild.isEmpty() ? QString() : u'{' + bild + u'}') + text);
     }
     const qsizetype at = daten.IndexOf(value);
     if (at < 0)
-        return u"Unbekannter Eintrag '"_s + value + u"'"_s;
-    return daten.eintraege.at(at).Caption();
+        return lines(u"Unbekannter Eintrag '"_s + value + u"'"_s);
+    // Without keys the value is the entry as it came.
+    return daten.hasKey ? daten.eintraege.at(at).Caption() : lines(value);
 }
 
 void ZQAuswahlFilter::SetText(const QString& text)

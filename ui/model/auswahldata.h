@@ -39,7 +39,8 @@ struct ZQAuswahlEintrag {
     // What the query button shows for it: the text part as it came, prefixes and detail
     // included (the button draws the picture), U+008B as a line break.
     QString Caption() const;
-    // The lower-cased text the local search looks in.
+    // The lower-cased text the local search looks in: what the row shows, its second
+    // line included.
     QString SuchText() const;
 };
 

@@ -74,7 +74,11 @@ void CZQAuswahl::SetZQ_Data(const QString& data)
 void CZQAuswahl::ZQ_Data_Set_Liste(const QStringList& entries)
 {
     // Read first: a list that cannot be read leaves the control as it was.
-    ZQAuswahlDaten daten = ZQAuswahl_FromEntries(entries);
+    SetZQ_Daten(ZQAuswahl_FromEntries(entries));
+}
+
+void CZQAuswahl::SetZQ_Daten(ZQAuswahlDaten daten)
+{
     FDaten = std::move(daten);
     // An open popup showed the old rows: it is answered, and its task lets it go.
     if (FQueryAuswahl)
@@ -122,6 +126,8 @@ void CZQAuswahl::SetZQ_Value(const QString& value)
     ZQ_NeedApplyChanges();
     if (FECAuswahl.AnzeigeArt == TZQAuswahl_AnzeigeArt::Automatic)
         ZQ_NeedResize();
+    if (FQueryAuswahl && FQueryAuswahl->AuswahlListe())
+        FQueryAuswahl->AuswahlListe()->SetZQ_Value(value);
 }
 
 // --- displays ---------------------------------------------------------------------------
@@ -238,6 +244,7 @@ void CZQAuswahl::ladeListe()
     farben.fill2 = ZQStyle_Farbe(ZQ_StyleGet(u"Item_FuellFarbe2"_s, u"255 255 250"_s, false));
     FListView->Delegate()->SetFarben(farben);
     FListView->Quelle()->SetDaten(FDaten);
+    // New rows keep the search the field shows, so that field and list agree.
     if (!ServerSucht())
         FListView->Filter()->SetSuche(FSuchEingabe->text());
     FListView->scrollToTop();
@@ -269,9 +276,10 @@ void CZQAuswahl::zeigeWert()
         ladeListe();
         FValueChanged = false;
     }
-    // The chosen row must be there to be marked.
-    if (!FValue.isEmpty() && !ServerSucht())
-        ResetFilter();
+    // The chosen row must be there to be marked: a filter that hides it goes (the text
+    // typed stays in the field).
+    if (!FValue.isEmpty() && !ServerSucht() && !FListView->MarkiereKey(FValue))
+        FListView->Filter()->SetSuche(QString());
     if (!FListView->MarkiereKey(FValue.isEmpty() ? AuswahlNoValueKey : FValue))
         FListView->Markiere(-1);
 }
@@ -312,11 +320,11 @@ double CZQAuswahl::ZQ_DoResize()
     place(FListView, scale, m.left(), m.top(), inner, std::max(1.0, FListView->height() / scale));
     const double rand = m.top() + m.bottom();
     const double zeilen = FWartetAufDaten ? 0 : FListView->ZeilenHoehe() / scale;
-    FSuchfeldSichtbar = suchfeldZeigen(rand + zeilen);
+    // Whether the rows fit is a matter of all of them: a search that leaves a few must
+    // not take away the field it is typed in.
+    FSuchfeldSichtbar = !FSuchEingabe->text().isEmpty() || suchfeldZeigen(rand + FListView->ZeilenHoehe(true) / scale);
     const double suche = FSuchfeldSichtbar ? FSuchEingabe->sizeHint().height() / scale : 0;
     FSuchEingabe->setVisible(FSuchfeldSichtbar);
-    if (!FSuchfeldSichtbar)
-        FSuchEingabe->clear();
     double hoehe = rand + suche + zeilen;
     if (const double verfuegbar = verfuegbareHoehe(); verfuegbar > 0)
         hoehe = std::min(hoehe, verfuegbar);
@@ -491,7 +499,7 @@ void CZQAuswahl::ZQ_DoExit(QObject*)
     if (ListeAngezeigt() && FValue.isEmpty() && FListView)
         FListView->Markiere(-1);
     // What the server found stays only with the chosen entry.
-    if (ServerSucht() && !FAuswInBox && !FSearchEintrag.isEmpty() && FSearchEintrag != FDaten.Text())
+    if (ServerSucht() && !FAuswInBox && !FQueryAuswahl && !FSearchEintrag.isEmpty() && FSearchEintrag != FDaten.Text())
         ZQ_Data_Set_Liste(wire::SplitFields(FSearchEintrag));
 }
 

@@ -47,6 +47,8 @@ public:
     // The entries, each followed by U+009B.
     QString ZQ_Data() const;
     void ZQ_Data_Set_Liste(const QStringList& entries);
+    // Data read already (a box that counted them).
+    void SetZQ_Daten(ZQAuswahlDaten daten);
     // Replaces entries by key or appends them (KEY U+009C TEXT items).
     void ZQ_Data_Update(const QString& update);
     const ZQAuswahlDaten& Daten() const;

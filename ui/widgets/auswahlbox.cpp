@@ -14,20 +14,20 @@ namespace {
 
 // The cancel button is at most this wide.
 constexpr double kAbbruchBreite = 150;
-constexpr double kFooterHoehe = 32;
 
 } // namespace
 
 CZQAuswahlBox::CZQAuswahlBox(const QString& titel, const QString& liste, const QString& eintrag, const QString& suche,
                              const QString& cancelText)
-    : CZQBoxOverlayed(titel.isEmpty() ? ZQSprache_GetText(u"CHOOSE_OPT"_s) + u':' : titel), FInhalt(liste),
-      FEintrag(eintrag), FSuche(suche)
+    : CZQBoxOverlayed(titel.isEmpty() ? ZQSprache_GetText(u"CHOOSE_OPT"_s) + u':' : titel), FEintrag(eintrag),
+      FSuche(suche)
 {
     setObjectName(u"AuswahlBox"_s);
     BoxArt = ZQSprache_GetText(u"AUSWAHLLISTE"_s);
     // Read once here: a list that cannot be read fails before anything shows, and a long
     // one (counted after expansion) announces that it is being built.
-    FEintraege = ZQAuswahl_Parse(liste).eintraege.size();
+    FDaten = ZQAuswahl_Parse(liste);
+    FEintraege = FDaten.eintraege.size();
     if (FEintraege >= ZQAuswahl_LadestatusAb)
         SetShowStatus(true);
     FAbbruchButton = NeuerFooterButton(
@@ -56,11 +56,12 @@ CZQAuswahlBox::CZQAuswahlBox(const QString& titel, const QString& liste, const Q
         return FLetzteHoehe;
     };
     OnResizeFooter = [this](double width) {
+        // The footer is as high as its one button.
         const double w = std::min(kAbbruchBreite, width);
-        FAbbruchButton->ZQ_Resize(w, kFooterHoehe);
-        FAbbruchButton->ZQ_SetSize(w, kFooterHoehe);
+        const double h = FAbbruchButton->ZQ_Resize(w, -1);
+        FAbbruchButton->ZQ_SetSize(w, h);
         FAbbruchButton->ZQ_Move((width - w) / 2, 0);
-        return kFooterHoehe;
+        return h;
     };
 }
 
@@ -69,7 +70,7 @@ void CZQAuswahlBox::ersteAnzeige()
     auto* auswahl = new CZQAuswahl(BoxInhalt());
     auswahl->setObjectName(objectName() + u"_Auswahl"_s);
     auswahl->SetAuswInBox(true);
-    auswahl->SetZQ_Data(FInhalt);
+    auswahl->SetZQ_Daten(std::move(FDaten));
     auswahl->SetZQ_Value(FEintrag);
     auswahl->SetZQ_AuswahlAnzeige(u"LISTE"_s);
     auswahl->SetSucheImmerSichtbar(FSucheImmerSichtbar);
@@ -81,8 +82,7 @@ void CZQAuswahlBox::ersteAnzeige()
     }
     auswahl->show();
     FAuswahlListe = auswahl;
-    // The text is kept by the control from here on.
-    FInhalt.clear();
+    FDaten = {};
 }
 
 void CZQAuswahlBox::SetSnapToCtrl(QWidget* control)
@@ -130,7 +130,6 @@ bool CZQAuswahlBox::BoxOnKeyUp(QKeyEvent* event)
 QString ZQBox_Auswahl(const QString& titel, const QString& liste, const QString& eintrag, const QString& suche,
                       const QString& spezial)
 {
-    // The title's line markers become line breaks with the title's display text.
     const ZQAuswahlSpezial options = ZQAuswahl_Spezial(spezial);
     return ZQBox_Ask(u"ZQBox_Auswahl"_s, [&] {
         auto* box = new CZQAuswahlBox(titel, liste, eintrag, suche, options.cancelText);

@@ -32,7 +32,8 @@ private:
     void ersteAnzeige();
     void sucheWeitergeben(const QString& text);
 
-    QString FInhalt;
+    // Read once at creation; the control takes them over when the box first shows.
+    ZQAuswahlDaten FDaten;
     QString FEintrag;
     QString FSuche;
     bool FSucheImmerSichtbar = true;

@@ -170,6 +170,23 @@ int CZQAuswahlDelegate::Hoehe(const CZQAuswahlModel& model, int sourceRow) const
     return hoehe;
 }
 
+const QImage& CZQAuswahlDelegate::bildMitBadge(const QString& name, int badge) const
+{
+    const QString key = name + u'#' + QString::number(badge);
+    if (const auto it = FBilder.constFind(key); it != FBilder.cend())
+        return *it;
+    // A list holds a handful of pictures; a list of thousands of different ones is held
+    // to a bound.
+    if (FBilder.size() >= MaxBilder)
+        FBilder.clear();
+    QImage bild = ZQ_BildLaden(name, false);
+    if (!bild.isNull())
+        bild = bild.scaled(Bildgroesse, Bildgroesse, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    if (badge > 0)
+        ZQ_BadgeInBild(bild, badge);
+    return *FBilder.insert(key, bild);
+}
+
 QSize CZQAuswahlDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const
 {
     const auto* filter = static_cast<const CZQAuswahlFilterModel*>(index.model());
@@ -189,11 +206,7 @@ void CZQAuswahlDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
 
     int left = r.left() + Rand;
     if (!e.bild.isEmpty() || e.badge > 0) {
-        QImage bild = ZQ_BildLaden(e.bild, false);
-        if (!bild.isNull())
-            bild = bild.scaled(Bildgroesse, Bildgroesse, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-        if (e.badge > 0)
-            ZQ_BadgeInBild(bild, e.badge);
+        const QImage& bild = bildMitBadge(e.bild, e.badge);
         painter->drawImage(QPoint(left, r.top() + (r.height() - bild.height()) / 2), bild);
         left += Bildgroesse + Rand;
     }
@@ -286,9 +299,14 @@ bool TListView_Wrapper::MarkiereKey(const QString& key)
     return false;
 }
 
-int TListView_Wrapper::ZeilenHoehe() const
+int TListView_Wrapper::ZeilenHoehe(bool alle) const
 {
     int sum = 0;
+    if (alle) {
+        for (int row = 0; row < FModel->rowCount(); ++row)
+            sum += FDelegate->Hoehe(*FModel, row);
+        return sum;
+    }
     for (int row = 0; row < FFilter->rowCount(); ++row)
         sum += FDelegate->Hoehe(*FModel, FFilter->mapToSource(FFilter->index(row, 0)).row());
     return sum;
@@ -320,6 +338,7 @@ bool TListView_Wrapper::event(QEvent* event)
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
+            FTasteUnten = key;
             event->accept();
             return true;
         }
@@ -329,6 +348,7 @@ bool TListView_Wrapper::event(QEvent* event)
 
 void TListView_Wrapper::keyPressEvent(QKeyEvent* event)
 {
+    FTasteUnten = event->key();
     const int key = event->key() == Qt::Key_Space ? Qt::Key_Return : event->key();
     const int row = Markiert();
     const int first = ErsteWaehlbare();
@@ -387,10 +407,15 @@ void TListView_Wrapper::keyReleaseEvent(QKeyEvent* event)
         event->accept();
         return;
     }
+    // Only a key pressed here acts on its release: a Tab or Enter that brought the focus
+    // into the list was meant for the control before it.
+    const bool ownPress = std::exchange(FTasteUnten, 0) == event->key();
     const int row = Markiert();
     switch (event->key()) {
     case Qt::Key_Tab:
     case Qt::Key_Backtab: {
+        if (!ownPress)
+            break;
         const bool forwards = event->key() == Qt::Key_Tab && !(event->modifiers() & Qt::ShiftModifier);
         const int next = row < 0 ? (forwards ? ErsteWaehlbare() : -1)
                                  : naechsteWaehlbare(row + (forwards ? 1 : -1), forwards ? 1 : -1);
@@ -406,7 +431,8 @@ void TListView_Wrapper::keyReleaseEvent(QKeyEvent* event)
     case Qt::Key_Space:
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        waehle(row);
+        if (ownPress)
+            waehle(row);
         break;
     default:
         QListView::keyReleaseEvent(event);

@@ -4,6 +4,8 @@
 
 #include <QAbstractListModel>
 #include <QColor>
+#include <QHash>
+#include <QImage>
 #include <QListView>
 #include <QPointer>
 #include <QSortFilterProxyModel>
@@ -87,18 +89,24 @@ public:
     static constexpr int Rand = 4;
 
 private:
+    // The picture at row size with its badge drawn in, made once.
+    const QImage& bildMitBadge(const QString& name, int badge) const;
     int textBreite(const ZQAuswahlEintrag& e) const;
     int messen(const ZQAuswahlEintrag& e) const;
 
     QListView* FView;
     ZQAuswahlFarben FFarben;
     mutable std::vector<int> FHoehen; // -1: not measured
+    static constexpr qsizetype MaxBilder = 256;
+    mutable QHash<QString, QImage> FBilder;
     mutable int FBreite = -1;
 };
 
 // The list view with the selection list's keys: the mark moves without choosing, Enter
-// (on release) or a click on the marked row chooses, Tab walks the rows and leaves at
-// the ends, and the first row hands the focus up to the search field.
+// (on release) or a click on the marked row chooses, and the first row hands the focus
+// up to the search field. Tab walks the rows and, unlike a plain Up/Down, leaves the list
+// at its ends (Shift+Tab into the search field when it shows): the keyboard can always
+// leave a list.
 class TListView_Wrapper : public QListView {
 public:
     explicit TListView_Wrapper(QWidget* parent = nullptr);
@@ -123,8 +131,8 @@ public:
     bool MarkiereKey(const QString& key);
     // The first row the user can choose, -1 when none is shown.
     int ErsteWaehlbare() const;
-    // The sum of the shown rows' heights.
-    int ZeilenHoehe() const;
+    // The sum of the shown rows' heights, or of all rows.
+    int ZeilenHoehe(bool alle = false) const;
     // The key of a view row.
     QString KeyOf(int row) const;
 
@@ -147,5 +155,6 @@ private:
     CZQAuswahlFilterModel* FFilter;
     CZQAuswahlDelegate* FDelegate;
     int FGedrueckt = -1;
+    int FTasteUnten = 0; // the key last pressed in the list, until its release
     QPoint FPressedAt;
 };

@@ -146,6 +146,32 @@ TEST_F(AuswahlTest, TheListIsAsHighAsItsRowsAndItsSearchFieldFiltersThem)
     EXPECT_EQ(list->KeyOf(list->Markiert()), u"a"_s);
 }
 
+TEST_F(AuswahlTest, TheSearchFieldOfAListTooLongForItsRoomStaysWhileItFilters)
+{
+    QString rows;
+    for (int i = 0; i < 40; ++i)
+        rows += u"k"_s + QString::number(i) + K + u"Eintrag "_s + QString::number(i) + E;
+    FAuswahl->SetZQ_Data(rows);
+    FAuswahl->SetZQ_AuswahlAnzeige(u"LISTE"_s);
+    FAuswahl->Einstellungen().MaxHoehe = true; // 80 % of the window's 600
+    layout();
+    ASSERT_TRUE(FAuswahl->ZQ_Suche_Sichtbar());
+    EXPECT_LE(FAuswahl->height(), 480);
+    typeInSearch(u"eintrag 3"_s);
+    layout();
+    EXPECT_EQ(FAuswahl->Liste()->Filter()->rowCount(), 13); // 3, 13, 23, 30 to 39
+    EXPECT_TRUE(FAuswahl->ZQ_Suche_Sichtbar());
+    EXPECT_EQ(FAuswahl->ZQ_Suche_Text(), u"eintrag 3"_s);
+    // A value set meanwhile that the filter shows keeps the filter; one it hides ends it.
+    FAuswahl->SetZQ_Value(u"k31"_s);
+    layout();
+    EXPECT_EQ(FAuswahl->Liste()->Filter()->rowCount(), 13);
+    FAuswahl->SetZQ_Value(u"k5"_s);
+    layout();
+    EXPECT_EQ(FAuswahl->Liste()->Filter()->rowCount(), 40);
+    EXPECT_EQ(FAuswahl->Liste()->KeyOf(FAuswahl->Liste()->Markiert()), u"k5"_s);
+}
+
 TEST_F(AuswahlTest, TheServerSearchGoesAfterASecondOrSoonerAfterAKeyAndTheListWaitsForItsRows)
 {
     DrivenClock clock;

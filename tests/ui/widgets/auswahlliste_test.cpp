@@ -137,6 +137,22 @@ TEST_F(AuswahlListeTest, TabWalksTheRowsAndLeavesTheListAtItsEnds)
     EXPECT_TRUE(FChosen.isEmpty());
 }
 
+TEST_F(AuswahlListeTest, AKeyReleasedWithoutItsPressInTheListDoesNothing)
+{
+    load(kObst);
+    // The Tab or Enter that brought the focus here ends in the list.
+    for (const int k : {int(Qt::Key_Tab), int(Qt::Key_Backtab), int(Qt::Key_Return), int(Qt::Key_Space)}) {
+        SCOPED_TRACE(k);
+        FSearchShown = false;
+        FList->setFocus();
+        FList->Markiere(1);
+        key(QEvent::KeyRelease, k, k == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+        EXPECT_EQ(FList->Markiert(), 1);
+        EXPECT_TRUE(FLeft.isEmpty());
+        EXPECT_TRUE(FChosen.isEmpty());
+    }
+}
+
 TEST_F(AuswahlListeTest, AClickChoosesTheRowPressedAndReleasedOnButADragDoesNot)
 {
     load(kObst);

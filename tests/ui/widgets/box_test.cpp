@@ -522,6 +522,18 @@ TEST_F(BoxTest, TheSelectionBoxCancelsWithItsCaptionAndAnswersNoValue)
     }
 }
 
+TEST_F(BoxTest, TheSelectionBoxStartsWithItsSearchAlsoWhenItMarksAValue)
+{
+    Question q([] { return ZQBox_Auswahl(u"Obst"_s, kFruit, u"b"_s, u"ap"_s, QString()); });
+    ASSERT_TRUE(drive([this] { return openBox() != nullptr; }));
+    auto* box = dynamic_cast<CZQAuswahlBox*>(openBox());
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(drive([box] { return box->AuswahlListe() && box->AuswahlListe()->SuchFeld()->hasFocus(); }));
+    EXPECT_EQ(box->AuswahlListe()->ZQ_Suche_Text(), u"ap"_s);
+    key(Qt::Key_Escape);
+    ASSERT_TRUE(drive([&q] { return q.Answer().has_value(); }));
+}
+
 TEST_F(BoxTest, ALongSelectionListAnnouncesThatItIsBeingBuilt)
 {
     QString liste;
