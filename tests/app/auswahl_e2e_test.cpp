@@ -4,6 +4,9 @@
 
 #include "tests/app/clientonx.h"
 
+#include <QDirIterator>
+#include <QRegularExpression>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -47,6 +50,18 @@ QString windowWithSelections(const QString& focused)
 class AuswahlEndToEndTest : public ClientOnXTest {
 protected:
     bool marked() { return boxOf(screenshot(u"root"_s), kMarked, 3).has_value(); }
+    // The client's debug log the script started (UTF-16 with its byte order mark).
+    QString debugLog(const QString& name) const
+    {
+        QDirIterator it(FHome.path(), {name}, QDir::Files, QDirIterator::Subdirectories);
+        if (!it.hasNext())
+            return {};
+        QFile file(it.next());
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        const QByteArray bytes = file.readAll();
+        return QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2);
+    }
 };
 
 TEST_F(AuswahlEndToEndTest, TheServersListIsFilteredAsTypedAndAnsweredWithTheKeyboard)
@@ -124,6 +139,38 @@ TEST_F(AuswahlEndToEndTest, TheServerSearchGoesOnceAfterTheLastKeyAndItsRowsShow
     const std::optional<QRect> row = boxOf(screenshot(u"root"_s), QColor(255, 255, 220), 2);
     EXPECT_TRUE(row) << "no row after the server's answer";
     EXPECT_FALSE(boxOf(before, QColor(255, 255, 220), 2)) << "rows before any search";
+    EXPECT_TRUE(FServer.Events(u"scenario-fail"_s).isEmpty()) << transcript();
+}
+
+TEST_F(AuswahlEndToEndTest, ALongListShowsTheLoadingStatusBeforeItsBox)
+{
+    QString longList;
+    for (int i = 0; i < 600; ++i)
+        longList += u"k"_s + QString::number(i) + u"{9C}Eintrag "_s + QString::number(i) + u"{9B}"_s;
+    start(windowWithSelections(u"b1"_s) +
+          // The client writes its status lines to a debug log the test reads afterwards.
+          u"expect OC{02}W1_b1{02}{02}\n"
+          "send FUNK{02}DEBUG{02}START{03}status.zqlog{03}STATUS;{03}{02}\n"
+          "expect-prefix FUNK{02}DEBUG{02}\n"
+          "send FUNK{02}AUSWAHL{02}Lang{03}"_s +
+          longList +
+          u"{03}{03}{03}{03}{02}\n"
+          "expect FUNK{02}AUSWAHL{02}CANCEL{02}\n"
+          "send *{02}0{02}\n"_s +
+          idle(4));
+    ASSERT_TRUE(showFocusedWindow()) << noWindow();
+    keys(window, {u"Return"_s});
+    ASSERT_TRUE(waitForSent(u"AUSWAHL{02}Lang"_s, 1)) << transcript();
+    QThread::msleep(1500);
+    keys(window, {u"Escape"_s});
+    ASSERT_TRUE(waitFor(u"FUNK{02}AUSWAHL{02}CANCEL{02}"_s, 1, 20000)) << transcript();
+    const QString log = debugLog(u"status.zqlog"_s);
+    ASSERT_FALSE(log.isEmpty()) << "no debug log";
+    // The loading status was set, and taken away once the box showed.
+    const qsizetype loading = log.indexOf(u">> (Action: |False)Auswahlliste wird geladen..."_s);
+    EXPECT_GE(loading, 0) << log.toStdString();
+    const QRegularExpression cleared(uR"(>> \(Action: \|False\)[ \t]*\r?\n)"_s);
+    EXPECT_TRUE(cleared.match(log, std::max<qsizetype>(loading, 0)).hasMatch()) << log.toStdString();
     EXPECT_TRUE(FServer.Events(u"scenario-fail"_s).isEmpty()) << transcript();
 }
 

@@ -547,7 +547,9 @@ QString CZQBox::WarteAufBoxAntwort_Async(const QPointer<CZQBox>& self, const std
             if (self)
                 art = self->BoxArt;
         });
-        ZQMain_SetStatus(ZQSprache_GetText(u"LOADING"_s).replace(u"%1"_s, art));
+        // The kind of box is the text's parameter: replaced afterwards, the placeholder
+        // would already be gone.
+        ZQMain_SetStatus(ZQSprache_GetText(u"LOADING"_s, art));
     }
     ZQTask_SyncToMain(u"CZQBox.ShowBox"_s, [self] {
         if (self)

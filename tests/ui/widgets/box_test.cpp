@@ -79,6 +79,12 @@ protected:
         ZQBox_SetHost(nullptr, {});
         StyledShellFixture::TearDown();
     }
+    void customiseHooks(ZQShellHooks& hooks) override
+    {
+        hooks.OnSetStatus = [this](const QString& stxt, const QString&, const ZQStatusBanner&) {
+            FStatuses.append(stxt);
+        };
+    }
 
     // Runs the event loop and the program clock until pred holds: the waiting worker
     // sleeps on the clock in steps of 100 ms.
@@ -109,6 +115,8 @@ protected:
     DrivenClock FClock;
     QWidget FHost;
     QLineEdit* FInput = nullptr;
+    // What the status line was told to show (main thread).
+    QStringList FStatuses;
 };
 
 TEST_F(BoxTest, YesNoBoxTakesTheFocusAnswersNoAndGivesTheFocusBack)
@@ -545,6 +553,7 @@ TEST_F(BoxTest, ALongSelectionListAnnouncesThatItIsBeingBuilt)
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->Eintraege(), 600);
     EXPECT_TRUE(box->Shared()->showStatus.load());
+    EXPECT_TRUE(FStatuses.contains(u"Auswahlliste wird geladen..."_s)) << FStatuses.join(u'|').toStdString();
     key(Qt::Key_Escape);
     ASSERT_TRUE(drive([&q] { return q.Answer().has_value(); }));
 }
