@@ -5,10 +5,13 @@
 
 #include "core/diagnostics/language.h"
 #include "protocol/wire.h"
+#include "ui/model/layout.h"
 #include "ui/widgets/auswahlbox.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QScrollBar>
 
 #include <cmath>
 
@@ -332,6 +335,26 @@ double CZQAuswahl::ZQ_DoResize()
         place(FSuchEingabe, scale, m.left(), m.top(), inner, suche);
     place(FListView, scale, m.left(), m.top() + suche, inner, std::max(0.0, hoehe - rand - suche));
     return hoehe;
+}
+
+int CZQAuswahl::GetScrollBounds() const
+{
+    constexpr int everyBound = ZQAtTop | ZQAtLeft | ZQAtBottom | ZQAtRight;
+    if (!ListeAngezeigt() || !FListView)
+        return everyBound;
+    const QScrollBar* bar = FListView->verticalScrollBar();
+    int bounds = ZQAtLeft | ZQAtRight;
+    if (bar->value() <= bar->minimum())
+        bounds |= ZQAtTop;
+    if (bar->value() >= bar->maximum())
+        bounds |= ZQAtBottom;
+    return bounds;
+}
+
+void CZQAuswahl::ZQ_ScrollByWheel(QWheelEvent* event)
+{
+    if (ListeAngezeigt() && FListView)
+        QApplication::sendEvent(FListView->verticalScrollBar(), event);
 }
 
 // --- search -----------------------------------------------------------------------------

@@ -27,7 +27,7 @@ struct RZQAuswahl {
     bool MaxHoehe = false;
 };
 
-class CZQAuswahl : public CZQCtrl_Base, public IZQCtrl_Value {
+class CZQAuswahl : public CZQCtrl_Base, public IZQCtrl_Value, public IZQCtrl_ScrollBounds {
 public:
     explicit CZQAuswahl(QWidget* parent = nullptr);
     ~CZQAuswahl() override;
@@ -104,6 +104,10 @@ public:
     QLineEdit* SuchFeld() const { return FSuchEingabe; }
 
     void ZQ_ApplyChanges() override;
+    // In list display the list's own scrolling: the window scrolls on once the list is at
+    // its top or bottom.
+    int GetScrollBounds() const override;
+    void ZQ_ScrollByWheel(QWheelEvent* event) override;
 
 protected:
     void openPopup();

@@ -5,10 +5,12 @@
 #include "tests/support/builtinstyles.h"
 #include "tests/support/drivenclock.h"
 #include "tests/support/qtprint.h"
+#include "ui/model/layout.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -170,6 +172,16 @@ TEST_F(AuswahlTest, TheSearchFieldOfAListTooLongForItsRoomStaysWhileItFilters)
     layout();
     EXPECT_EQ(FAuswahl->Liste()->Filter()->rowCount(), 40);
     EXPECT_EQ(FAuswahl->Liste()->KeyOf(FAuswahl->Liste()->Markiert()), u"k5"_s);
+
+    // The list scrolls inside its room: the window takes the wheel only at its ends.
+    QScrollBar* bar = FAuswahl->Liste()->verticalScrollBar();
+    bar->setValue(bar->minimum());
+    EXPECT_EQ(FAuswahl->GetScrollBounds() & (ZQAtTop | ZQAtBottom), int(ZQAtTop));
+    bar->setValue(bar->maximum());
+    EXPECT_EQ(FAuswahl->GetScrollBounds() & (ZQAtTop | ZQAtBottom), int(ZQAtBottom));
+    FAuswahl->SetZQ_AuswahlAnzeige(QString());
+    layout();
+    EXPECT_EQ(FAuswahl->GetScrollBounds(), ZQAtTop | ZQAtLeft | ZQAtBottom | ZQAtRight);
 }
 
 TEST_F(AuswahlTest, TheServerSearchGoesAfterASecondOrSoonerAfterAKeyAndTheListWaitsForItsRows)
