@@ -137,6 +137,17 @@ TEST_F(AuswahlListeTest, TabWalksTheRowsAndLeavesTheListAtItsEnds)
     EXPECT_TRUE(FChosen.isEmpty());
 }
 
+TEST_F(AuswahlListeTest, AListOfHeadersAloneOffersNothingToChoose)
+{
+    load(u"*AC_HEADER*"_s + K + u"Obst"_s + E + u"*AC_HEADER*"_s + K + u"Gemüse"_s + E);
+    EXPECT_EQ(FList->ErsteWaehlbare(), -1);
+    FList->setFocus();
+    for (const int k : {int(Qt::Key_Down), int(Qt::Key_End), int(Qt::Key_Return)})
+        tap(k);
+    EXPECT_EQ(FList->Markiert(), -1);
+    EXPECT_TRUE(FChosen.isEmpty());
+}
+
 TEST_F(AuswahlListeTest, AKeyReleasedWithoutItsPressInTheListDoesNothing)
 {
     load(kObst);
