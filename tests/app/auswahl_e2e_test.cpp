@@ -21,9 +21,6 @@ const QColor kMarked(201, 245, 241);
 // display whose search goes to the server; shown with the object named focused.
 QString windowWithSelections(const QString& focused)
 {
-    QString polls;
-    for (int i = 0; i < 3; ++i)
-        polls += u"expect-prefix *{02}\nsend *{02}0{02}\n"_s;
     return u"expect INIT{02}pelmora{02}\nsettings\n"
            "send FUNK{02}FENSTER_ERSTELLEN{02}W1{03}Auswahl{03}{03}{02}\n"
            "expect FUNK{02}FENSTER_ERSTELLEN{02}OK{02}\n"
@@ -35,7 +32,7 @@ QString windowWithSelections(const QString& focused)
            "W1{04}AUSWAHL{04}s{04}{04}{04}ART=LISTE;SEARCHLIST;{04}{03}{02}\n"
            "expect FUNK{02}FENSTER_OBJEKTE_ERSTELLEN{02}OK{02}\n"
            "send *{02}0{02}\n"_s +
-           polls +
+           idlePolls(3) +
            u"expect-prefix *{02}\n"
            "send FUNK{02}STATUS{02}{03}{02}\n"
            "send FUNK{02}FENSTER_ANZEIGEN{02}W1{03}{02}\n"

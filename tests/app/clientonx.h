@@ -57,11 +57,18 @@ inline std::optional<QRect> boxOf(const QImage& image, QColor colour, int tolera
 // A script's session up to window W1 (a button b1, an input e1 holding "alt", a text t1
 // and a switch s1) shown with its button focused; settings are the session's settings (a
 // secure id among them unless told otherwise). The polls up to the window are answered.
+// The client's keep-alive polls, each answered at once: a poll held back would show
+// the waiting text over the windows.
+inline QString idlePolls(int polls)
+{
+    QString lines;
+    for (int i = 0; i < polls; ++i)
+        lines += u"expect-prefix *{02}\nsend *{02}0{02}\n"_s;
+    return lines;
+}
+
 inline QString focusedButtonSession(const QString& settings = u"settings\n"_s)
 {
-    QString polls;
-    for (int i = 0; i < 3; ++i)
-        polls += u"expect-prefix *{02}\nsend *{02}0{02}\n"_s;
     return u"expect INIT{02}pelmora{02}\n"_s + settings +
            u"send FUNK{02}FENSTER_ERSTELLEN{02}W1{03}Erstes{03}{03}{02}\n"
            "expect FUNK{02}FENSTER_ERSTELLEN{02}OK{02}\n"
@@ -72,7 +79,7 @@ inline QString focusedButtonSession(const QString& settings = u"settings\n"_s)
            "W1{04}SWITCH{04}s1{04}Licht{04}{04}{04}{04}{04}N{04}{03}{02}\n"
            "expect FUNK{02}FENSTER_OBJEKTE_ERSTELLEN{02}OK{02}\n"
            "send *{02}0{02}\n"_s +
-           polls +
+           idlePolls(3) +
            u"expect-prefix *{02}\n"
            // The session's start is over: the start screen goes.
            "send FUNK{02}STATUS{02}{03}{02}\n"
@@ -207,15 +214,7 @@ protected:
         run(u"xdotool"_s, {u"type"_s, u"--delay"_s, u"80"_s, text}, FDisplay);
     }
 
-    // The client's keep-alive polls, each answered at once: a poll held back would show
-    // the waiting text over the windows.
-    static QString idle(int polls)
-    {
-        QString lines;
-        for (int i = 0; i < polls; ++i)
-            lines += u"expect-prefix *{02}\nsend *{02}0{02}\n"_s;
-        return lines;
-    }
+    static QString idle(int polls) { return idlePolls(polls); }
 
     // Shows the client's window once the server focused the button, and lets it settle;
     // false when the window or the focus never came.

@@ -342,13 +342,7 @@ int CZQAuswahl::GetScrollBounds() const
     constexpr int everyBound = ZQAtTop | ZQAtLeft | ZQAtBottom | ZQAtRight;
     if (!ListeAngezeigt() || !FListView)
         return everyBound;
-    const QScrollBar* bar = FListView->verticalScrollBar();
-    int bounds = ZQAtLeft | ZQAtRight;
-    if (bar->value() <= bar->minimum())
-        bounds |= ZQAtTop;
-    if (bar->value() >= bar->maximum())
-        bounds |= ZQAtBottom;
-    return bounds;
+    return ZQ_VerticalScrollBounds(FListView->verticalScrollBar());
 }
 
 void CZQAuswahl::ZQ_ScrollByWheel(QWheelEvent* event)

@@ -2,7 +2,6 @@
 
 #include "core/diagnostics/language.h"
 #include "ui/model/auswahldata.h"
-#include "ui/model/keys.h"
 #include "ui/widgets/auswahl.h"
 #include "ui/widgets/objctrl.h"
 
@@ -120,11 +119,7 @@ void CZQAuswahlBox::sucheWeitergeben(const QString& text)
 
 bool CZQAuswahlBox::BoxOnKeyUp(QKeyEvent* event)
 {
-    if (ZQBox_IsCancelKey(ZQ_VirtualKey(event->key(), event->modifiers()))) {
-        SetBoxAntwort(u"CANCEL"_s);
-        return true;
-    }
-    return CZQBoxOverlayed::BoxOnKeyUp(event);
+    return AnswerCancelKey(event) || CZQBoxOverlayed::BoxOnKeyUp(event);
 }
 
 QString ZQBox_Auswahl(const QString& titel, const QString& liste, const QString& eintrag, const QString& suche,

@@ -8,6 +8,7 @@
 #include "core/tasks/timer.h"
 #include "core/threading/clock.h"
 #include "core/threading/threads.h"
+#include "ui/model/keys.h"
 #include "ui/model/layout.h"
 
 #include <QApplication>
@@ -596,6 +597,14 @@ bool CZQBox::BoxOnKeyDown(QKeyEvent* event)
     Q_UNUSED(event);
     // Keys for a control inside the box reach it; none reach the window below.
     return !EU_Ctrl_FocusedChild(this);
+}
+
+bool CZQBox::AnswerCancelKey(QKeyEvent* event)
+{
+    if (!ZQBox_IsCancelKey(ZQ_VirtualKey(event->key(), event->modifiers())))
+        return false;
+    SetBoxAntwort(u"CANCEL"_s);
+    return true;
 }
 
 bool CZQBox::BoxOnKeyUp(QKeyEvent* event)

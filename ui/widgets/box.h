@@ -70,6 +70,8 @@ public:
     // every key that is not meant for a control inside the box.
     virtual bool BoxOnKeyDown(QKeyEvent* event);
     virtual bool BoxOnKeyUp(QKeyEvent* event);
+    // A released key that ends a box (ZQBox_IsCancelKey) answers "CANCEL"; true then.
+    bool AnswerCancelKey(QKeyEvent* event);
     virtual void SetSnapToCtrl(QWidget* control);
 
     void SetBoxTimeout(int seconds) { FShared->timeout.store(std::max(seconds, 0)); }

@@ -13,6 +13,7 @@
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
 #include <QWheelEvent>
 
 #include <cmath>
@@ -700,4 +701,14 @@ QWidget* EU_Ctrl_FocusedChild(QWidget* c)
 CZQContent::CZQContent(QWidget* parent) : CZQCtrl_Base(parent)
 {
     FZQFrame.Hide();
+}
+
+int ZQ_VerticalScrollBounds(const QScrollBar* bar)
+{
+    int bounds = ZQAtLeft | ZQAtRight;
+    if (bar->value() <= bar->minimum())
+        bounds |= ZQAtTop;
+    if (bar->value() >= bar->maximum())
+        bounds |= ZQAtBottom;
+    return bounds;
 }

@@ -68,6 +68,8 @@ struct RZQCtrl_Focus {
     bool FocusNextDisabled = false;
 };
 
+class QScrollBar;
+
 // A control that scrolls its content (input and selection controls, scroll boxes).
 class IZQCtrl_ScrollBounds {
 public:
@@ -321,6 +323,10 @@ void EU_Ctrl_Focus(const QString& caller, QWidget* c);
 void EU_Ctrl_Focus_Task(const QString& caller, QWidget* c);
 void EU_Ctrl_FocusCancel();
 bool EU_Ctrl_FocusPending();
+
+// The ZQScrollBound bits of a part that scrolls up and down with this bar: left and
+// right always, top and bottom where the bar stands at its end.
+int ZQ_VerticalScrollBounds(const QScrollBar* bar);
 
 // A content area (flow, vertical, grid, scroll box): its frame starts hidden.
 class CZQContent : public CZQCtrl_Base {

@@ -635,13 +635,7 @@ int CZQEingabe::GetScrollBounds() const
         return everyBound;
     if (focused())
         return 0;
-    const QScrollBar* bar = FMemo->verticalScrollBar();
-    int bounds = ZQAtLeft | ZQAtRight;
-    if (bar->value() <= bar->minimum())
-        bounds |= ZQAtTop;
-    if (bar->value() >= bar->maximum())
-        bounds |= ZQAtBottom;
-    return bounds;
+    return ZQ_VerticalScrollBounds(FMemo->verticalScrollBar());
 }
 
 void CZQEingabe::ZQ_ScrollByWheel(QWheelEvent* event)

@@ -1,7 +1,6 @@
 #include "ui/widgets/eingabebox.h"
 
 #include "core/diagnostics/language.h"
-#include "ui/model/keys.h"
 #include "ui/widgets/eingabe.h"
 #include "ui/widgets/textfeld.h"
 
@@ -96,11 +95,7 @@ void CZQEingabeBox::Bestaetigen()
 
 bool CZQEingabeBox::BoxOnKeyUp(QKeyEvent* event)
 {
-    if (ZQBox_IsCancelKey(ZQ_VirtualKey(event->key(), event->modifiers()))) {
-        SetBoxAntwort(u"CANCEL"_s);
-        return true;
-    }
-    return CZQBoxOverlayed::BoxOnKeyUp(event);
+    return AnswerCancelKey(event) || CZQBoxOverlayed::BoxOnKeyUp(event);
 }
 
 QString ZQBox_Eingabe(const QString& titel, const QString& text, const QString& format, const QString& eingabe,
