@@ -224,11 +224,6 @@ void CZQAuswahl::zeigeAnzeige()
         EU_Ctrl_Focus(u"|CZQAuswahl.zeigeAnzeige"_s, neu);
 }
 
-void CZQAuswahl::ZQ_ApplyChanges()
-{
-    CZQCtrl_Base::ZQ_ApplyChanges();
-}
-
 void CZQAuswahl::ZQ_ValueApplyChanges()
 {
     zeigeAnzeige();

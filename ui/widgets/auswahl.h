@@ -103,7 +103,6 @@ public:
     TListView_Wrapper* Liste() const { return FListView; }
     QLineEdit* SuchFeld() const { return FSuchEingabe; }
 
-    void ZQ_ApplyChanges() override;
     // In list display the list's own scrolling: the window scrolls on once the list is at
     // its top or bottom.
     int GetScrollBounds() const override;
