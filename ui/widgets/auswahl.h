@@ -125,7 +125,8 @@ private:
     void zeigeWert();
     void sucheGeaendert(const QString& text);
     void sucheSenden();
-    bool suchfeldZeigen(double verfuegbar) const;
+    // zeilenHoehe: the frame border and every row; whether the search field shows.
+    bool suchfeldZeigen(double zeilenHoehe) const;
     bool suchfeldTaste(QKeyEvent* event);
     double verfuegbareHoehe() const;
     QString queryText() const;

@@ -53,7 +53,7 @@ QList<qsizetype> CZQAuswahlModel::Update(const QString& update)
 {
     // Merged into a copy first: rows that come must be announced before they exist.
     ZQAuswahlDaten next = FDaten;
-    const QList<qsizetype> changed = ZQAuswahl_Update(next, update);
+    QList<qsizetype> changed = ZQAuswahl_Update(next, update);
     const qsizetype before = FDaten.eintraege.size();
     const qsizetype after = next.eintraege.size();
     if (after > before)
