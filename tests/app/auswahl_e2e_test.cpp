@@ -21,27 +21,13 @@ const QColor kMarked(201, 245, 241);
 // display whose search goes to the server; shown with the object named focused.
 QString windowWithSelections(const QString& focused)
 {
-    return u"expect INIT{02}pelmora{02}\nsettings\n"
-           "send FUNK{02}FENSTER_ERSTELLEN{02}W1{03}Auswahl{03}{03}{02}\n"
-           "expect FUNK{02}FENSTER_ERSTELLEN{02}OK{02}\n"
-           "send FUNK{02}FENSTER_OBJEKTE_ERSTELLEN{02}"
-           "W1{04}BUTTON{04}b1{04}{04}Fragen{04}TAB{04}{03}"
-           "W1{04}AUSWAHL{04}k{04}{04}"_s +
-           kObst +
-           u"{04}QUERY_TEXT=Obst wählen;{04}{03}"
-           "W1{04}AUSWAHL{04}s{04}{04}{04}ART=LISTE;SEARCHLIST;{04}{03}{02}\n"
-           "expect FUNK{02}FENSTER_OBJEKTE_ERSTELLEN{02}OK{02}\n"
-           "send *{02}0{02}\n"_s +
-           idlePolls(3) +
-           u"expect-prefix *{02}\n"
-           "send FUNK{02}STATUS{02}{03}{02}\n"
-           "send FUNK{02}FENSTER_ANZEIGEN{02}W1{03}{02}\n"
-           "expect FUNK{02}FENSTER_ANZEIGEN{02}OK{02}\n"
-           "send FUNK{02}OBJEKT_SET_FOKUS{02}W1{03}"_s +
-           focused +
-           u"{03}{02}\n"
-           "expect FUNK{02}OBJEKT_SET_FOKUS{02}OK{02}\n"
-           "send *{02}0{02}\n"_s;
+    return windowSession(u"Auswahl"_s,
+                         u"W1{04}BUTTON{04}b1{04}{04}Fragen{04}TAB{04}{03}"
+                         "W1{04}AUSWAHL{04}k{04}{04}"_s +
+                             kObst +
+                             u"{04}QUERY_TEXT=Obst wählen;{04}{03}"
+                             "W1{04}AUSWAHL{04}s{04}{04}{04}ART=LISTE;SEARCHLIST;{04}{03}"_s,
+                         focused);
 }
 
 class AuswahlEndToEndTest : public ClientOnXTest {

@@ -54,9 +54,6 @@ inline std::optional<QRect> boxOf(const QImage& image, QColor colour, int tolera
     return box;
 }
 
-// A script's session up to window W1 (a button b1, an input e1 holding "alt", a text t1
-// and a switch s1) shown with its button focused; settings are the session's settings (a
-// secure id among them unless told otherwise). The polls up to the window are answered.
 // The client's keep-alive polls, each answered at once: a poll held back would show
 // the waiting text over the windows.
 inline QString idlePolls(int polls)
@@ -67,16 +64,19 @@ inline QString idlePolls(int polls)
     return lines;
 }
 
-inline QString focusedButtonSession(const QString& settings = u"settings\n"_s)
+// A script's session up to window W1 with the given title and objects (the items of
+// FENSTER_OBJEKTE_ERSTELLEN, each ending in {03}), shown with the object named focused;
+// settings are the session's settings (a secure id among them unless told otherwise). The
+// polls up to the window are answered.
+inline QString windowSession(const QString& title, const QString& objects, const QString& focused,
+                             const QString& settings = u"settings\n"_s)
 {
-    return u"expect INIT{02}pelmora{02}\n"_s + settings +
-           u"send FUNK{02}FENSTER_ERSTELLEN{02}W1{03}Erstes{03}{03}{02}\n"
+    return u"expect INIT{02}pelmora{02}\n"_s + settings + u"send FUNK{02}FENSTER_ERSTELLEN{02}W1{03}"_s + title +
+           u"{03}{03}{02}\n"
            "expect FUNK{02}FENSTER_ERSTELLEN{02}OK{02}\n"
-           "send FUNK{02}FENSTER_OBJEKTE_ERSTELLEN{02}"
-           "W1{04}BUTTON{04}b1{04}{04}Knopf{04}TAB{04}{03}"
-           "W1{04}EINGABE{04}e1{04}alt{04}{04}0{04}{03}"
-           "W1{04}TEXT{04}t1{04}vorher{04}{03}"
-           "W1{04}SWITCH{04}s1{04}Licht{04}{04}{04}{04}{04}N{04}{03}{02}\n"
+           "send FUNK{02}FENSTER_OBJEKTE_ERSTELLEN{02}"_s +
+           objects +
+           u"{02}\n"
            "expect FUNK{02}FENSTER_OBJEKTE_ERSTELLEN{02}OK{02}\n"
            "send *{02}0{02}\n"_s +
            idlePolls(3) +
@@ -85,9 +85,23 @@ inline QString focusedButtonSession(const QString& settings = u"settings\n"_s)
            "send FUNK{02}STATUS{02}{03}{02}\n"
            "send FUNK{02}FENSTER_ANZEIGEN{02}W1{03}{02}\n"
            "expect FUNK{02}FENSTER_ANZEIGEN{02}OK{02}\n"
-           "send FUNK{02}OBJEKT_SET_FOKUS{02}W1{03}b1{03}{02}\n"
+           "send FUNK{02}OBJEKT_SET_FOKUS{02}W1{03}"_s +
+           focused +
+           u"{03}{02}\n"
            "expect FUNK{02}OBJEKT_SET_FOKUS{02}OK{02}\n"
            "send *{02}0{02}\n"_s;
+}
+
+// Window W1 with a button b1, an input e1 holding "alt", a text t1 and a switch s1, shown
+// with its button focused.
+inline QString focusedButtonSession(const QString& settings = u"settings\n"_s)
+{
+    return windowSession(u"Erstes"_s,
+                         u"W1{04}BUTTON{04}b1{04}{04}Knopf{04}TAB{04}{03}"
+                         "W1{04}EINGABE{04}e1{04}alt{04}{04}0{04}{03}"
+                         "W1{04}TEXT{04}t1{04}vorher{04}{03}"
+                         "W1{04}SWITCH{04}s1{04}Licht{04}{04}{04}{04}{04}N{04}{03}"_s,
+                         u"b1"_s, settings);
 }
 
 class ClientOnXTest : public ::testing::Test {

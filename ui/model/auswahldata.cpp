@@ -53,11 +53,6 @@ void takePrefixes(QString& text, ZQAuswahlEintrag& eintrag)
     text.remove(0, pos);
 }
 
-bool keyChoosable(const QString& key)
-{
-    return std::none_of(key.cbegin(), key.cend(), [](QChar c) { return c.unicode() <= 0x0005; });
-}
-
 // The text part of the entry as it came: behind the key's U+009C, or all of it.
 QStringView textPart(const QString& raw)
 {
@@ -69,7 +64,7 @@ QStringView textPart(const QString& raw)
 
 bool ZQAuswahlEintrag::Waehlbar() const
 {
-    return (art == Art::Eintrag || art == Art::NoValue) && keyChoosable(key);
+    return (art == Art::Eintrag || art == Art::NoValue) && ZQAuswahl_KeyWaehlbar(key);
 }
 
 QString ZQAuswahlEintrag::Caption() const
@@ -252,4 +247,9 @@ QString ZQAuswahl_SuchText(const QString& typed)
     QString text = typed;
     text.removeIf([](QChar c) { return c.unicode() <= 0x0005; });
     return text;
+}
+
+bool ZQAuswahl_KeyWaehlbar(const QString& key)
+{
+    return std::none_of(key.cbegin(), key.cend(), [](QChar c) { return c.unicode() <= 0x0005; });
 }

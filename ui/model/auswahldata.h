@@ -104,5 +104,8 @@ struct ZQAuswahlSpezial {
 };
 ZQAuswahlSpezial ZQAuswahl_Spezial(const QString& options);
 
+// A key that can travel in an event or an answer: no U+0000 to U+0005.
+bool ZQAuswahl_KeyWaehlbar(const QString& key);
+
 // The search text as it may go into an event: without U+0000 to U+0005.
 QString ZQAuswahl_SuchText(const QString& typed);

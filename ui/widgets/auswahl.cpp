@@ -13,7 +13,7 @@
 #include <QLineEdit>
 #include <QScrollBar>
 
-#include <cmath>
+#include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -21,19 +21,6 @@ namespace {
 
 // The share of the window's height a list without a limit may take.
 constexpr double kMaxHoeheAnteil = 0.8;
-
-void place(QWidget* widget, double scale, double x, double y, double w, double h)
-{
-    const auto px = [scale](double v) { return static_cast<int>(std::lround(v * scale)); };
-    const QRect geometry(px(x), px(y), px(w), px(h));
-    if (widget->geometry() != geometry)
-        widget->setGeometry(geometry);
-}
-
-bool choosableKey(const QString& key)
-{
-    return std::none_of(key.cbegin(), key.cend(), [](QChar c) { return c.unicode() <= 0x0005; });
-}
 
 } // namespace
 
@@ -315,7 +302,7 @@ double CZQAuswahl::ZQ_DoResize()
         return m.top() + h + m.bottom();
     }
     // The rows wrap at the list's width: it takes that width before they are measured.
-    place(FListView, scale, m.left(), m.top(), inner, std::max(1.0, FListView->height() / scale));
+    ZQ_PlaceInLayoutUnits(FListView, scale, m.left(), m.top(), inner, std::max(1.0, FListView->height() / scale));
     const double rand = m.top() + m.bottom();
     const double zeilen = FWartetAufDaten ? 0 : FListView->ZeilenHoehe() / scale;
     // Whether the rows fit is a matter of all of them: a search that leaves a few must
@@ -327,8 +314,8 @@ double CZQAuswahl::ZQ_DoResize()
     if (const double verfuegbar = verfuegbareHoehe(); verfuegbar > 0)
         hoehe = std::min(hoehe, verfuegbar);
     if (FSuchfeldSichtbar)
-        place(FSuchEingabe, scale, m.left(), m.top(), inner, suche);
-    place(FListView, scale, m.left(), m.top() + suche, inner, std::max(0.0, hoehe - rand - suche));
+        ZQ_PlaceInLayoutUnits(FSuchEingabe, scale, m.left(), m.top(), inner, suche);
+    ZQ_PlaceInLayoutUnits(FListView, scale, m.left(), m.top() + suche, inner, std::max(0.0, hoehe - rand - suche));
     return hoehe;
 }
 
@@ -462,7 +449,7 @@ void CZQAuswahl::Waehle(const QString& key)
 
 void CZQAuswahl::waehle(const QString& key, bool fokusWeiter)
 {
-    if (key == AuswahlHeaderKey || key == AuswahlNoResultsKey || !choosableKey(key))
+    if (key == AuswahlHeaderKey || key == AuswahlNoResultsKey || !ZQAuswahl_KeyWaehlbar(key))
         return;
     const QString value = key == AuswahlNoValueKey ? QString() : key;
     const QPointer<CZQAuswahl> self(this);

@@ -712,3 +712,11 @@ int ZQ_VerticalScrollBounds(const QScrollBar* bar)
         bounds |= ZQAtBottom;
     return bounds;
 }
+
+void ZQ_PlaceInLayoutUnits(QWidget* widget, double scale, double x, double y, double w, double h)
+{
+    const auto px = [scale](double v) { return static_cast<int>(std::lround(v * scale)); };
+    const QRect geometry(px(x), px(y), px(w), px(h));
+    if (widget->geometry() != geometry)
+        widget->setGeometry(geometry);
+}

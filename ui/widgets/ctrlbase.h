@@ -324,6 +324,8 @@ void EU_Ctrl_Focus_Task(const QString& caller, QWidget* c);
 void EU_Ctrl_FocusCancel();
 bool EU_Ctrl_FocusPending();
 
+// Places a foreign part (an editor, a list) at a rectangle given in layout units.
+void ZQ_PlaceInLayoutUnits(QWidget* widget, double scale, double x, double y, double w, double h);
 // The ZQScrollBound bits of a part that scrolls up and down with this bar: left and
 // right always, top and bottom where the bar stands at its end.
 int ZQ_VerticalScrollBounds(const QScrollBar* bar);

@@ -70,14 +70,6 @@ void removeBackground(QWidget* editor)
     editor->setAutoFillBackground(false);
 }
 
-void placeInLayoutUnits(QWidget* widget, double scale, double x, double y, double w, double h)
-{
-    const auto px = [scale](double v) { return static_cast<int>(std::lround(v * scale)); };
-    const QRect geometry(px(x), px(y), px(w), px(h));
-    if (widget->geometry() != geometry)
-        widget->setGeometry(geometry);
-}
-
 Qt::InputMethodHints keyboardHints(const RZQEingabeFormat& f)
 {
     Qt::InputMethodHints hints = Qt::ImhNone;
@@ -582,7 +574,7 @@ double CZQEingabe::ZQ_DoResize()
         hoehe = FMaxTextHoehe;
     }
     if (FInputObj)
-        placeInLayoutUnits(FInputObj, scale, m.left(), m.top(), breite, hoehe);
+        ZQ_PlaceInLayoutUnits(FInputObj, scale, m.left(), m.top(), breite, hoehe);
     if (query) {
         FQueryButton->ZQ_Resize(kQueryBreite, -1);
         FQueryButton->ZQ_Move(m.left() + breite, m.top());
